@@ -1,0 +1,69 @@
+// SLPMSG.DAT (player messages, 8-byte records) and SLRMSG.DAT (radio
+// messages, 290-byte records).
+//
+// Adding an entry reads the header (record 1), chooses the entry and writes
+// the header back; in network mode the header's write lock is held for the
+// whole sequence, so two nodes never choose the same entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gamedb/clock.h"
+#include "gamedb/record_file.h"
+
+namespace starlane {
+
+inline constexpr const char* kPlayerMessageFile = "SLPMSG.DAT";
+inline constexpr const char* kRadioMessageFile = "SLRMSG.DAT";
+constexpr int kPlayerMessageLength = 8;
+constexpr int kRadioMessageLength = 290;
+constexpr int kFightersDestroyed = 1;  // PlayerMessage.Type
+constexpr int kRadioToAll = -2;        // RadioMessage.To
+
+struct PlayerMessage {
+  std::int16_t To = 0;      // header: last message record
+  std::int16_t Type = 0;    // header: most recently added record
+  std::int16_t ByWhom = 0;
+  std::int16_t Count = 0;
+};
+
+struct RadioMessage {
+  std::int16_t Active = 0;  // header: last record in use
+  std::int16_t To = 0;
+  std::int16_t From = 0;
+  std::string Text;     // 216: three lines of 72
+  std::string Sent;     // 22: "mm-dd-yyyy at hh:mm:ss"
+  std::string Subject;  // 41
+  std::int16_t SentDay = 0;
+
+  std::string Line(int i) const;  // line 1 .. 3 of Text, padding kept
+};
+
+std::vector<std::uint8_t> EncodePlayerMessage(const PlayerMessage& m);
+PlayerMessage DecodePlayerMessage(const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> EncodeRadioMessage(const RadioMessage& m);
+RadioMessage DecodeRadioMessage(const std::vector<std::uint8_t>& bytes);
+
+// Writes SLPMSG.DAT afresh: header (1, 0, 0, 0) and 99 cleared records.
+void CreatePlayerMessageFile(const FileOptions& options);
+// RecordFighterLoss: `count` fighters of player `to` destroyed by `byWhom`;
+// merged into the most recent message when it has the same addressee and attacker.
+void RecordFighterLoss(const FileOptions& options, int to, int byWhom, int count);
+// The unread messages of `self`, marked read (Type 0) as they are taken.
+std::vector<PlayerMessage> TakePlayerMessages(const FileOptions& options, int self);
+// Moves the unread messages down to records 2, 3, ...; record 1 becomes (new last, 0, 0, 0).
+void CompactPlayerMessages(const FileOptions& options);
+
+// Writes SLRMSG.DAT afresh: header (2, ...) and one free record.
+void CreateRadioMessageFile(const FileOptions& options);
+// SendRadioMessage: stores a message in the first free record 2 .. last, else
+// last + 1; Active 20 for a message to all (To = kRadioToAll), else 1; Sent and
+// SentDay from `now` / `today`. Returns the record number used.
+int SendRadioMessage(const FileOptions& options, int to, int from, const std::string& subject,
+                     const std::string& text, const ClockReading& now, int today);
+// Moves the active messages down to records 2, 3, ...; header Active = new last.
+void CompactRadioMessages(const FileOptions& options);
+
+}  // namespace starlane

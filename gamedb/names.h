@@ -1,0 +1,30 @@
+// SLNAME.DAT: BBS user names mapped to game aliases (80-byte records).
+// Removing entries copies the file through SLNAME.BAK.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "gamedb/record_file.h"
+
+namespace starlane {
+
+inline constexpr const char* kNameFile = "SLNAME.DAT";
+inline constexpr const char* kNameBackupFile = "SLNAME.BAK";
+constexpr int kNameRecordLength = 80;
+
+// Writes SLNAME.DAT afresh with record 1 = "Dummy", "Dummy".
+void CreateNameFile(const FileOptions& options);
+// The alias of the first record whose RealName equals `realName` (case-sensitive,
+// trailing blanks ignored); nothing when none matches or the file is missing.
+std::optional<std::string> LookUpAlias(const FileOptions& options, const std::string& realName);
+// True when some record's Alias equals `alias` (trailing blanks ignored).
+bool AliasInUse(const FileOptions& options, const std::string& alias);
+// Adds (realName, alias) as record count + 1.
+void AddName(const FileOptions& options, const std::string& realName, const std::string& alias);
+// Drops every record whose RealName equals `realName`.
+void RemoveNamesByRealName(const FileOptions& options, const std::string& realName);
+// Drops the record whose Alias equals `alias`.
+void RemoveNameByAlias(const FileOptions& options, const std::string& alias);
+
+}  // namespace starlane

@@ -1,0 +1,100 @@
+// Fixed-length record files and the locking of network mode.
+//
+// Records are numbered from 1 and live at (n - 1) * length. Reads and writes
+// use pread/pwrite. In network mode every access is locked with an
+// open-file-description lock (F_OFD_SETLKW) on the record's bytes: a read
+// alone takes a read lock for the read, a write a write lock for the write,
+// and a read-modify-write holds the write lock from before the read to after
+// the write (RecordLock / Update). Without the network flag no lock is ever
+// taken. Failures throw GameError.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace starlane {
+
+struct FileOptions {
+  std::string directory = ".";  // the game directory
+  bool network = false;         // SL2.DAT item 10
+  // Debug trace: when set, every opening first reports "OPENING " + name.
+  std::function<void(const std::string&)> trace;
+
+  std::string PathOf(const std::string& name) const;
+  void TraceOpening(const std::string& name) const;
+};
+
+// Number of fcntl lock and unlock calls made by this process (for tests).
+long LockCallCount();
+
+class RecordFile {
+ public:
+  enum class Mode { kExisting, kCreate, kTruncate };
+
+  // Opens `name` in the game directory for records of `recordLength` bytes.
+  // kExisting fails with code 53 when the file is missing.
+  static RecordFile Open(const FileOptions& options, const std::string& name, int recordLength,
+                         Mode mode = Mode::kExisting);
+  // True when `name` exists in the game directory.
+  static bool Exists(const FileOptions& options, const std::string& name);
+
+  RecordFile() = default;
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Name() const { return name_; }
+  int RecordLength() const { return length_; }
+  bool Network() const { return network_; }
+  // Whole records in the file.
+  std::int64_t RecordCount() const;
+
+  // GetRecord: reads record n (read lock in network mode). Reading past the
+  // end of the file fails with code 62.
+  std::vector<std::uint8_t> Get(std::int64_t n) const;
+  // PutRecord: writes record n (write lock in network mode).
+  void Put(std::int64_t n, std::span<const std::uint8_t> data);
+  // Locked read-modify-write of record n.
+  void Update(std::int64_t n, const std::function<void(std::vector<std::uint8_t>&)>& change);
+
+  void Sync();
+  void Close();
+
+  // The unlocked primitives; callers hold the lock themselves.
+  std::vector<std::uint8_t> ReadUnlocked(std::int64_t n) const;
+  void WriteUnlocked(std::int64_t n, std::span<const std::uint8_t> data);
+  void LockRange(std::int64_t n, bool write) const;
+  void UnlockRange(std::int64_t n) const;
+
+ private:
+  int fd_ = -1;
+  int length_ = 0;
+  bool network_ = false;
+  std::string name_;
+};
+
+// Holds the write lock of one record (nothing without the network flag) for
+// a sequence of steps, such as a small file's header while an entry is
+// chosen and written. Read/Write of the locked record go through the lock.
+class RecordLock {
+ public:
+  RecordLock(RecordFile& file, std::int64_t n);
+  ~RecordLock();
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+
+  std::vector<std::uint8_t> Read() const { return file_.ReadUnlocked(n_); }
+  void Write(std::span<const std::uint8_t> data) { file_.WriteUnlocked(n_, data); }
+
+ private:
+  RecordFile& file_;
+  std::int64_t n_;
+};
+
+}  // namespace starlane

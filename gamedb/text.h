@@ -1,0 +1,43 @@
+// Texts shared by every program: numbers with their sign blank, the name
+// case rule, dates and times, padding and trimming.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "gamedb/clock.h"
+
+namespace starlane {
+
+// A signed decimal preceded by a blank when not negative: 5 -> " 5", -5 -> "-5".
+std::string NumberText(long long value);
+
+// A letter that follows a letter becomes lower case, every other letter upper case.
+std::string NameCase(std::string_view name);
+
+std::string DateText(const ClockReading& now);  // mm-dd-yyyy
+std::string TimeText(const ClockReading& now);  // hh:mm:ss
+
+std::string TrimRight(std::string_view text);  // drops trailing blanks
+std::string TrimLeft(std::string_view text);
+std::string ToUpper(std::string_view text);
+
+// Cuts `text` to `width` or pads it with blanks to `width`.
+std::string PadText(std::string_view text, std::size_t width);
+
+// The value of the leading number of `text` (leading blanks skipped), as the
+// numeric value of an answer: 0 when it starts with no number.
+double LeadingNumber(std::string_view text);
+
+// Range-checked conversions for values bound for record fields: the value,
+// or nothing when it does not fit. Nothing ever wraps.
+bool FitsInt16(long long value);
+bool FitsInt32(long long value);
+// Clamps a value into the 16-bit range.
+std::int16_t ClampInt16(long long value);
+std::int32_t ClampInt32(long long value);
+// A whole number from a double, 0 when it is not finite or does not fit in 32 bits.
+std::int32_t WholeOrZero(double value);
+
+}  // namespace starlane

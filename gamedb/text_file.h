@@ -1,0 +1,25 @@
+// Text files of the game directory: CR LF line ends on writing, CR LF or
+// bare LF on reading, and the case-insensitive look-up of drop files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gamedb/record_file.h"
+
+namespace starlane {
+
+// The lines of the file, without their line ends; nothing when it is missing.
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+
+// Appends one line (CR LF added). Throws GameError on failure.
+void AppendTextLine(const std::string& path, const std::string& line);
+
+// Replaces the file with `lines`, each ended by CR LF. Throws GameError.
+void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
+
+// `name` in `directory` by exact name, else case-insensitively; nothing when absent.
+std::optional<std::string> FindFileIgnoringCase(const std::string& directory, const std::string& name);
+
+}  // namespace starlane
