@@ -1,0 +1,119 @@
+#include "gamedb/game_data.h"
+
+#include "gamedb/errors.h"
+
+namespace starlane {
+namespace {
+
+DataRecord ToDataRecord(const std::vector<std::uint8_t>& bytes) {
+  DataRecord r;
+  std::copy(bytes.begin(), bytes.begin() + kDataRecordLength, r.bytes.begin());
+  return r;
+}
+
+}  // namespace
+
+GameData GameData::Open(const FileOptions& options, const std::string& name) {
+  GameData d;
+  d.file_ = RecordFile::Open(options, name, kDataRecordLength);
+  std::int64_t records = d.file_.RecordCount();
+  if (records < 1) throw GameError(kErrDamagedFile, "Open " + name, name + ": the file holds no general record");
+  GeneralRecord general = d.GetGeneral();
+  std::string why;
+  auto map = RecordMap::FromGeneral(general, &why);
+  if (!map) throw GameError(kErrDamagedFile, "Open " + name, name + ": " + why);
+  if (map->lastPlanetRecord > records) {
+    throw GameError(kErrDamagedFile, "Open " + name,
+                    name + ": the general record claims " + std::to_string(map->lastPlanetRecord) +
+                        " records but the file holds " + std::to_string(records));
+  }
+  d.map_ = *map;
+  return d;
+}
+
+GameData GameData::Create(const FileOptions& options, const std::string& name) {
+  GameData d;
+  d.file_ = RecordFile::Open(options, name, kDataRecordLength, RecordFile::Mode::kTruncate);
+  return d;
+}
+
+DataRecord GameData::GetRecord(int n) const { return ToDataRecord(file_.Get(n)); }
+
+void GameData::PutRecord(int n, const DataRecord& record) { file_.Put(n, record.bytes); }
+
+void GameData::UpdateRecord(int n, const std::function<void(DataRecord&)>& change) {
+  file_.Update(n, [&](std::vector<std::uint8_t>& bytes) {
+    DataRecord r = ToDataRecord(bytes);
+    change(r);
+    bytes.assign(r.bytes.begin(), r.bytes.end());
+  });
+}
+
+void GameData::CheckPlayer(int recordNumber) const {
+  if (!map_.IsPlayer(recordNumber)) {
+    throw GameError(kErrBadFileName, "GetRecord " + file_.Name(),
+                    "player record " + std::to_string(recordNumber) + " is outside the player slots");
+  }
+}
+
+void GameData::CheckRange(int number, int count, const char* what) const {
+  if (number < 1 || number > count) {
+    throw GameError(kErrBadFileName, "GetRecord " + file_.Name(),
+                    std::string(what) + " " + std::to_string(number) + " is outside 1 .. " + std::to_string(count));
+  }
+}
+
+GeneralRecord GameData::GetGeneral() const { return GeneralRecord::Decode(GetRecord(1)); }
+void GameData::PutGeneral(const GeneralRecord& r) { PutRecord(1, r.Encode()); }
+GeneralRecord GameData::UpdateGeneral(const std::function<void(GeneralRecord&)>& change) {
+  GeneralRecord result;
+  UpdateRecord(1, [&](DataRecord& raw) {
+    result = GeneralRecord::Decode(raw);
+    change(result);
+    raw = result.Encode();
+  });
+  return result;
+}
+
+#define STARLANE_KIND_ACCESS(Kind, Noun, RecordNumber, Check)                               \
+  Kind##Record GameData::Get##Noun(int n) const {                                            \
+    Check;                                                                                   \
+    return Kind##Record::Decode(GetRecord(RecordNumber));                                    \
+  }                                                                                          \
+  void GameData::Put##Noun(int n, const Kind##Record& r) {                                   \
+    Check;                                                                                   \
+    PutRecord(RecordNumber, r.Encode());                                                     \
+  }                                                                                          \
+  Kind##Record GameData::Update##Noun(int n, const std::function<void(Kind##Record&)>& change) { \
+    Check;                                                                                   \
+    Kind##Record result;                                                                     \
+    UpdateRecord(RecordNumber, [&](DataRecord& raw) {                                        \
+      result = Kind##Record::Decode(raw);                                                    \
+      change(result);                                                                        \
+      raw = result.Encode();                                                                 \
+    });                                                                                      \
+    return result;                                                                           \
+  }
+
+STARLANE_KIND_ACCESS(Player, Player, n, CheckPlayer(n))
+STARLANE_KIND_ACCESS(Sector, Sector, map_.SectorRecordNumber(n), CheckRange(n, map_.SectorCount(), "sector"))
+STARLANE_KIND_ACCESS(Port, Port, map_.PortRecordNumber(n), CheckRange(n, map_.PortCount(), "port"))
+STARLANE_KIND_ACCESS(Planet, Planet, map_.PlanetRecordNumber(n), CheckRange(n, map_.PlanetCount(), "planet"))
+
+#undef STARLANE_KIND_ACCESS
+
+CabalGroup GameData::GetCabalGroup(int k) const {
+  SectorRecord s = GetSector(k);
+  return CabalGroup{s.GroupGoal, s.GroupLocation};
+}
+
+void GameData::UpdateCabalGroup(int k, const std::function<void(CabalGroup&)>& change) {
+  UpdateSector(k, [&](SectorRecord& s) {
+    CabalGroup g{s.GroupGoal, s.GroupLocation};
+    change(g);
+    s.GroupGoal = g.Goal;
+    s.GroupLocation = g.Location;
+  });
+}
+
+}  // namespace starlane

@@ -1,0 +1,187 @@
+#include "gamedb/messages.h"
+
+#include <algorithm>
+
+#include "gamedb/data_record.h"
+#include "gamedb/errors.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+namespace {
+
+constexpr int kInitialPlayerMessageRecords = 100;
+
+RecordFile OpenPlayerMessages(const FileOptions& options) {
+  return RecordFile::Open(options, kPlayerMessageFile, kPlayerMessageLength);
+}
+
+RecordFile OpenRadioMessages(const FileOptions& options) {
+  return RecordFile::Open(options, kRadioMessageFile, kRadioMessageLength);
+}
+
+// The last record a header names, bounded by what the file holds.
+std::int64_t BoundedLast(const RecordFile& file, int last) {
+  return std::min<std::int64_t>(last, file.RecordCount());
+}
+
+std::int16_t NextRecordNumber(int last, const std::string& file) {
+  if (last >= 32767) throw GameError(kErrOverflow, "AddRecord " + file, file + ": no room for another record");
+  return static_cast<std::int16_t>(last + 1);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePlayerMessage(const PlayerMessage& m) {
+  std::vector<std::uint8_t> b(kPlayerMessageLength);
+  EncodeInt16(&b[0], m.To);
+  EncodeInt16(&b[2], m.Type);
+  EncodeInt16(&b[4], m.ByWhom);
+  EncodeInt16(&b[6], m.Count);
+  return b;
+}
+
+PlayerMessage DecodePlayerMessage(const std::vector<std::uint8_t>& b) {
+  return PlayerMessage{DecodeInt16(&b[0]), DecodeInt16(&b[2]), DecodeInt16(&b[4]), DecodeInt16(&b[6])};
+}
+
+std::string RadioMessage::Line(int i) const {
+  std::string padded = PadText(Text, 216);
+  int k = i < 1 ? 1 : i > 3 ? 3 : i;
+  return padded.substr(static_cast<std::size_t>((k - 1) * 72), 72);
+}
+
+std::vector<std::uint8_t> EncodeRadioMessage(const RadioMessage& m) {
+  std::vector<std::uint8_t> b(kRadioMessageLength, 0);
+  EncodeInt16(&b[0], m.Active);
+  EncodeInt16(&b[2], m.To);
+  EncodeInt16(&b[4], m.From);
+  EncodeText(&b[6], 216, m.Text);
+  EncodeText(&b[222], 22, m.Sent);
+  EncodeText(&b[244], 41, m.Subject);
+  EncodeInt16(&b[285], m.SentDay);
+  return b;
+}
+
+RadioMessage DecodeRadioMessage(const std::vector<std::uint8_t>& b) {
+  RadioMessage m;
+  m.Active = DecodeInt16(&b[0]);
+  m.To = DecodeInt16(&b[2]);
+  m.From = DecodeInt16(&b[4]);
+  m.Text = DecodeText(&b[6], 216);
+  m.Sent = DecodeText(&b[222], 22);
+  m.Subject = DecodeText(&b[244], 41);
+  m.SentDay = DecodeInt16(&b[285]);
+  return m;
+}
+
+void CreatePlayerMessageFile(const FileOptions& options) {
+  RecordFile f = RecordFile::Open(options, kPlayerMessageFile, kPlayerMessageLength, RecordFile::Mode::kTruncate);
+  f.Put(1, EncodePlayerMessage({1, 0, 0, 0}));
+  for (int n = 2; n <= kInitialPlayerMessageRecords; ++n) f.Put(n, EncodePlayerMessage({}));
+}
+
+void RecordFighterLoss(const FileOptions& options, int to, int byWhom, int count) {
+  RecordFile f = OpenPlayerMessages(options);
+  RecordLock header(f, 1);
+  PlayerMessage head = DecodePlayerMessage(header.Read());
+  int recent = head.Type;
+  if (recent > 1 && recent <= head.To && recent <= f.RecordCount()) {
+    PlayerMessage m = DecodePlayerMessage(f.Get(recent));
+    long long sum = static_cast<long long>(m.Count) + count;
+    if (m.To == to && m.Type == kFightersDestroyed && m.ByWhom == byWhom && FitsInt16(sum)) {
+      m.Count = static_cast<std::int16_t>(sum);
+      f.Put(recent, EncodePlayerMessage(m));
+      return;
+    }
+  }
+  std::int16_t fresh = NextRecordNumber(head.To, kPlayerMessageFile);
+  head.To = fresh;
+  header.Write(EncodePlayerMessage(head));
+  f.Put(fresh, EncodePlayerMessage({ClampInt16(to), kFightersDestroyed, ClampInt16(byWhom), ClampInt16(count)}));
+  head.Type = fresh;
+  header.Write(EncodePlayerMessage(head));
+}
+
+std::vector<PlayerMessage> TakePlayerMessages(const FileOptions& options, int self) {
+  RecordFile f = OpenPlayerMessages(options);
+  PlayerMessage head = DecodePlayerMessage(f.Get(1));
+  std::vector<PlayerMessage> taken;
+  for (std::int64_t n = 2; n <= BoundedLast(f, head.To); ++n) {
+    if (DecodePlayerMessage(f.Get(n)).To != self) continue;
+    f.Update(n, [&](std::vector<std::uint8_t>& bytes) {
+      PlayerMessage m = DecodePlayerMessage(bytes);
+      if (m.To != self || m.Type == 0) return;
+      taken.push_back(m);
+      m.Type = 0;
+      bytes = EncodePlayerMessage(m);
+    });
+  }
+  return taken;
+}
+
+void CompactPlayerMessages(const FileOptions& options) {
+  RecordFile f = OpenPlayerMessages(options);
+  RecordLock header(f, 1);
+  PlayerMessage head = DecodePlayerMessage(header.Read());
+  std::int16_t next = 2;
+  for (std::int64_t n = 2; n <= BoundedLast(f, head.To); ++n) {
+    std::vector<std::uint8_t> bytes = f.Get(n);
+    if (DecodePlayerMessage(bytes).Type == 0) continue;
+    if (n != next) f.Put(next, bytes);
+    ++next;
+  }
+  header.Write(EncodePlayerMessage({static_cast<std::int16_t>(next - 1), 0, 0, 0}));
+}
+
+void CreateRadioMessageFile(const FileOptions& options) {
+  RecordFile f = RecordFile::Open(options, kRadioMessageFile, kRadioMessageLength, RecordFile::Mode::kTruncate);
+  RadioMessage head;
+  head.Active = 2;
+  f.Put(1, EncodeRadioMessage(head));
+  f.Put(2, EncodeRadioMessage(RadioMessage{}));
+}
+
+int SendRadioMessage(const FileOptions& options, int to, int from, const std::string& subject,
+                     const std::string& text, const ClockReading& now, int today) {
+  RecordFile f = OpenRadioMessages(options);
+  RecordLock header(f, 1);
+  RadioMessage head = DecodeRadioMessage(header.Read());
+  int last = head.Active;
+  int chosen = 0;
+  for (std::int64_t n = 2; n <= BoundedLast(f, last) && chosen == 0; ++n) {
+    if (DecodeRadioMessage(f.Get(n)).Active == 0) chosen = static_cast<int>(n);
+  }
+  bool grows = chosen == 0;
+  if (grows) chosen = NextRecordNumber(last, kRadioMessageFile);
+  RadioMessage m;
+  m.Active = to == kRadioToAll ? 20 : 1;
+  m.To = ClampInt16(to);
+  m.From = ClampInt16(from);
+  m.Text = text;
+  m.Sent = DateText(now) + " at " + TimeText(now);
+  m.Subject = subject;
+  m.SentDay = ClampInt16(today);
+  f.Put(chosen, EncodeRadioMessage(m));
+  if (grows) {
+    head.Active = static_cast<std::int16_t>(chosen);
+    header.Write(EncodeRadioMessage(head));
+  }
+  return chosen;
+}
+
+void CompactRadioMessages(const FileOptions& options) {
+  RecordFile f = OpenRadioMessages(options);
+  RecordLock header(f, 1);
+  RadioMessage head = DecodeRadioMessage(header.Read());
+  std::int16_t next = 2;
+  for (std::int64_t n = 2; n <= BoundedLast(f, head.Active); ++n) {
+    std::vector<std::uint8_t> bytes = f.Get(n);
+    if (DecodeRadioMessage(bytes).Active == 0) continue;
+    if (n != next) f.Put(next, bytes);
+    ++next;
+  }
+  head.Active = static_cast<std::int16_t>(next - 1);
+  header.Write(EncodeRadioMessage(head));
+}
+
+}  // namespace starlane

@@ -1,0 +1,85 @@
+#include "gamedb/players.h"
+
+#include <algorithm>
+
+#include "gamedb/messages.h"
+#include "gamedb/names.h"
+#include "gamedb/teams.h"
+
+namespace starlane {
+
+std::vector<int> BuildPlayerLocations(const GameData& data) {
+  const RecordMap& map = data.Map();
+  std::vector<int> locations(static_cast<std::size_t>(map.lastPlayerRecord + 1), 0);
+  for (int p = 2; p <= map.lastPlayerRecord; ++p) {
+    PlayerRecord player = data.GetPlayer(p);
+    locations[static_cast<std::size_t>(p)] = player.InUse() ? player.Sector : 0;
+  }
+  return locations;
+}
+
+void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& config, const PlayerRecord& player,
+                                int p) {
+  if (player.Team > 0 && RecordFile::Exists(options, kTeamFile) && player.Team <= TeamCount(options)) {
+    UpdateTeam(options, player.Team, [](TeamRecord& t) {
+      t.Members = static_cast<std::int16_t>(t.Members - 1);
+      if (t.Members < 1) {
+        t.Captain = 0;
+        t.TeamPassword = "";
+      }
+    });
+  }
+  if (RecordFile::Exists(options, kPlayerMessageFile)) {
+    RecordFile f = RecordFile::Open(options, kPlayerMessageFile, kPlayerMessageLength);
+    RecordLock header(f, 1);
+    PlayerMessage head = DecodePlayerMessage(header.Read());
+    head.Type = 0;
+    header.Write(EncodePlayerMessage(head));
+    for (std::int64_t n = 2; n <= std::min<std::int64_t>(head.To, f.RecordCount()); ++n) {
+      f.Update(n, [&](std::vector<std::uint8_t>& bytes) {
+        PlayerMessage m = DecodePlayerMessage(bytes);
+        if (m.To == p) m = PlayerMessage{};
+        else if (m.Type == kFightersDestroyed && m.ByWhom == p) m.ByWhom = kDeletedPlayer;
+        bytes = EncodePlayerMessage(m);
+      });
+    }
+  }
+  if (RecordFile::Exists(options, kRadioMessageFile)) {
+    RecordFile f = RecordFile::Open(options, kRadioMessageFile, kRadioMessageLength);
+    int last = DecodeRadioMessage(f.Get(1)).Active;
+    for (std::int64_t n = 2; n <= std::min<std::int64_t>(last, f.RecordCount()); ++n) {
+      f.Update(n, [&](std::vector<std::uint8_t>& bytes) {
+        RadioMessage m = DecodeRadioMessage(bytes);
+        if (m.To != p) return;
+        m.Active = 0;
+        bytes = EncodeRadioMessage(m);
+      });
+    }
+  }
+  if (config.UsesAliases()) RemoveNameByAlias(options, player.TrimmedName());
+}
+
+void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData& data, int p) {
+  PlayerRecord before;
+  data.UpdatePlayer(p, [&](PlayerRecord& r) {
+    before = r;
+    r.NameLength = 0;
+    r.Team = 0;
+  });
+  const RecordMap& map = data.Map();
+  for (int s = 1; s <= map.SectorCount(); ++s) {
+    if (data.GetSector(s).FighterOwner != p) continue;
+    data.UpdateSector(s, [p](SectorRecord& sector) {
+      if (sector.FighterOwner == p) sector.FighterOwner = kPirates;
+    });
+  }
+  for (int q = 2; q <= map.lastPlayerRecord; ++q) {
+    if (data.GetPlayer(q).KilledBy != p) continue;
+    data.UpdatePlayer(q, [p](PlayerRecord& r) {
+      if (r.KilledBy == p) r.KilledBy = kDeletedPlayer;
+    });
+  }
+  RemovePlayerFromSmallFiles(options, config, before, p);
+}
+
+}  // namespace starlane

@@ -1,0 +1,177 @@
+#include "gamedb/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+#include "gamedb/errors.h"
+
+namespace starlane {
+namespace {
+
+std::atomic<long> lockCalls{0};
+
+void LockCall(int fd, short type, std::int64_t offset, int length, const std::string& name) {
+  struct flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = length;
+  fl.l_pid = 0;
+  ++lockCalls;
+  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
+    if (errno == EINTR) continue;
+    ThrowFileError(errno, type == F_UNLCK ? "UnlockRecord" : "LockRecord", name);
+  }
+}
+
+}  // namespace
+
+std::string FileOptions::PathOf(const std::string& name) const {
+  if (directory.empty() || directory == ".") return name;
+  return directory + "/" + name;
+}
+
+void FileOptions::TraceOpening(const std::string& name) const {
+  if (trace) trace("OPENING " + name);
+}
+
+long LockCallCount() { return lockCalls.load(); }
+
+RecordFile RecordFile::Open(const FileOptions& options, const std::string& name, int recordLength, Mode mode) {
+  options.TraceOpening(name);
+  int flags = O_RDWR | O_CLOEXEC;
+  if (mode != Mode::kExisting) flags |= O_CREAT;
+  if (mode == Mode::kTruncate) flags |= O_TRUNC;
+  int fd = ::open(options.PathOf(name).c_str(), flags, 0644);
+  if (fd < 0) ThrowFileError(errno, "Open", name);
+  RecordFile f;
+  f.fd_ = fd;
+  f.length_ = recordLength;
+  f.network_ = options.network;
+  f.name_ = name;
+  return f;
+}
+
+bool RecordFile::Exists(const FileOptions& options, const std::string& name) {
+  struct stat st{};
+  return ::stat(options.PathOf(name).c_str(), &st) == 0;
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept { *this = std::move(other); }
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    length_ = other.length_;
+    network_ = other.network_;
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+RecordFile::~RecordFile() { Close(); }
+
+void RecordFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::int64_t RecordFile::RecordCount() const {
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) ThrowFileError(errno, "RecordCount", name_);
+  return length_ > 0 ? st.st_size / length_ : 0;
+}
+
+std::vector<std::uint8_t> RecordFile::ReadUnlocked(std::int64_t n) const {
+  if (n < 1) throw GameError(kErrBadFileName, "GetRecord " + name_, name_ + ": bad record number " + std::to_string(n));
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(length_));
+  std::size_t done = 0;
+  const off_t offset = static_cast<off_t>((n - 1) * length_);
+  while (done < buf.size()) {
+    ssize_t got = ::pread(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, "GetRecord " + name_, name_);
+    }
+    if (got == 0) {
+      throw GameError(kErrDamagedFile, "GetRecord " + name_,
+                      name_ + ": record " + std::to_string(n) + " lies beyond the end of the file");
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return buf;
+}
+
+void RecordFile::WriteUnlocked(std::int64_t n, std::span<const std::uint8_t> data) {
+  if (n < 1) throw GameError(kErrBadFileName, "PutRecord " + name_, name_ + ": bad record number " + std::to_string(n));
+  std::vector<std::uint8_t> buf(data.begin(), data.end());
+  buf.resize(static_cast<std::size_t>(length_), 0);
+  std::size_t done = 0;
+  const off_t offset = static_cast<off_t>((n - 1) * length_);
+  while (done < buf.size()) {
+    ssize_t put = ::pwrite(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, "PutRecord " + name_, name_);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void RecordFile::LockRange(std::int64_t n, bool write) const {
+  if (!network_) return;
+  LockCall(fd_, write ? F_WRLCK : F_RDLCK, (n - 1) * length_, length_, name_);
+}
+
+void RecordFile::UnlockRange(std::int64_t n) const {
+  if (!network_) return;
+  LockCall(fd_, F_UNLCK, (n - 1) * length_, length_, name_);
+}
+
+std::vector<std::uint8_t> RecordFile::Get(std::int64_t n) const {
+  LockRange(n, false);
+  struct Unlock {
+    const RecordFile& f;
+    std::int64_t n;
+    ~Unlock() {
+      try {
+        f.UnlockRange(n);
+      } catch (...) {
+      }
+    }
+  } unlock{*this, n};
+  return ReadUnlocked(n);
+}
+
+void RecordFile::Put(std::int64_t n, std::span<const std::uint8_t> data) {
+  RecordLock lock(*this, n);
+  lock.Write(data);
+}
+
+void RecordFile::Update(std::int64_t n, const std::function<void(std::vector<std::uint8_t>&)>& change) {
+  RecordLock lock(*this, n);
+  std::vector<std::uint8_t> buf = lock.Read();
+  change(buf);
+  lock.Write(buf);
+}
+
+void RecordFile::Sync() {
+  if (fd_ >= 0) ::fdatasync(fd_);
+}
+
+RecordLock::RecordLock(RecordFile& file, std::int64_t n) : file_(file), n_(n) { file_.LockRange(n_, true); }
+
+RecordLock::~RecordLock() {
+  try {
+    file_.UnlockRange(n_);
+  } catch (...) {
+  }
+}
+
+}  // namespace starlane

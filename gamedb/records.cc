@@ -1,0 +1,250 @@
+// Field tables of the record kinds: each kind's Fields() names every field
+// with its slot once; decoding and encoding both walk that one table.
+#include "gamedb/records.h"
+
+#include <limits>
+
+#include "gamedb/text.h"
+
+namespace starlane {
+namespace {
+
+struct Reader {
+  const DataRecord& r;
+  void Text(int offset, int width, std::string& v) { v = r.Text(offset, width); }
+  void Int(int k, std::int16_t& v) { v = r.Int(k); }
+  void Long(int k, std::int32_t& v) { v = r.Long(k); }
+};
+
+struct Writer {
+  DataRecord& r;
+  void Text(int offset, int width, const std::string& v) { r.SetText(offset, width, v); }
+  void Int(int k, std::int16_t v) { r.SetInt(k, v); }
+  void Long(int k, std::int32_t v) { r.SetLong(k, v); }
+};
+
+template <class R, class Io>
+void GeneralFields(R& g, Io& io) {
+  io.Text(0, 41, g.EditorPassword);
+  io.Int(1, g.EditorPasswordLength);
+  io.Int(2, g.StartYear);
+  io.Int(3, g.TurnsPerDay);
+  io.Int(4, g.LastPlayerRecord);
+  io.Int(5, g.LastSectorRecord);
+  io.Int(6, g.LastPortRecord);
+  io.Int(7, g.InitialFighters);
+  io.Int(8, g.InitialCredits);
+  io.Int(9, g.InitialHolds);
+  io.Int(10, g.MaxInactiveDays);
+  io.Int(11, g.LastMaintenanceDay);
+  io.Int(12, g.NewsKeepDays);
+  io.Int(13, g.CabalRegeneration);
+  io.Int(14, g.LastPlanetRecord);
+  io.Int(15, g.SysopMessagesOff);
+  io.Int(16, g.NewsDeleteDay);
+  io.Int(17, g.CabalBounty);
+  io.Long(1, g.InterestRate);
+  io.Int(18, g.MaxHolds);
+  io.Int(19, g.MaxPlanetOre);
+  io.Int(20, g.MaxPlanetOrganics);
+  io.Int(21, g.MaxPlanetEquipment);
+  io.Int(22, g.LocalPasswordRequired);
+  io.Int(23, g.CabalHQ);
+  io.Int(24, g.CabalSecondary);
+  io.Int(25, g.CabalBase1);
+  io.Int(26, g.CabalBase2);
+  io.Int(27, g.CabalBase3);
+  io.Int(28, g.CabalBase4);
+  io.Int(29, g.CabalBase5);
+  io.Int(30, g.CabalBase6);
+  io.Int(31, g.CabalWanderers);
+  io.Int(32, g.CabalAttackers);
+  io.Int(33, g.FighterPrice);
+  io.Int(34, g.CabalStrength);
+  io.Int(35, g.SalesAllowed);
+}
+
+template <class R, class Io>
+void PlayerFields(R& p, Io& io) {
+  io.Text(0, 33, p.Name);
+  io.Text(33, 8, p.LocalPassword);
+  io.Int(1, p.LastDayOn);
+  io.Int(2, p.KilledBy);
+  io.Int(3, p.TurnsLeft);
+  io.Int(4, p.OnLine);
+  io.Int(5, p.Sector);
+  io.Int(6, p.Fighters);
+  io.Int(7, p.Holds);
+  io.Int(8, p.Ore);
+  io.Int(9, p.Organics);
+  io.Int(10, p.Equipment);
+  io.Int(12, p.NameLength);
+  io.Int(13, p.Team);
+  io.Int(14, p.Ansi);
+  io.Int(15, p.Probes);
+  io.Int(16, p.LastSector);
+  io.Int(17, p.RankNext);
+  io.Long(1, p.RankValue);
+  io.Long(2, p.BankCredits);
+  io.Int(18, p.DayQuitTeam);
+  io.Int(19, p.Mines);
+  io.Int(22, p.CloakDays);
+  io.Int(23, p.Cloaked);
+  io.Int(24, p.AttackedBy);
+  io.Long(3, p.Credits);
+}
+
+template <class R, class Io>
+void SectorFields(R& s, Io& io) {
+  io.Int(1, s.Warp1);
+  io.Int(2, s.Warp2);
+  io.Int(3, s.Warp3);
+  io.Int(4, s.Warp4);
+  io.Int(5, s.Warp5);
+  io.Int(6, s.Warp6);
+  io.Int(7, s.Port);
+  io.Int(11, s.Fighters);
+  io.Int(12, s.FighterOwner);
+  io.Int(14, s.Planet);
+  io.Int(16, s.GroupGoal);
+  io.Int(17, s.GroupLocation);
+  io.Int(19, s.Mine);
+}
+
+template <class R, class Io>
+void PortFields(R& p, Io& io) {
+  io.Text(0, 33, p.Name);
+  io.Int(1, p.Class);
+  io.Int(2, p.UpdateDay);
+  io.Int(3, p.Ore);
+  io.Int(4, p.Organics);
+  io.Int(5, p.Equipment);
+  io.Int(6, p.ProdOre);
+  io.Int(7, p.ProdOrganics);
+  io.Int(8, p.ProdEquipment);
+  io.Int(9, p.MaxChangeOre);
+  io.Int(10, p.MaxChangeOrganics);
+  io.Int(11, p.MaxChangeEquipment);
+  io.Int(12, p.NameLength);
+  io.Int(13, p.OreFraction);
+  io.Int(14, p.OrganicsFraction);
+  io.Int(15, p.EquipmentFraction);
+  io.Int(16, p.UpdateMinute);
+}
+
+template <class R, class Io>
+void PlanetFields(R& p, Io& io) {
+  io.Text(0, 33, p.Name);
+  io.Int(1, p.UpdateDay);
+  io.Int(2, p.ProdOre);
+  io.Int(3, p.ProdOrganics);
+  io.Int(4, p.ProdEquipment);
+  io.Int(5, p.Ore);
+  io.Int(6, p.Organics);
+  io.Int(7, p.Equipment);
+  io.Int(8, p.OreFraction);
+  io.Int(9, p.OrganicsFraction);
+  io.Int(10, p.EquipmentFraction);
+  io.Int(11, p.FactoryActive);
+  io.Int(12, p.Owner);
+  io.Int(13, p.UpdateMinute);
+  io.Int(14, p.Workers);
+  io.Int(15, p.Salaries);
+  io.Long(1, p.FactoryCash);
+  io.Int(18, p.FactoryOre);
+  io.Int(19, p.FactoryOrganics);
+  io.Int(20, p.FactoryEquipment);
+  io.Int(21, p.FactoryFighters);
+  io.Int(22, p.Sector);
+}
+
+template <class Kind, class FieldsFn>
+Kind DecodeWith(const DataRecord& r, FieldsFn fields) {
+  Kind k;
+  k.raw = r;
+  Reader reader{r};
+  fields(k, reader);
+  return k;
+}
+
+template <class Kind, class FieldsFn>
+DataRecord EncodeWith(const Kind& k, FieldsFn fields) {
+  DataRecord r = k.raw;
+  Writer writer{r};
+  fields(k, writer);
+  return r;
+}
+
+std::string NameUpTo(const std::string& name, int length) {
+  std::string cut = name.substr(0, static_cast<std::size_t>(length < 0 ? 0 : length));
+  return TrimRight(cut);
+}
+
+}  // namespace
+
+GeneralRecord GeneralRecord::Decode(const DataRecord& r) {
+  return DecodeWith<GeneralRecord>(r, [](auto& k, auto& io) { GeneralFields(k, io); });
+}
+DataRecord GeneralRecord::Encode() const {
+  return EncodeWith(*this, [](auto& k, auto& io) { GeneralFields(k, io); });
+}
+
+std::int16_t& GeneralRecord::CabalBase(int i) {
+  std::int16_t* bases[6] = {&CabalBase1, &CabalBase2, &CabalBase3, &CabalBase4, &CabalBase5, &CabalBase6};
+  return *bases[(i < 1 ? 1 : i > 6 ? 6 : i) - 1];
+}
+std::int16_t GeneralRecord::CabalBase(int i) const { return const_cast<GeneralRecord*>(this)->CabalBase(i); }
+
+PlayerRecord PlayerRecord::Decode(const DataRecord& r) {
+  return DecodeWith<PlayerRecord>(r, [](auto& k, auto& io) { PlayerFields(k, io); });
+}
+DataRecord PlayerRecord::Encode() const {
+  return EncodeWith(*this, [](auto& k, auto& io) { PlayerFields(k, io); });
+}
+std::string PlayerRecord::TrimmedName() const { return NameUpTo(Name, NameLength > 0 ? NameLength : 33); }
+
+SectorRecord SectorRecord::Decode(const DataRecord& r) {
+  return DecodeWith<SectorRecord>(r, [](auto& k, auto& io) { SectorFields(k, io); });
+}
+DataRecord SectorRecord::Encode() const {
+  return EncodeWith(*this, [](auto& k, auto& io) { SectorFields(k, io); });
+}
+std::int16_t& SectorRecord::Warp(int direction) {
+  std::int16_t* warps[6] = {&Warp1, &Warp2, &Warp3, &Warp4, &Warp5, &Warp6};
+  return *warps[(direction < 1 ? 1 : direction > 6 ? 6 : direction) - 1];
+}
+std::int16_t SectorRecord::Warp(int direction) const { return const_cast<SectorRecord*>(this)->Warp(direction); }
+
+PortRecord PortRecord::Decode(const DataRecord& r) {
+  return DecodeWith<PortRecord>(r, [](auto& k, auto& io) { PortFields(k, io); });
+}
+DataRecord PortRecord::Encode() const {
+  return EncodeWith(*this, [](auto& k, auto& io) { PortFields(k, io); });
+}
+std::string PortRecord::TrimmedName() const { return NameUpTo(Name, NameLength > 0 ? NameLength : 33); }
+
+PlanetRecord PlanetRecord::Decode(const DataRecord& r) {
+  return DecodeWith<PlanetRecord>(r, [](auto& k, auto& io) { PlanetFields(k, io); });
+}
+DataRecord PlanetRecord::Encode() const {
+  return EncodeWith(*this, [](auto& k, auto& io) { PlanetFields(k, io); });
+}
+std::string PlanetRecord::TrimmedName() const { return TrimRight(Name); }
+
+std::optional<RecordMap> RecordMap::FromGeneral(const GeneralRecord& g, std::string* error) {
+  RecordMap m{g.LastPlayerRecord, g.LastSectorRecord, g.LastPortRecord, g.LastPlanetRecord};
+  auto fail = [&](const std::string& why) -> std::optional<RecordMap> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (m.lastPlayerRecord < 2) return fail("no player slots (LastPlayerRecord " + std::to_string(m.lastPlayerRecord) + ")");
+  if (m.lastSectorRecord <= m.lastPlayerRecord || m.lastPortRecord < m.lastSectorRecord ||
+      m.lastPlanetRecord < m.lastPortRecord) {
+    return fail("record bounds out of order (" + std::to_string(m.lastPlayerRecord) + ", " +
+                std::to_string(m.lastSectorRecord) + ", " + std::to_string(m.lastPortRecord) + ", " +
+                std::to_string(m.lastPlanetRecord) + ")");
+  }
+  return m;
+}
+
+}  // namespace starlane

@@ -1,0 +1,74 @@
+#include "gamedb/text_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <memory>
+
+#include "gamedb/errors.h"
+
+namespace starlane {
+namespace {
+
+void WriteAll(int fd, const std::string& bytes, const std::string& path, const char* location) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      ThrowFileError(err, location, path);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void AppendTextLine(const std::string& path, const std::string& line) {
+  // O_APPEND makes each line one atomic write, so nodes appending at once never interleave.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowFileError(errno, "AppendLine", path);
+  WriteAll(fd, line + "\r\n", path, "AppendLine");
+  ::close(fd);
+}
+
+void WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowFileError(errno, "WriteFile", path);
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\r\n";
+  WriteAll(fd, bytes, path, "WriteFile");
+  ::close(fd);
+}
+
+std::optional<std::string> FindFileIgnoringCase(const std::string& directory, const std::string& name) {
+  std::string dir = directory.empty() ? "." : directory;
+  std::string exact = dir + "/" + name;
+  if (::access(exact.c_str(), F_OK) == 0) return exact;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return std::nullopt;
+  while (dirent* e = ::readdir(d.get())) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) return dir + "/" + e->d_name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace starlane
