@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+
+#include "gamedb/errors.h"
+#include "gamedb/game_data.h"
+#include "gamedb/testing.h"
+
+namespace starlane {
+namespace {
+
+struct DamageCase {
+  const char* name;
+  std::function<void(testing::TempDir&)> damage;
+  const char* expectedText;
+};
+
+void SetBounds(testing::TempDir& dir, int player, int sector, int port, int planet) {
+  GameData data = GameData::Open(dir.Options());
+  GeneralRecord g = data.GetGeneral();
+  g.LastPlayerRecord = static_cast<std::int16_t>(player);
+  g.LastSectorRecord = static_cast<std::int16_t>(sector);
+  g.LastPortRecord = static_cast<std::int16_t>(port);
+  g.LastPlanetRecord = static_cast<std::int16_t>(planet);
+  data.PutGeneral(g);
+}
+
+TEST(DamagedGameFile, IsAClearErrorNamingTheFile) {
+  const DamageCase cases[] = {
+      {"truncated", [](testing::TempDir& d) { ASSERT_EQ(truncate(d.File("SLDATA.DAT").c_str(), 143 * 500), 0); },
+       "claims 1422 records but the file holds 500"},
+      {"empty", [](testing::TempDir& d) { ASSERT_EQ(truncate(d.File("SLDATA.DAT").c_str(), 0), 0); },
+       "no general record"},
+      {"bounds out of order", [](testing::TempDir& d) { SetBounds(d, 2, 1002, 900, 1422); }, "out of order"},
+      {"negative bound", [](testing::TempDir& d) { SetBounds(d, -5, 1002, 1322, 1422); }, "no player slots"},
+  };
+  for (const DamageCase& c : cases) {
+    testing::TempDir dir;
+    testing::MakeBlankGame(dir.Options(), 1);
+    c.damage(dir);
+    try {
+      GameData::Open(dir.Options());
+      ADD_FAILURE() << c.name << ": opened a damaged file";
+    } catch (const GameError& e) {
+      EXPECT_EQ(e.code(), kErrDamagedFile) << c.name;
+      EXPECT_NE(std::string(e.what()).find("SLDATA.DAT"), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.expectedText), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+}
+
+TEST(DamagedGameFile, MissingFileIsFileNotFound) {
+  testing::TempDir dir;
+  try {
+    GameData::Open(dir.Options());
+    FAIL();
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.code(), kErrFileNotFound);
+  }
+}
+
+TEST(RecordFileTest, ReadingPastTheEndIsADamagedFileNotGarbage) {
+  testing::TempDir dir;
+  RecordFile f = RecordFile::Open(dir.Options(), "X.DAT", 8, RecordFile::Mode::kCreate);
+  f.Put(1, std::vector<std::uint8_t>(8, 1));
+  EXPECT_EQ(f.RecordCount(), 1);
+  try {
+    f.Get(2);
+    FAIL();
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.code(), kErrDamagedFile);
+    EXPECT_EQ(e.location(), "GetRecord X.DAT");
+  }
+}
+
+TEST(RecordFileTest, DebugTraceNamesEveryOpening) {
+  testing::TempDir dir;
+  std::vector<std::string> traced;
+  FileOptions options = dir.Options();
+  options.trace = [&](const std::string& line) { traced.push_back(line); };
+  testing::MakeBlankGame(options, 1);
+  GameData::Open(options);
+  ASSERT_EQ(traced.size(), 2u);
+  EXPECT_EQ(traced[0], "OPENING SLDATA.DAT");
+}
+
+TEST(GameDataTest, UpdateChangesOnlyWhatTheCallerChanges) {
+  testing::TempDir dir;
+  GameData data = testing::MakeBlankGame(dir.Options(), 3);
+  data.UpdatePlayer(3, [](PlayerRecord& p) { p.Credits = 500; p.Fighters = 7; });
+  PlayerRecord after = data.UpdatePlayer(3, [](PlayerRecord& p) { p.Credits += 25; });
+  EXPECT_EQ(after.Credits, 525);
+  EXPECT_EQ(data.GetPlayer(3).Fighters, 7);
+  data.UpdateCabalGroup(2, [](CabalGroup& g) { g.Location = 77; g.Goal = 12; });
+  EXPECT_EQ(data.GetSector(2).GroupLocation, 77);
+  EXPECT_EQ(data.GetCabalGroup(2).Goal, 12);
+}
+
+}  // namespace
+}  // namespace starlane

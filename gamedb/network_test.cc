@@ -1,0 +1,108 @@
+// Several real processes sharing one game directory, as nodes of a BBS do.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+
+#include "gamedb/messages.h"
+#include "gamedb/testing.h"
+
+namespace starlane {
+namespace {
+
+// Runs `work(i)` in `count` child processes and expects each to exit 0.
+void RunNodes(int count, const std::function<int(int)>& work) {
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(work(i));
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+}
+
+TEST(NetworkMode, LockedReadModifyWritesLoseNoUpdate) {
+  testing::TempDir dir;
+  testing::MakeBlankGame(dir.Options(), 2);
+  constexpr int kNodes = 16;
+  constexpr int kUpdates = 2000;
+  RunNodes(kNodes, [&](int) {
+    GameData data = GameData::Open(dir.Options(true));
+    for (int i = 0; i < kUpdates; ++i) data.UpdatePlayer(2, [](PlayerRecord& p) { p.Credits += 1; });
+    return 0;
+  });
+  EXPECT_EQ(GameData::Open(dir.Options()).GetPlayer(2).Credits, kNodes * kUpdates);
+}
+
+TEST(NetworkMode, ReadersNeverSeeATornRecord) {
+  testing::TempDir dir;
+  {
+    GameData data = testing::MakeBlankGame(dir.Options(), 2);
+    DataRecord uniform;
+    uniform.bytes.fill(0x55);
+    data.PutRecord(5, uniform);
+  }
+  RunNodes(4, [&](int node) {
+    GameData data = GameData::Open(dir.Options(true));
+    for (int i = 0; i < 3000; ++i) {
+      if (node == 0) {
+        DataRecord r;
+        r.bytes.fill(static_cast<std::uint8_t>(i % 2 ? 0xAA : 0x55));
+        data.PutRecord(5, r);
+      } else {
+        DataRecord r = data.GetRecord(5);
+        for (std::uint8_t b : r.bytes) {
+          if (b != r.bytes[0]) return 1;
+        }
+      }
+    }
+    return 0;
+  });
+}
+
+TEST(NetworkMode, RadioMessagesFromManyNodesNeverShareARecord) {
+  testing::TempDir dir;
+  CreateRadioMessageFile(dir.Options());
+  constexpr int kNodes = 8;
+  constexpr int kEach = 40;
+  RunNodes(kNodes, [&](int node) {
+    ClockReading now;
+    for (int i = 0; i < kEach; ++i) {
+      SendRadioMessage(dir.Options(true), 2, node + 2, std::to_string(node * 1000 + i), "text", now, 1);
+    }
+    return 0;
+  });
+  RecordFile f = RecordFile::Open(dir.Options(), kRadioMessageFile, kRadioMessageLength);
+  int last = DecodeRadioMessage(f.Get(1)).Active;
+  std::set<std::string> subjects;
+  for (int n = 2; n <= last; ++n) subjects.insert(DecodeRadioMessage(f.Get(n)).Subject);
+  EXPECT_EQ(last, kNodes * kEach + 1);
+  EXPECT_EQ(subjects.size(), static_cast<std::size_t>(kNodes * kEach));
+}
+
+TEST(NetworkMode, WithoutTheFlagNoLockIsTaken) {
+  testing::TempDir dir;
+  GameData data = testing::MakeBlankGame(dir.Options(), 2);
+  CreatePlayerMessageFile(dir.Options());
+  long before = LockCallCount();
+  data.UpdatePlayer(2, [](PlayerRecord& p) { p.Fighters = 3; });
+  data.GetSector(1);
+  RecordFighterLoss(dir.Options(), 2, 3, 4);
+  EXPECT_EQ(LockCallCount(), before);
+
+  GameData shared = GameData::Open(dir.Options(true));
+  before = LockCallCount();
+  shared.UpdatePlayer(2, [](PlayerRecord& p) { p.Fighters = 4; });
+  EXPECT_EQ(LockCallCount(), before + 2);  // one lock, one unlock around the whole update
+}
+
+}  // namespace
+}  // namespace starlane

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "gamedb/messages.h"
+#include "gamedb/names.h"
+#include "gamedb/news.h"
+#include "gamedb/players.h"
+#include "gamedb/secrets.h"
+#include "gamedb/teams.h"
+#include "gamedb/testing.h"
+#include "gamedb/text_file.h"
+
+namespace starlane {
+namespace {
+
+PlayerMessage MessageAt(const FileOptions& o, int n) {
+  return DecodePlayerMessage(RecordFile::Open(o, kPlayerMessageFile, kPlayerMessageLength).Get(n));
+}
+
+RadioMessage RadioAt(const FileOptions& o, int n) {
+  return DecodeRadioMessage(RecordFile::Open(o, kRadioMessageFile, kRadioMessageLength).Get(n));
+}
+
+TEST(PlayerMessages, SameAttackerMergesAnotherStartsANewRecord) {
+  testing::TempDir dir;
+  FileOptions o = dir.Options();
+  CreatePlayerMessageFile(o);
+  EXPECT_EQ(RecordFile::Open(o, kPlayerMessageFile, 8).RecordCount(), 100);
+  RecordFighterLoss(o, 5, 3, 10);
+  RecordFighterLoss(o, 5, 3, 7);  // merged
+  RecordFighterLoss(o, 5, kCabal, 2);
+  RecordFighterLoss(o, 5, 3, 1);  // another attacker came between: a new record
+  PlayerMessage head = MessageAt(o, 1);
+  EXPECT_EQ(head.To, 4);
+  EXPECT_EQ(head.Type, 4);
+  EXPECT_EQ(MessageAt(o, 2).Count, 17);
+  EXPECT_EQ(MessageAt(o, 3).ByWhom, kCabal);
+  EXPECT_EQ(MessageAt(o, 4).Count, 1);
+
+  auto taken = TakePlayerMessages(o, 5);
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_EQ(taken[0].Count, 17);
+  EXPECT_TRUE(TakePlayerMessages(o, 5).empty());
+}
+
+TEST(PlayerMessages, MergeNeverOverflowsTheCount) {
+  testing::TempDir dir;
+  FileOptions o = dir.Options();
+  CreatePlayerMessageFile(o);
+  RecordFighterLoss(o, 5, 3, 32000);
+  RecordFighterLoss(o, 5, 3, 1000);
+  EXPECT_EQ(MessageAt(o, 2).Count, 32000);
+  EXPECT_EQ(MessageAt(o, 3).Count, 1000);
+}
+
+TEST(PlayerMessages, Compaction) {
+  testing::TempDir dir;
+  FileOptions o = dir.Options();
+  CreatePlayerMessageFile(o);
+  RecordFighterLoss(o, 5, 3, 1);
+  RecordFighterLoss(o, 6, 3, 2);
+  RecordFighterLoss(o, 7, 3, 3);
+  TakePlayerMessages(o, 6);
+  CompactPlayerMessages(o);
+  EXPECT_EQ(MessageAt(o, 1).To, 3);
+  EXPECT_EQ(MessageAt(o, 1).Type, 0);
+  EXPECT_EQ(MessageAt(o, 2).To, 5);
+  EXPECT_EQ(MessageAt(o, 3).To, 7);
+
+  TakePlayerMessages(o, 5);
+  TakePlayerMessages(o, 7);
+  CompactPlayerMessages(o);
+  PlayerMessage head = MessageAt(o, 1);
+  EXPECT_EQ(head.To, 1);
+  EXPECT_EQ(head.Type, 0);
+}
+
+TEST(RadioMessages, ToAllIsActive20AndFreeSlotsAreReused) {
+  testing::TempDir dir;
+  FileOptions o = dir.Options();
+  CreateRadioMessageFile(o);
+  ClockReading now;
+  now.year = 2026;
+  now.month = 12;
+  now.day = 22;
+  now.hour = 9;
+  EXPECT_EQ(SendRadioMessage(o, kRadioToAll, 3, "Hi all", "Hello", now, 356), 2);
+  EXPECT_EQ(SendRadioMessage(o, 4, 3, "Hi", "You", now, 356), 3);
+  RadioMessage all = RadioAt(o, 2);
+  EXPECT_EQ(all.Active, 20);
+  EXPECT_EQ(all.To, kRadioToAll);
+  EXPECT_EQ(all.Sent, "12-22-2026 at 09:00:00");
+  EXPECT_EQ(all.SentDay, 356);
+  EXPECT_EQ(RadioAt(o, 3).Active, 1);
+  EXPECT_EQ(RadioAt(o, 1).Active, 3);
+
+  RecordFile f = RecordFile::Open(o, kRadioMessageFile, kRadioMessageLength);
+  RadioMessage freed = all;
+  freed.Active = 0;
+  f.Put(2, EncodeRadioMessage(freed));
+  EXPECT_EQ(SendRadioMessage(o, 5, 3, "Again", "x", now, 356), 2);
+  EXPECT_EQ(RadioAt(o, 1).Active, 3);
+
+  RadioMessage third = RadioAt(o, 2);
+  third.Active = 0;
+  f.Put(2, EncodeRadioMessage(third));
+  CompactRadioMessages(o);
+  EXPECT_EQ(RadioAt(o, 1).Active, 2);
+  EXPECT_EQ(RadioAt(o, 2).To, 4);
+}
+
+TEST(NameFile, LookUpAddAndRemoval) {
+  testing::TempDir dir;
+  FileOptions o = dir.Options();
+  CreateNameFile(o);
+  AddName(o, "John Smith", "Raven");
+  AddName(o, "Raven", "Falcon");  // a caller whose BBS name is another's alias
+  AddName(o, "Ann Lee", "Comet");
+  EXPECT_EQ(LookUpAlias(o, "John Smith"), "Raven");
+  EXPECT_EQ(LookUpAlias(o, "john smith"), std::nullopt);
+  EXPECT_TRUE(AliasInUse(o, "Comet"));
+
+  RemoveNameByAlias(o, "Raven");
+  EXPECT_EQ(LookUpAlias(o, "John Smith"), std::nullopt);
+  EXPECT_EQ(LookUpAlias(o, "Raven"), "Falcon");
+  EXPECT_EQ(LookUpAlias(o, "Dummy"), "Dummy");
+  EXPECT_TRUE(RecordFile::Exists(o, kNameBackupFile));
+
+  RemoveNamesByRealName(o, "Ann Lee");
+  EXPECT_FALSE(AliasInUse(o, "Comet"));
+  EXPECT_EQ(RecordFile::Open(o, kNameFile, kNameRecordLength).RecordCount(), 2);
+}
+
+TEST(Teams, CreateTakesTheFirstFreeSlot) {
+  testing::TempDir dir;
+  FileOptions o = dir.Options();
+  CreateTeamFile(o);
+  EXPECT_EQ(CreateTeam(o, "Red Giants", "pw", 3), 1);
+  EXPECT_EQ(CreateTeam(o, "Blue Dwarfs", "pw2", 4), 2);
+  UpdateTeam(o, 1, [](TeamRecord& t) { t.Captain = 0; });
+  EXPECT_EQ(CreateTeam(o, "Novas", "x", 5), 1);
+  TeamRecord t = GetTeam(o, 1);
+  EXPECT_EQ(t.TeamName.substr(0, 5), "Novas");
+  EXPECT_EQ(t.Members, 1);
+  EXPECT_EQ(t.Captain, 5);
+}
+
+TEST(News, NothingIsAddedWhileSysopMessagesAreOff) {
+  testing::TempDir dir;
+  FileOptions o = dir.Options();
+  GameData data = testing::MakeBlankGame(o, 2);
+  EXPECT_TRUE(AppendNews(o, data, "first"));
+  data.UpdateGeneral([](GeneralRecord& g) { g.SysopMessagesOff = 1; });
+  EXPECT_FALSE(AppendNews(o, data, "second"));
+  auto lines = ReadTextLines(dir.File(kNewsFile));
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(*lines, std::vector<std::string>{"first"});
+}
+
+TEST(DeletePlayerTest, RemovesEveryTrace) {
+  testing::TempDir dir;
+  FileOptions o = dir.Options();
+  GameData data = testing::MakeBlankGame(o, 4);
+  CreatePlayerMessageFile(o);
+  CreateRadioMessageFile(o);
+  CreateTeamFile(o);
+  CreateNameFile(o);
+  GameConfig config;
+  config.aliases = 1;
+  const int victim = 3;
+  data.UpdatePlayer(victim, [](PlayerRecord& p) {
+    p.Name = "Raven";
+    p.NameLength = 5;
+    p.Team = 1;
+  });
+  data.UpdatePlayer(4, [](PlayerRecord& p) { p.KilledBy = victim; p.NameLength = 4; });
+  data.UpdateSector(10, [](SectorRecord& s) { s.Fighters = 50; s.FighterOwner = victim; });
+  CreateTeam(o, "Solo", "pw", victim);
+  AddName(o, "John Smith", "Raven");
+  RecordFighterLoss(o, victim, 4, 5);
+  RecordFighterLoss(o, 4, victim, 6);
+  ClockReading now;
+  SendRadioMessage(o, victim, 4, "s", "t", now, 1);
+
+  DeletePlayer(o, config, data, victim);
+
+  PlayerRecord gone = data.GetPlayer(victim);
+  EXPECT_EQ(gone.NameLength, 0);
+  EXPECT_EQ(gone.Team, 0);
+  EXPECT_EQ(data.GetPlayer(4).KilledBy, kDeletedPlayer);
+  EXPECT_EQ(data.GetSector(10).FighterOwner, kPirates);
+  EXPECT_EQ(data.GetSector(10).Fighters, 50);
+  TeamRecord team = GetTeam(o, 1);
+  EXPECT_EQ(team.Members, 0);
+  EXPECT_EQ(team.Captain, 0);
+  EXPECT_EQ(team.TeamPassword, std::string(8, ' '));
+  EXPECT_EQ(team.TeamName.substr(0, 4), "Solo");
+  EXPECT_EQ(MessageAt(o, 1).Type, 0);
+  PlayerMessage toVictim = MessageAt(o, 2);
+  EXPECT_EQ(toVictim.To, 0);
+  EXPECT_EQ(toVictim.Type, 0);
+  EXPECT_EQ(MessageAt(o, 3).ByWhom, kDeletedPlayer);
+  EXPECT_EQ(RadioAt(o, 2).Active, 0);
+  EXPECT_EQ(LookUpAlias(o, "John Smith"), std::nullopt);
+  EXPECT_EQ(BuildPlayerLocations(data)[victim], 0);
+}
+
+TEST(Secrets, HashedPasswordNeverHoldsTheClearText) {
+  std::string stored = HashEditorPassword("Swordfish");
+  EXPECT_EQ(stored.size(), 33u);
+  EXPECT_TRUE(IsHashedPassword(stored));
+  EXPECT_EQ(stored.find("Swordfish"), std::string::npos);
+  EXPECT_TRUE(EditorPasswordMatches(stored, "Swordfish"));
+  EXPECT_FALSE(EditorPasswordMatches(stored, "swordfish"));
+  EXPECT_NE(HashEditorPassword("Swordfish"), stored);  // salted
+  // A clear password of an older game file.
+  EXPECT_TRUE(EditorPasswordMatches("OldPass" + std::string(34, ' '), "OldPass"));
+  EXPECT_FALSE(EditorPasswordMatches("OldPass" + std::string(34, ' '), "OldPas"));
+}
+
+}  // namespace
+}  // namespace starlane
