@@ -4,6 +4,8 @@
 
 #include "gamedb/messages.h"
 #include "gamedb/names.h"
+#include "gamedb/news.h"
+#include "gamedb/text.h"
 #include "gamedb/teams.h"
 
 namespace starlane {
@@ -16,6 +18,29 @@ std::vector<int> BuildPlayerLocations(const GameData& data) {
     locations[static_cast<std::size_t>(p)] = player.InUse() ? player.Sector : 0;
   }
   return locations;
+}
+
+std::string KillerName(const GameData& data, int killer) {
+  if (killer == kCabal) return "The Cabal";
+  if (killer == kSectorMine) return "a Sector Mine";
+  if (killer == kPirates) return "Pirates";
+  if (!data.Map().IsPlayer(killer)) return "Unknown";
+  return TrimRight(data.GetPlayer(killer).Name);
+}
+
+void RecordDeath(const FileOptions& options, GameData& data, int victim, int killer) {
+  PlayerRecord dead = data.UpdatePlayer(victim, [killer](PlayerRecord& r) {
+    r.KilledBy = ClampInt16(killer);
+    r.Sector = 0;
+  });
+  const RecordMap& map = data.Map();
+  for (int s = 1; s <= map.SectorCount(); ++s) {
+    if (data.GetSector(s).FighterOwner != victim) continue;
+    data.UpdateSector(s, [victim](SectorRecord& sector) {
+      if (sector.FighterOwner == victim) sector.FighterOwner = kPirates;
+    });
+  }
+  AppendNews(options, data, "  -  " + KillerName(data, killer) + " killed " + TrimRight(dead.Name));
 }
 
 void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& config, const PlayerRecord& player,

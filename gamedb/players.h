@@ -1,6 +1,7 @@
 // Operations on players shared by the game, the editor and maintenance.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "gamedb/config.h"
@@ -17,6 +18,17 @@ std::vector<int> BuildPlayerLocations(const GameData& data);
 // cleared (SLPMSG.DAT, SLRMSG.DAT), its team loses a member, and with aliases
 // its SLNAME.DAT entry goes.
 void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData& data, int p);
+
+// Records the death of `victim` by `killer` (a player record number, kCabal,
+// kPirates or kSectorMine): KilledBy and Sector 0 in the victim's record, the
+// victim's sector fighters pass to the pirates, and the news line
+// "  -  <killer> killed <victim>" is appended. The caller rebuilds its
+// player-location table.
+void RecordDeath(const FileOptions& options, GameData& data, int victim, int killer);
+
+// The name shown for a killer or owner code: "The Cabal", "a Sector Mine",
+// "Pirates" or the player's name.
+std::string KillerName(const GameData& data, int killer);
 
 // Removes p's traces from the small files only (messages, team, name file).
 void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& config,

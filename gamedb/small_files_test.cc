@@ -204,6 +204,21 @@ TEST(DeletePlayerTest, RemovesEveryTrace) {
   EXPECT_EQ(BuildPlayerLocations(data)[victim], 0);
 }
 
+TEST(RecordDeathTest, FightersTurnPirateAndTheNewsNamesTheKiller) {
+  testing::TempDir dir;
+  FileOptions o = dir.Options();
+  GameData data = testing::MakeBlankGame(o, 3);
+  data.UpdatePlayer(2, [](PlayerRecord& p) { p.Name = "Vega"; p.NameLength = 4; p.Sector = 44; });
+  data.UpdateSector(12, [](SectorRecord& s) { s.Fighters = 9; s.FighterOwner = 2; });
+  RecordDeath(o, data, 2, kSectorMine);
+  EXPECT_EQ(data.GetPlayer(2).KilledBy, kSectorMine);
+  EXPECT_EQ(data.GetPlayer(2).Sector, 0);
+  EXPECT_EQ(data.GetSector(12).FighterOwner, kPirates);
+  auto lines = ReadTextLines(dir.File(kNewsFile));
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->back(), "  -  a Sector Mine killed Vega");
+}
+
 TEST(Secrets, HashedPasswordNeverHoldsTheClearText) {
   std::string stored = HashEditorPassword("Swordfish");
   EXPECT_EQ(stored.size(), 33u);
