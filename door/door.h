@@ -1,0 +1,303 @@
+// The door layer: everything between a program and its caller.
+//
+// One DoorSession lives for the whole run. Every text a program shows and
+// every answer it reads goes through the operations below, which send it to
+// the local screen and/or the caller's line, colour it, count lines and page
+// every 23, let the caller abort, suspend and type ahead, and watch the
+// session's time limit, the keyboard time-out, the carrier and the sysop's
+// function keys at every output and in every input loop.
+//
+// The game, the editor and the maintenance run share this code; `program`
+// selects the editor's and maintenance's differences.
+//
+// Leaving the program. ReturnToBBS, the time and carrier exits, the hand-over
+// to another program and every fatal error "never return": they throw
+// DoorExit, which each program's main lets reach RunDoorProgram. Unwinding
+// closes what is still open; RunDoorProgram then restores the terminal and
+// either ends with the status or execs the program named in the exit. Game
+// code must not catch DoorExit (it is deliberately not a std::exception, so a
+// `catch (const std::exception&)` does not swallow it).
+//
+// Numbers: fields the original kept as 16-bit integers are `int` holding
+// 16-bit values; whole-number single-precision fields are `int` as well;
+// times, points and answer values are `double`.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/error_trap.h"
+#include "door/platform.h"
+#include "gamedb/config.h"
+#include "gamedb/game_data.h"
+
+namespace starlane {
+
+enum class DoorProgram {
+  kGame,         // SL2
+  kEditor,       // SLEDIT: the editor's input, colour, keys and exit rules
+  kMaintenance,  // SLMAINT: uses the error trap and the local console only
+};
+
+// Cursor strings of the sector display; empty in plain mode (SetScreenCodes).
+struct ScreenCodes {
+  std::string ClearEol;
+  std::string Row18;
+  std::string Row19;
+  std::string Row20;
+  std::string Row21;
+  std::string Row22;
+  std::string Row23;
+  std::string ClearLower;
+};
+
+// What the program fills in so that the exit path can finish its work. Each
+// hook may be empty (nothing to do).
+struct DoorHooks {
+  // Closes SLDATA.DAT, flushed to disk (first step of every orderly exit).
+  std::function<void()> closeGameData;
+  // Clears the logged-in player's on-line mark in the player record.
+  std::function<void()> clearOnlineMark;
+  // Rewrites the top-ten file.
+  std::function<void()> writeTopTen;
+  // Closes every file still open; called before any end of the program.
+  std::function<void()> closeAllFiles;
+  // Runs the sysop's shell (F2) and waits for it; empty = $SHELL or /bin/sh.
+  std::function<void()> runShell;
+};
+
+// A program started in place of this one when the exit is complete.
+struct Handover {
+  std::string program;            // path, or a bare name looked up on PATH
+  std::vector<std::string> args;  // arguments after the program name
+  std::string directory;          // change to it first; empty = stay
+  bool searchPath = false;        // look `program` up on PATH
+};
+
+// Thrown by every way out of the program; caught by RunDoorProgram.
+struct DoorExit {
+  int status = 0;
+  std::optional<Handover> handover;
+};
+
+struct DoorSession {
+  DoorProgram program = DoorProgram::kGame;
+
+  // --- terminal output and input ---
+  int localMode = 0;            // 1 = local session (no caller's line)
+  int snoop = 0;                // -1 = a remote session is also shown locally
+  int useFossil = 0;            // -1 = the caller's line is the FOSSIL path
+  std::string commSettings;     // "speed,parity,data,stop"; "E" = 7-bit output
+  int msrPort = 0;              // modem status register: 1022 for COM1, else 766
+  int carrierLost = 0;          // -1 once the carrier went or an exit began
+  int loggedIn = 0;             // -1 once the player's log-on is complete
+  double sessionDeadline = 0;   // seconds after midnight; may exceed 86400
+  int midnightPending = 0;      // -1 while sessionDeadline lies past midnight
+  double warningTime = 0;       // sessionDeadline - 180
+  int warningArmed = 0;         // 1 = the minutes-remaining warning may show
+  int lastWarnedMinutes = 5;    // minutes left at the last warning
+  std::string keyboardTimeout = "5";  // minutes allowed for one answer
+  double keyboardDeadline = 0;  // time of day the current answer times out
+  int lineCount = 0;            // lines sent since the last pause or prompt
+  std::string pageAnswer;       // last paging answer, upper case; "E" = end
+  int pagingPrompt = 0;         // -1 while the paging prompt waits
+  int colour = 7;               // ANSI colour 0-7 of the next output
+  int blink = 0;                // 1 = the next coloured output blinks
+  int ansiPreference = 0;       // 1 = colour on; -99 while a text file shows
+  int graphics = 0;             // -1 = the caller has ANSI; forces colouring
+  std::string stackedKeys;      // type-ahead, stacked commands, wrapped words
+  int maxInput = 0;             // longest answer; 0 = 128; reset by each answer
+  int wordWrap = 0;             // -1 = wrap while typing; reset by each answer
+  int keepSpaces = 0;           // -1 = a space is part of the answer
+  int noStacking = 0;           // -1 = neither ";" nor space splits the answer
+  int upperCaseAnswers = 0;     // 1 = answers are upper-cased
+  int escapePressed = 0;        // -1 = the last answer ended with local ESC
+  double numericAnswer = 0;     // value of the leading number of the answer
+  int answerLength = 0;         // length of the last answer
+  std::string repeatLine;       // last answer that ended with "/" (Ctrl-R)
+  int debug = 0;                // nonzero = "OPENING " traces, trap debug line
+  int localRow = 1;             // local cursor after the last local output
+  int localColumn = 1;
+  int openFailed = 0;           // 1 after a text file failed to open
+  ScreenCodes screen;           // SetScreenCodes
+
+  // --- drop files, command line, line set-up ---
+  std::string node = "1";       // node character ("LCL" with /L)
+  int nodeRecord = 2;           // record of this node in the RBBS node file
+  int localOption = 0;          // -1 = "/L"
+  int directExit = 0;           // 1 = straight back to the BBS/DOS at the end
+  int opusMinutes = 0;          // the two digits after "/T"
+  std::string pcbInfoFile;      // after "/P"
+  int graphicsOption = 0;       // position of "/G" (0 = absent)
+  int noGraphicsOption = 0;     // position of "/N" (0 = absent)
+  int bbsType = 0;              // 0-7, 8 DOOR32.SYS, 9 DOOR.SYS
+  std::string bbsInfoFile = "MESSAGES";
+  int sessionMinutes = 30;      // longest session (SL2.DAT)
+  int gmonMode = 0;             // nonzero = the front end is GMON
+  std::string boardName;
+  std::string sysopFirst;
+  std::string sysopLast;
+  std::string userFirst;
+  std::string userLast;
+  std::string userFullName;     // first name, plus a blank and the last name
+  std::string comPort = "COM0"; // "COM1", "COM2" ...; "COM0" = local
+  int bbsGraphics = 0;          // 1 = the BBS reports an ANSI caller
+  double timeAllowed = 0;       // seconds the BBS grants the caller
+  int isSysop = 0;              // 1 = the caller is the sysop
+  double monitorPoints = 0;     // RBBS monitor points now
+  double startPoints = 0;       // and at start
+  std::string monitorPath;      // directory of the BBS monitor program
+  int localSound = 0;           // -1 = tunes also on the local speaker
+  std::string timeoffFile = "TIMEOFF0.DOR";  // the node's file names
+  std::string pointsFile = "POINTS0.DOR";
+  std::string dorinfoFile = "DORINFO1.DEF";
+  int utf8Caller = 0;           // -1 = "/U": the caller's terminal is UTF-8
+  int lineHandle = -1;          // inherited descriptor of the caller's line
+
+  // --- sysop facilities and status line ---
+  int flowControl = 0;          // -1 after the line stalled; "FLOW " shown
+  int network = 0;              // SL2.DAT network flag ("N" on the status line)
+  int aliases = 0;              // SL2.DAT aliases item; 1 shows playerName
+  std::string playerName;       // the player's game name (set by the game)
+
+  // --- the run ---
+  std::string gameDirectory = ".";
+  std::vector<std::string> commandArgs;  // the command line after the name
+  std::string programDirectory;          // where this program's binary lives
+  DoorHooks hooks;
+  std::unique_ptr<CallerLine> line;       // remote sessions only
+  std::unique_ptr<LocalConsole> console;  // may be absent
+  std::unique_ptr<Waiter> waiter;
+
+  // Internal state of the layer.
+  int shownSeconds = -1;        // seconds field last drawn on the status line
+  int exiting = 0;              // ReturnToBBS has begun
+  bool Local() const { return localMode == 1; }
+  bool ShowsLocally() const { return localMode == 1 || snoop != 0; }
+  bool IsEditor() const { return program == DoorProgram::kEditor; }
+};
+
+// Texts of the layer.
+inline constexpr const char* kColourReset = "\x1b[0m";
+inline constexpr const char* kRemoteErase = "\b \b";
+inline constexpr const char* kLocalErase = "\x1d \x1d";
+inline constexpr const char* kProgramVersion = "Starlane ][ 6.31";
+
+// Prepares the session for `program`: the devices are attached later
+// (OpenCommLine, AttachLocalConsole) or by tests.
+void InitDoorSession(DoorSession& session, DoorProgram program);
+
+// --- output ---
+// The full output operation: time display, sysop keys, type-ahead, colour,
+// both destinations, line counting and paging, abort/suspend, time limit
+// and time warning. SendLine adds CR LF; SendText does not but still counts.
+void SendLine(DoorSession& session, std::string_view text = {});
+void SendLine(DoorSession& session, std::string_view text, int colour);
+void SendText(DoorSession& session, std::string_view text);
+void SendText(DoorSession& session, std::string_view text, int colour);
+// Local screen when local or snooping, caller when remote; no colour, no
+// counting, no key polling, no time checks.
+void SendRaw(DoorSession& session, std::string_view text, bool lineEnd);
+// To the caller only (7-bit when commSettings holds "E", CP437 to UTF-8 with /U).
+void SendRemote(DoorSession& session, std::string_view text);
+// To the local screen only (when there is one); tracks localRow/localColumn.
+void ShowLocal(DoorSession& session, std::string_view text);
+void BlankLines(DoorSession& session, int n);
+// ESC "[3" colour ";40;1" [";5"] "m" text ESC "[0m"; clears `blink`.
+std::string Colourize(std::string_view text, int colour, int& blink);
+
+// --- input ---
+enum class Echo {
+  kNormal,
+  kMasked,  // passwords: every key is echoed as "*" to both sides
+};
+// Shows `prompt`, reads one answer and returns it; sets numericAnswer,
+// answerLength, escapePressed; resets maxInput and wordWrap.
+std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo = Echo::kNormal);
+// One character from the caller (kNoKey when none waits).
+int ReadRemoteChar(DoorSession& session);
+// kNoKey when no caller character waits, else the character.
+int PeekRemote(DoorSession& session);
+
+// --- checks that may end the session (they throw DoorExit) ---
+void CheckCarrier(DoorSession& session);
+void CheckTimeLimit(DoorSession& session);
+
+// Waits the whole seconds (nothing below 1), across midnight if need be.
+void Pause(DoorSession& session, int seconds);
+
+// --- screens and files ---
+// Shows a text file with the abort/suspend header; false (openFailed = 1)
+// when it cannot be opened, silently.
+bool ShowTextFile(DoorSession& session, const std::string& fileName);
+void ShowCommandHelp(DoorSession& session);  // SL2CMNDS.DAT
+void ShowMenuHelp(DoorSession& session);     // SL2MHELP.DAT in a window
+void DrawWindow(DoorSession& session, std::string_view title, int row, int column, int height, int width,
+                int colour);
+void SetScreenCodes(DoorSession& session, bool ansi);
+void UpdateTimeDisplay(DoorSession& session);
+void PlaySound(DoorSession& session, int tune);  // 0-5
+void ClearStatusLine(DoorSession& session);
+void ErasePrompt(DoorSession& session);
+// Offers each player whose name contains `search` and returns the record
+// number accepted, or 0 ("Not found.").
+int FindPlayerByName(DoorSession& session, const GameData& data, std::string_view search);
+
+// --- sysop facilities and exit paths ---
+// A two-byte local key (NUL + `scanCode`); consumed. Never fed from the caller.
+void HandleSysopKey(DoorSession& session, int scanCode);
+void SysopChat(DoorSession& session);
+void ToggleSnoop(DoorSession& session);
+void ForceLogoffWarning(DoorSession& session);
+void ShowStatusLine(DoorSession& session);
+// The single exit path of the game and the editor.
+[[noreturn]] void ReturnToBBS(DoorSession& session);
+
+// Closes every file and ends the program with `status` (DoorExit).
+[[noreturn]] void EndProgram(DoorSession& session, int status);
+// Closes every file and starts `programName` (SL2, SLMAINT, SLEDIT) from this
+// program's directory in its place, with the same command line.
+[[noreturn]] void HandOver(DoorSession& session, const std::string& programName);
+
+// --- start-up ---
+// Options from the command tail (the arguments after the program name).
+void ParseCommandLine(DoorSession& session, const std::vector<std::string>& args);
+// The same on the tail as one text.
+void ParseCommandTail(DoorSession& session, std::string_view tail);
+// Copies the SL2.DAT items the layer uses into the session.
+void ApplyConfig(DoorSession& session, const GameConfig& config);
+// Reads the drop file of `bbsType`. A missing file ends the program with
+// "\"NAME\" not found!"; a field that does not parse ends it with a message
+// naming the file and line.
+void ReadDropFile(DoorSession& session);
+// "/L" without names: asks both names on the local console.
+void AskLocalNames(DoorSession& session);
+// Applies the name case rule to all names and forms userFullName.
+void ProperCaseNames(DoorSession& session);
+// Opens the caller's line (remote sessions only).
+void OpenCommLine(DoorSession& session);
+// The session deadline from the TIMEOFF file, the drop file's time and
+// SL2.DAT's longest session.
+void SetupSessionTime(DoorSession& session);
+// Writes the node's POINTS file.
+void WritePointsFile(DoorSession& session);
+// Attaches the real local console (standard I/O locally, /dev/tty remotely).
+void AttachLocalConsole(DoorSession& session);
+
+// The whole start-up sequence in its order: command line, SL2.DAT (with its
+// missing-file rule through the error trap), the drop file, graphics, the
+// local name prompt, the name case, the caller's line, the session time.
+void StartDoorSession(DoorSession& session, const std::vector<std::string>& args);
+
+// Each program's main: sets the session up for `program`, runs `body`, and
+// turns the way out into the exit status: DoorExit ends or execs, a
+// GameError that reached the top is an untrapped error (ERRORS.DOR), any
+// other exception a console message. The terminal is restored on every path.
+int RunDoorProgram(DoorSession& session, DoorProgram program, int argc, char** argv,
+                   const std::function<void()>& body);
+
+}  // namespace starlane

@@ -1,0 +1,65 @@
+// The error trap of the game, the editor and the maintenance run.
+//
+// A program runs each trapped operation through Trapped(), naming the
+// operation by its location number. The trap turns the expected failures
+// into flags (openFailed, the flow-control flag, a numeric answer of 0),
+// retries device I/O errors, and turns everything else into one line
+// appended to ERRORS.DOR, a notice on the local console and the end of the
+// program. The rules differ per program (DoorSession::program).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "gamedb/errors.h"
+
+namespace starlane {
+
+struct DoorSession;
+
+// The trapped operations. ERRORS.DOR names the failing one by its number.
+enum TrapLocation : int {
+  kTrapNumericAnswer = 999,   // numeric value of an answer
+  kTrapDeleteFile = 1000,     // deleting a file
+  kTrapGameData = 1001,       // a record of SLDATA.DAT (or SLNAME.BAK)
+  kTrapSmallFiles = 1002,     // a record of the name, message or team files
+  kTrapOpenTextFile = 2710,   // opening a text file for reading
+  kTrapOpenLine = 64001,      // opening the caller's line
+  kTrapOpenTimeoff = 64002,   // opening the node's TIMEOFF file
+  kTrapOpenConfig = 64006,    // opening SL2.DAT
+  kTrapSendSerial = 64007,    // sending to the serial device
+  kTrapItself = 64020,        // the trap itself, and errors of no listed operation
+};
+
+inline constexpr const char* kErrorLogFile = "ERRORS.DOR";
+
+// How often a device I/O error is retried before it counts as untrapped.
+inline constexpr int kDeviceRetries = 20;
+
+// Runs `op` under the trap. True when it succeeded; false when it failed and
+// the trap's rule says to continue after it (the caller tests the flags).
+// Untrapped failures end the program (DoorExit).
+bool Trapped(DoorSession& session, int location, const std::function<void()>& op);
+
+// The rule for `code` at `location`, for a failure that did not come from a
+// GameError (the caller already knows the code). Returns when the program
+// continues, ends it otherwise.
+void TrapError(DoorSession& session, int code, int location);
+
+// Logs the failure to ERRORS.DOR, shows it and the notice on the local
+// console, and ends the program.
+[[noreturn]] void UntrappedError(DoorSession& session, int code, int location);
+
+// "Untrapped SL2(SUB1) Error>  53 Line>  2710" (SLE for the editor).
+std::string ErrorLogLine(const DoorSession& session, int code, int location);
+
+// The location number for an error that reached the top of a program: the
+// file named in the GameError's location picks 1001 or 1002, else 64020.
+int TrapLocationOf(const GameError& error);
+
+// The numeric value of an answer: its leading number, 0 when it has none or
+// when it is beyond the single-precision range (the trap's rule 999).
+double AnswerValue(std::string_view answer);
+
+}  // namespace starlane

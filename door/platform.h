@@ -1,0 +1,103 @@
+// The devices under the door layer: the caller's line, the local console and
+// the way the program waits. The session talks to these interfaces only;
+// line_posix.cc, console_posix.cc and wait_posix.cc implement them over
+// POSIX, and tests put fakes in their place.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace starlane {
+
+// Key codes returned by LocalConsole::ReadKey: 0..255 a plain key; a
+// two-byte key (NUL + scan code, the function keys) is kFunctionKey + scan.
+inline constexpr int kNoKey = -1;
+inline constexpr int kFunctionKey = 0x100;
+inline constexpr int kScanF1 = 59;
+inline constexpr int kScanF10 = 68;
+
+// Result of handing the buffered output to the line.
+enum class FlushResult {
+  kDone,     // every byte was taken
+  kStalled,  // the line took nothing for the whole wait (device time-out)
+  kHungUp,   // the line is gone; the rest of the output was dropped
+};
+
+// The caller's line. Output is collected by Write and handed over by Flush,
+// which the session calls before every wait, pause and exit. Telnet command
+// sequences never come out of Peek or Read.
+class CallerLine {
+ public:
+  virtual ~CallerLine() = default;
+  // Opens the line for use (raw mode when it is a terminal). False when the
+  // line cannot be used.
+  virtual bool Activate() = 0;
+  // Speed, parity and data bits; ignored by lines that are not terminals.
+  // False when the speed is not one the line knows (the line is left as is).
+  virtual bool SetLineParameters(long speed, bool sevenBitsEven) = 0;
+  virtual void Write(std::string_view bytes) = 0;
+  // Waits at most `waitMs` for the line to take the buffered bytes.
+  virtual FlushResult Flush(int waitMs) = 0;
+  // The next byte from the caller without removing it, or kNoKey.
+  virtual int Peek() = 0;
+  // Removes and returns the next byte (kNoKey when none is waiting).
+  virtual int Read() = 0;
+  // False once the caller hung up (end of file, EIO, POLLHUP, SIGHUP,
+  // carrier dropped on a serial device).
+  virtual bool Carrier() = 0;
+  // Flushes what is left and gives the line back as it was found.
+  virtual void Deactivate() = 0;
+  // Descriptor to wait on for input; -1 when there is none.
+  virtual int WaitDescriptor() const = 0;
+};
+
+// The machine's own screen and keyboard.
+class LocalConsole {
+ public:
+  virtual ~LocalConsole() = default;
+  // CP437 text; the console translates it for the terminal.
+  virtual void Write(std::string_view bytes) = 0;
+  virtual void Flush() = 0;
+  // One key without waiting, function keys decoded; kNoKey when none.
+  virtual int ReadKey() = 0;
+  // Normal terminal mode for a child program (the sysop's shell), and back.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+  virtual int WaitDescriptor() const = 0;
+};
+
+// How the program waits: for input on descriptors (at most `ms`), or a
+// plain sleep. Tests replace it with one that moves a test clock.
+class Waiter {
+ public:
+  virtual ~Waiter() = default;
+  virtual void WaitForInput(const std::vector<int>& descriptors, int ms) = 0;
+  virtual void Sleep(int ms) = 0;
+};
+
+// The POSIX devices.
+//
+// The FOSSIL path: standard input/output, or the inherited descriptor
+// `fd` (a socket or a terminal) when fd >= 0.
+std::unique_ptr<CallerLine> MakeStreamLine(int fd = -1);
+// The serial device of COMn: /dev/ttyS<n-1> or $STARLANE_COM<n>. Nothing when
+// it cannot be opened; `error` then says why.
+std::unique_ptr<CallerLine> MakeSerialLine(int portNumber, const std::string& settings, std::string* error);
+// The local console: standard input/output in a local session; otherwise
+// /dev/tty when it is a different device from the caller's line (nothing
+// when there is none).
+std::unique_ptr<LocalConsole> MakeLocalConsole(bool localSession);
+std::unique_ptr<Waiter> MakePollWaiter();
+
+// The serial device path for port n: $STARLANE_COM<n> or /dev/ttyS<n-1>.
+std::string SerialDevicePath(int portNumber);
+
+// True once SIGHUP arrived (the handler only sets the flag).
+bool HangupSignalled();
+// Installs the SIGHUP flag handler, ignores SIGPIPE, and restores every
+// terminal the layer put in raw mode when a terminating signal arrives.
+void InstallSignalHandlers();
+
+}  // namespace starlane
