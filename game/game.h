@@ -1,0 +1,63 @@
+// The run state of one caller's visit to SL2 and the play loop's flags.
+//
+// One Game lives for the whole run. Records are never cached here except the
+// general record read at start-up, the warp table and the player-location
+// table; every command reads and writes the records it touches.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "gamedb/config.h"
+#include "gamedb/game_data.h"
+
+namespace starlane {
+
+// Six warp slots (east, NE, NW, west, SW, SE) per sector; index 0 unused.
+using WarpTable = std::vector<std::array<std::int16_t, 6>>;
+
+struct Game {
+  DoorSession& session;
+  FileOptions files;
+  GameConfig config;
+  GameData data;
+  GeneralRecord general;  // as read at start-up
+  int today = 0;          // day number at start-up
+
+  int player = 0;            // the player's record number
+  std::string playerName;    // without trailing blanks
+  bool newPlayer = false;
+  bool onToday = false;      // the player had already played today
+
+  WarpTable warps;
+  std::vector<int> locations;  // player-location table, index = record number
+
+  // Loop flags of the play loop.
+  bool redisplay = false;
+  bool reenter = false;
+  bool shipDestroyed = false;
+  bool killedByMine = false;   // the ship-destroyed handling names the mine
+  bool sensorMode = false;
+
+  int repairCounter = 0;  // turns bought at the dock; used by the computer
+
+  explicit Game(DoorSession& s) : session(s) {}
+
+  int SectorCount() const { return data.Map().SectorCount(); }
+  bool AnsiOn() const { return session.ansiPreference == 1; }
+  const ScreenCodes& Screen() const { return session.screen; }
+};
+
+// Loads the warp table from the sector records.
+WarpTable LoadWarpTable(const GameData& data);
+
+// Rebuilds the player-location table from the player records.
+void RebuildLocations(Game& game);
+
+// The current minute of day and day number, for updates stamped "now".
+int MinuteNow();
+
+}  // namespace starlane
