@@ -27,5 +27,9 @@ void FightersCommand(Game& game) { NotYetAvailable(game); }
 void PortCommand(Game& game) { NotYetAvailable(game); }
 void CloakCommand(Game& game) { NotYetAvailable(game); }
 void ShowPlayerInfo(Game& game) { NotYetAvailable(game); }
+// Until combat lands, hostile fighters do not stop the player and the Cabal
+// headquarters holds no reward: the sector-entry check goes on to the command loop.
+void AttackPrompt(Game&) {}
+void CabalDefeated(Game&) {}
 
 }  // namespace starlane
