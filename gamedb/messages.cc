@@ -29,6 +29,20 @@ std::int16_t NextRecordNumber(int last, const std::string& file) {
   return static_cast<std::int16_t>(last + 1);
 }
 
+// Moves the live entries of 2 .. last down to 2, 3, ... in order; returns the new last.
+// Records after it keep their old content as spare room.
+template <class IsLive>
+int CompactEntries(RecordFile& f, int last, IsLive isLive) {
+  std::int64_t next = 2;
+  for (std::int64_t n = 2; n <= BoundedLast(f, last); ++n) {
+    std::vector<std::uint8_t> bytes = f.Get(n);
+    if (!isLive(bytes)) continue;
+    if (n != next) f.Put(next, bytes);
+    ++next;
+  }
+  return static_cast<int>(next - 1);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodePlayerMessage(const PlayerMessage& m) {
@@ -123,14 +137,8 @@ void CompactPlayerMessages(const FileOptions& options) {
   RecordFile f = OpenPlayerMessages(options);
   RecordLock header(f, 1);
   PlayerMessage head = DecodePlayerMessage(header.Read());
-  std::int16_t next = 2;
-  for (std::int64_t n = 2; n <= BoundedLast(f, head.To); ++n) {
-    std::vector<std::uint8_t> bytes = f.Get(n);
-    if (DecodePlayerMessage(bytes).Type == 0) continue;
-    if (n != next) f.Put(next, bytes);
-    ++next;
-  }
-  header.Write(EncodePlayerMessage({static_cast<std::int16_t>(next - 1), 0, 0, 0}));
+  int last = CompactEntries(f, head.To, [](const std::vector<std::uint8_t>& b) { return DecodePlayerMessage(b).Type != 0; });
+  header.Write(EncodePlayerMessage({static_cast<std::int16_t>(last), 0, 0, 0}));
 }
 
 void CreateRadioMessageFile(const FileOptions& options) {
@@ -173,14 +181,8 @@ void CompactRadioMessages(const FileOptions& options) {
   RecordFile f = OpenRadioMessages(options);
   RecordLock header(f, 1);
   RadioMessage head = DecodeRadioMessage(header.Read());
-  std::int16_t next = 2;
-  for (std::int64_t n = 2; n <= BoundedLast(f, head.Active); ++n) {
-    std::vector<std::uint8_t> bytes = f.Get(n);
-    if (DecodeRadioMessage(bytes).Active == 0) continue;
-    if (n != next) f.Put(next, bytes);
-    ++next;
-  }
-  head.Active = static_cast<std::int16_t>(next - 1);
+  head.Active = static_cast<std::int16_t>(
+      CompactEntries(f, head.Active, [](const std::vector<std::uint8_t>& b) { return DecodeRadioMessage(b).Active != 0; }));
   header.Write(EncodeRadioMessage(head));
 }
 

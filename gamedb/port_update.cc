@@ -24,6 +24,17 @@ int BoundedDays(int today, int updateDay, int minuteNow, int updateMinute, bool 
   return std::min(d, 10);
 }
 
+// Ports and planets name their stock fields alike.
+template <class R>
+void GrowStocks(R& r, int days, int today, int minuteNow) {
+  r.Ore = Grown(r.Ore, r.OreFraction, r.ProdOre, days);
+  r.Organics = Grown(r.Organics, r.OrganicsFraction, r.ProdOrganics, days);
+  r.Equipment = Grown(r.Equipment, r.EquipmentFraction, r.ProdEquipment, days);
+  r.OreFraction = r.OrganicsFraction = r.EquipmentFraction = 0;
+  r.UpdateDay = ClampInt16(today);
+  r.UpdateMinute = ClampInt16(minuteNow);
+}
+
 }  // namespace
 
 int ElapsedDays(int today, int updateDay, int minuteNow, int updateMinute) {
@@ -55,26 +66,14 @@ std::array<CommodityState, kCommodities> PortGoods(const PortRecord& r) {
 PortState UpdatePort(GameData& data, int port, int today, int minuteNow) {
   PortRecord updated = data.UpdatePort(port, [&](PortRecord& r) {
     if (r.Class == 0) return;
-    int days = BoundedDays(today, r.UpdateDay, minuteNow, r.UpdateMinute, false);
-    r.Ore = Grown(r.Ore, r.OreFraction, r.ProdOre, days);
-    r.Organics = Grown(r.Organics, r.OrganicsFraction, r.ProdOrganics, days);
-    r.Equipment = Grown(r.Equipment, r.EquipmentFraction, r.ProdEquipment, days);
-    r.OreFraction = r.OrganicsFraction = r.EquipmentFraction = 0;
-    r.UpdateDay = ClampInt16(today);
-    r.UpdateMinute = ClampInt16(minuteNow);
+    GrowStocks(r, BoundedDays(today, r.UpdateDay, minuteNow, r.UpdateMinute, false), today, minuteNow);
   });
   return PortState{updated, PortGoods(updated)};
 }
 
 PlanetRecord UpdatePlanet(GameData& data, int planet, int today, int minuteNow) {
   return data.UpdatePlanet(planet, [&](PlanetRecord& r) {
-    int days = BoundedDays(today, r.UpdateDay, minuteNow, r.UpdateMinute, true);
-    r.Ore = Grown(r.Ore, r.OreFraction, r.ProdOre, days);
-    r.Organics = Grown(r.Organics, r.OrganicsFraction, r.ProdOrganics, days);
-    r.Equipment = Grown(r.Equipment, r.EquipmentFraction, r.ProdEquipment, days);
-    r.OreFraction = r.OrganicsFraction = r.EquipmentFraction = 0;
-    r.UpdateDay = ClampInt16(today);
-    r.UpdateMinute = ClampInt16(minuteNow);
+    GrowStocks(r, BoundedDays(today, r.UpdateDay, minuteNow, r.UpdateMinute, true), today, minuteNow);
   });
 }
 

@@ -2,7 +2,8 @@
 // with its slot once; decoding and encoding both walk that one table.
 #include "gamedb/records.h"
 
-#include <limits>
+#include <concepts>
+#include <type_traits>
 
 #include "gamedb/text.h"
 
@@ -24,7 +25,8 @@ struct Writer {
 };
 
 template <class R, class Io>
-void GeneralFields(R& g, Io& io) {
+  requires std::same_as<std::remove_const_t<R>, GeneralRecord>
+void Fields(R& g, Io& io) {
   io.Text(0, 41, g.EditorPassword);
   io.Int(1, g.EditorPasswordLength);
   io.Int(2, g.StartYear);
@@ -65,7 +67,8 @@ void GeneralFields(R& g, Io& io) {
 }
 
 template <class R, class Io>
-void PlayerFields(R& p, Io& io) {
+  requires std::same_as<std::remove_const_t<R>, PlayerRecord>
+void Fields(R& p, Io& io) {
   io.Text(0, 33, p.Name);
   io.Text(33, 8, p.LocalPassword);
   io.Int(1, p.LastDayOn);
@@ -95,7 +98,8 @@ void PlayerFields(R& p, Io& io) {
 }
 
 template <class R, class Io>
-void SectorFields(R& s, Io& io) {
+  requires std::same_as<std::remove_const_t<R>, SectorRecord>
+void Fields(R& s, Io& io) {
   io.Int(1, s.Warp1);
   io.Int(2, s.Warp2);
   io.Int(3, s.Warp3);
@@ -112,7 +116,8 @@ void SectorFields(R& s, Io& io) {
 }
 
 template <class R, class Io>
-void PortFields(R& p, Io& io) {
+  requires std::same_as<std::remove_const_t<R>, PortRecord>
+void Fields(R& p, Io& io) {
   io.Text(0, 33, p.Name);
   io.Int(1, p.Class);
   io.Int(2, p.UpdateDay);
@@ -133,7 +138,8 @@ void PortFields(R& p, Io& io) {
 }
 
 template <class R, class Io>
-void PlanetFields(R& p, Io& io) {
+  requires std::same_as<std::remove_const_t<R>, PlanetRecord>
+void Fields(R& p, Io& io) {
   io.Text(0, 33, p.Name);
   io.Int(1, p.UpdateDay);
   io.Int(2, p.ProdOre);
@@ -158,20 +164,20 @@ void PlanetFields(R& p, Io& io) {
   io.Int(22, p.Sector);
 }
 
-template <class Kind, class FieldsFn>
-Kind DecodeWith(const DataRecord& r, FieldsFn fields) {
+template <class Kind>
+Kind DecodeKind(const DataRecord& r) {
   Kind k;
   k.raw = r;
   Reader reader{r};
-  fields(k, reader);
+  Fields(k, reader);
   return k;
 }
 
-template <class Kind, class FieldsFn>
-DataRecord EncodeWith(const Kind& k, FieldsFn fields) {
+template <class Kind>
+DataRecord EncodeKind(const Kind& k) {
   DataRecord r = k.raw;
   Writer writer{r};
-  fields(k, writer);
+  Fields(k, writer);
   return r;
 }
 
@@ -182,12 +188,8 @@ std::string NameUpTo(const std::string& name, int length) {
 
 }  // namespace
 
-GeneralRecord GeneralRecord::Decode(const DataRecord& r) {
-  return DecodeWith<GeneralRecord>(r, [](auto& k, auto& io) { GeneralFields(k, io); });
-}
-DataRecord GeneralRecord::Encode() const {
-  return EncodeWith(*this, [](auto& k, auto& io) { GeneralFields(k, io); });
-}
+GeneralRecord GeneralRecord::Decode(const DataRecord& r) { return DecodeKind<GeneralRecord>(r); }
+DataRecord GeneralRecord::Encode() const { return EncodeKind(*this); }
 
 std::int16_t& GeneralRecord::CabalBase(int i) {
   std::int16_t* bases[6] = {&CabalBase1, &CabalBase2, &CabalBase3, &CabalBase4, &CabalBase5, &CabalBase6};
@@ -195,40 +197,24 @@ std::int16_t& GeneralRecord::CabalBase(int i) {
 }
 std::int16_t GeneralRecord::CabalBase(int i) const { return const_cast<GeneralRecord*>(this)->CabalBase(i); }
 
-PlayerRecord PlayerRecord::Decode(const DataRecord& r) {
-  return DecodeWith<PlayerRecord>(r, [](auto& k, auto& io) { PlayerFields(k, io); });
-}
-DataRecord PlayerRecord::Encode() const {
-  return EncodeWith(*this, [](auto& k, auto& io) { PlayerFields(k, io); });
-}
+PlayerRecord PlayerRecord::Decode(const DataRecord& r) { return DecodeKind<PlayerRecord>(r); }
+DataRecord PlayerRecord::Encode() const { return EncodeKind(*this); }
 std::string PlayerRecord::TrimmedName() const { return NameUpTo(Name, NameLength > 0 ? NameLength : 33); }
 
-SectorRecord SectorRecord::Decode(const DataRecord& r) {
-  return DecodeWith<SectorRecord>(r, [](auto& k, auto& io) { SectorFields(k, io); });
-}
-DataRecord SectorRecord::Encode() const {
-  return EncodeWith(*this, [](auto& k, auto& io) { SectorFields(k, io); });
-}
+SectorRecord SectorRecord::Decode(const DataRecord& r) { return DecodeKind<SectorRecord>(r); }
+DataRecord SectorRecord::Encode() const { return EncodeKind(*this); }
 std::int16_t& SectorRecord::Warp(int direction) {
   std::int16_t* warps[6] = {&Warp1, &Warp2, &Warp3, &Warp4, &Warp5, &Warp6};
   return *warps[(direction < 1 ? 1 : direction > 6 ? 6 : direction) - 1];
 }
 std::int16_t SectorRecord::Warp(int direction) const { return const_cast<SectorRecord*>(this)->Warp(direction); }
 
-PortRecord PortRecord::Decode(const DataRecord& r) {
-  return DecodeWith<PortRecord>(r, [](auto& k, auto& io) { PortFields(k, io); });
-}
-DataRecord PortRecord::Encode() const {
-  return EncodeWith(*this, [](auto& k, auto& io) { PortFields(k, io); });
-}
+PortRecord PortRecord::Decode(const DataRecord& r) { return DecodeKind<PortRecord>(r); }
+DataRecord PortRecord::Encode() const { return EncodeKind(*this); }
 std::string PortRecord::TrimmedName() const { return NameUpTo(Name, NameLength > 0 ? NameLength : 33); }
 
-PlanetRecord PlanetRecord::Decode(const DataRecord& r) {
-  return DecodeWith<PlanetRecord>(r, [](auto& k, auto& io) { PlanetFields(k, io); });
-}
-DataRecord PlanetRecord::Encode() const {
-  return EncodeWith(*this, [](auto& k, auto& io) { PlanetFields(k, io); });
-}
+PlanetRecord PlanetRecord::Decode(const DataRecord& r) { return DecodeKind<PlanetRecord>(r); }
+DataRecord PlanetRecord::Encode() const { return EncodeKind(*this); }
 std::string PlanetRecord::TrimmedName() const { return TrimRight(Name); }
 
 std::optional<RecordMap> RecordMap::FromGeneral(const GeneralRecord& g, std::string* error) {
