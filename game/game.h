@@ -44,6 +44,11 @@ struct Game {
 
   int repairCounter = 0;  // turns bought at the dock; used by the computer
 
+  // The day's sale fractions, drawn at log-on (DaySales); 0 = no sale.
+  double planetSale = 0;
+  double holdSale = 0;
+  double fighterSale = 0;
+
   explicit Game(DoorSession& s) : session(s) {}
 
   int SectorCount() const { return data.Map().SectorCount(); }
