@@ -37,6 +37,9 @@
 
 namespace starlane {
 
+// The deadline of a session whose time has not been set up yet.
+inline constexpr double kNoDeadline = 1e9;
+
 enum class DoorProgram {
   kGame,         // SL2
   kEditor,       // SLEDIT: the editor's input, colour, keys and exit rules
@@ -68,6 +71,9 @@ struct DoorHooks {
   std::function<void()> closeAllFiles;
   // Runs the sysop's shell (F2) and waits for it; empty = $SHELL or /bin/sh.
   std::function<void()> runShell;
+  // Reads the carrier-detect bit of serial port n for the readers that
+  // decide a local log-on by it; empty = TIOCMGET on the port's device.
+  std::function<bool(int port)> probeCarrier;
 };
 
 // A program started in place of this one when the exit is complete.
@@ -95,7 +101,7 @@ struct DoorSession {
   int msrPort = 0;              // modem status register: 1022 for COM1, else 766
   int carrierLost = 0;          // -1 once the carrier went or an exit began
   int loggedIn = 0;             // -1 once the player's log-on is complete
-  double sessionDeadline = 0;   // seconds after midnight; may exceed 86400
+  double sessionDeadline = kNoDeadline;  // seconds after midnight; may exceed 86400
   int midnightPending = 0;      // -1 while sessionDeadline lies past midnight
   double warningTime = 0;       // sessionDeadline - 180
   int warningArmed = 0;         // 1 = the minutes-remaining warning may show
@@ -173,9 +179,16 @@ struct DoorSession {
   std::unique_ptr<LocalConsole> console;  // may be absent
   std::unique_ptr<Waiter> waiter;
 
+  // Where sysop notices go when there is no local console (empty = standard
+  // error when that is not a terminal).
+  std::function<void(std::string_view)> noticeFallback;
+
   // Internal state of the layer.
   int shownSeconds = -1;        // seconds field last drawn on the status line
   int exiting = 0;              // ReturnToBBS has begun
+  int chatting = 0;             // a sysop chat is running: the clock stands still
+  int savedRow = 1;             // local cursor saved by ESC "[s"
+  int savedColumn = 1;
   bool Local() const { return localMode == 1; }
   bool ShowsLocally() const { return localMode == 1 || snoop != 0; }
   bool IsEditor() const { return program == DoorProgram::kEditor; }

@@ -61,5 +61,7 @@ int TrapLocationOf(const GameError& error);
 // The numeric value of an answer: its leading number, 0 when it has none or
 // when it is beyond the single-precision range (the trap's rule 999).
 double AnswerValue(std::string_view answer);
+// True when the leading number of the answer is beyond that range.
+bool AnswerOverflows(std::string_view answer);
 
 }  // namespace starlane

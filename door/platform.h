@@ -51,6 +51,8 @@ class CallerLine {
   virtual void Deactivate() = 0;
   // Descriptor to wait on for input; -1 when there is none.
   virtual int WaitDescriptor() const = 0;
+  // Every descriptor the line uses (to tell the local console apart).
+  virtual std::vector<int> Descriptors() const = 0;
 };
 
 // The machine's own screen and keyboard.
@@ -66,6 +68,8 @@ class LocalConsole {
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
   virtual int WaitDescriptor() const = 0;
+  // False once the terminal went away (end of file, EIO, hang-up).
+  virtual bool Present() const = 0;
 };
 
 // How the program waits: for input on descriptors (at most `ms`), or a
@@ -84,11 +88,16 @@ class Waiter {
 std::unique_ptr<CallerLine> MakeStreamLine(int fd = -1);
 // The serial device of COMn: /dev/ttyS<n-1> or $STARLANE_COM<n>. Nothing when
 // it cannot be opened; `error` then says why.
-std::unique_ptr<CallerLine> MakeSerialLine(int portNumber, const std::string& settings, std::string* error);
+// `settings` is "speed,parity,data,stop[,CS,DS,CD]". Nothing when it cannot
+// be opened; `err` then holds the errno.
+std::unique_ptr<CallerLine> MakeSerialLine(int portNumber, const std::string& settings, int* err);
 // The local console: standard input/output in a local session; otherwise
-// /dev/tty when it is a different device from the caller's line (nothing
-// when there is none).
-std::unique_ptr<LocalConsole> MakeLocalConsole(bool localSession);
+// /dev/tty when it is a different device from every descriptor of the
+// caller's line (nothing when there is none).
+std::unique_ptr<LocalConsole> MakeLocalConsole(bool localSession, const std::vector<int>& lineDescriptors);
+// The carrier-detect bit of serial port n (TIOCMGET); false when the device
+// cannot be opened or read.
+bool SerialCarrierPresent(int portNumber);
 std::unique_ptr<Waiter> MakePollWaiter();
 
 // The serial device path for port n: $STARLANE_COM<n> or /dev/ttyS<n-1>.

@@ -1,0 +1,77 @@
+// Opening the caller's line and attaching the local console.
+#include "door/comm_line.h"
+
+#include <cerrno>
+#include <string>
+
+#include "door/door.h"
+#include "door/door_internal.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+
+using namespace door_internal;
+
+std::optional<int> FossilParameters(long speed, bool sevenBitsEven) {
+  int baud = 0;
+  switch (speed) {
+    case 300: baud = 0x40; break;
+    case 600: baud = 0x60; break;
+    case 1200: baud = 0x80; break;
+    case 2400: baud = 0xA0; break;
+    case 4800: baud = 0xC0; break;
+    case 9600: baud = 0xE0; break;
+    case 19200: baud = 0x00; break;
+    case 38400: baud = 0x20; break;
+    default: return std::nullopt;
+  }
+  const int parity = sevenBitsEven ? 3 : 2;
+  const int data = sevenBitsEven ? 2 : 3;
+  return baud | (parity << 3) | data;
+}
+
+void OpenCommLine(DoorSession& session) {
+  if (session.localMode == 1 || session.line) return;
+  const std::string settings = session.commSettings + ",CS,DS,CD";
+  if (session.debug != 0) LocalNotice(session, "OPENING " + session.comPort + ":" + settings);
+  const bool sevenBits = session.commSettings.find('E') != std::string::npos;
+  const long speed = static_cast<long>(LeadingNumber(session.commSettings));
+
+  if (session.useFossil != 0 && session.program == DoorProgram::kGame) {
+    auto line = MakeStreamLine(session.lineHandle);
+    if (!line->Activate()) {
+      LocalNotice(session, "ERROR INITIALIZING FOSSIL DRIVER, EXITING SL2");
+      EndProgram(session, 1);
+    }
+    // A speed the driver does not know leaves the line as the BBS set it.
+    if (FossilParameters(speed, sevenBits)) line->SetLineParameters(speed, sevenBits);
+    session.line = std::move(line);
+    return;
+  }
+
+  const std::string port = ToUpper(session.comPort);
+  int number = 0;
+  if (port.starts_with("COM")) number = static_cast<int>(LeadingNumber(port.substr(3)));
+  int err = 0;
+  auto line = number >= 1 && number <= 99 ? MakeSerialLine(number, settings, &err) : nullptr;
+  if (!line) {
+    TrapError(session, err != 0 ? ErrorCodeFromErrno(err) : kErrBadFileName, kTrapOpenLine);
+    EndProgram(session, 1);
+  }
+  session.line = std::move(line);
+}
+
+void AttachLocalConsole(DoorSession& session) {
+  if (session.console) return;
+  const bool local = session.localMode == 1 || session.localOption == -1;
+  std::vector<int> lineDescriptors;
+  if (session.line) {
+    lineDescriptors = session.line->Descriptors();
+  } else if (!local) {
+    lineDescriptors = {0, 1};
+  }
+  session.console = MakeLocalConsole(local, lineDescriptors);
+  session.localRow = session.localColumn = 1;
+}
+
+}  // namespace starlane

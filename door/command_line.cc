@@ -1,0 +1,234 @@
+// The start-up of a door session: the command line, SL2.DAT, the names, the
+// session time and the TIMEOFF and POINTS files.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/door_internal.h"
+#include "door/drop_files.h"
+#include "gamedb/text.h"
+#include "gamedb/text_file.h"
+
+namespace starlane {
+
+using namespace door_internal;
+
+namespace door_internal {
+
+std::string GamePath(const DoorSession& session, const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  return session.gameDirectory + "/" + name;
+}
+
+void RemoveGameFile(DoorSession& session, const std::string& name) {
+  TraceOpening(session, name);
+  if (::unlink(GamePath(session, name).c_str()) != 0 && errno != ENOENT) {
+    ThrowFileError(errno, "Kill", name);
+  }
+}
+
+}  // namespace door_internal
+
+void InitDoorSession(DoorSession& session, DoorProgram program) {
+  session.program = program;
+  session.colour = 7;
+  if (!session.waiter) session.waiter = MakePollWaiter();
+  if (!session.noticeFallback) {
+    session.noticeFallback = [](std::string_view text) {
+      if (::isatty(2)) return;  // standard error is the caller's terminal
+      std::string line(text);
+      line += "\n";
+      [[maybe_unused]] auto n = ::write(2, line.data(), line.size());
+    };
+  }
+}
+
+void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
+  const std::string original = TrimLeft(rawTail);
+  const std::string tail = ToUpper(original);
+  const bool editor = session.program == DoorProgram::kEditor;
+  auto has = [&](const char* option) { return tail.find(option); };
+
+  if (has("/L") != std::string::npos) {
+    session.localOption = -1;
+    session.directExit = 1;
+    session.node = "LCL";
+  }
+  if (!editor && has("/F") != std::string::npos) session.useFossil = -1;
+  if (auto at = has("/T"); !editor && at != std::string::npos) {
+    const double minutes = LeadingNumber(tail.substr(at + 2, 2));
+    session.opusMinutes = static_cast<int>(minutes);  // two characters: 0 to 99
+  }
+  if (auto at = has("/P"); at != std::string::npos) {
+    // The file name keeps the case it was given in: Linux file names have case.
+    session.pcbInfoFile = at + 3 < original.size() ? original.substr(at + 3) : "";
+  }
+  if (auto at = has("/G"); at != std::string::npos) session.graphicsOption = static_cast<int>(at) + 1;
+  if (auto at = has("/N"); at != std::string::npos) session.noGraphicsOption = static_cast<int>(at) + 1;
+  if (has("/U") != std::string::npos) session.utf8Caller = -1;
+
+  if (session.localOption == -1) {
+    session.nodeRecord = 2;
+    return;
+  }
+  const char nodeChar = tail.empty() ? '-' : tail.front();
+  const std::string digits = "-1234567890";
+  const auto position = digits.find(nodeChar);
+  session.nodeRecord = position == std::string::npos ? 2 : std::max(2, static_cast<int>(position) + 1);
+  if (tail.empty()) {
+    session.node = "1";
+    session.timeoffFile = "TIMEOFF0.DOR";
+    session.pointsFile = "POINTS0.DOR";
+    session.dorinfoFile = "DORINFO1.DEF";
+    return;
+  }
+  session.node = std::string(1, nodeChar);
+  session.timeoffFile = "TIMEOFF" + session.node + ".DOR";
+  session.pointsFile = "POINTS" + session.node + ".DOR";
+  session.dorinfoFile = "DORINFO" + session.node + ".DEF";
+}
+
+void ParseCommandLine(DoorSession& session, const std::vector<std::string>& args) {
+  std::string tail;
+  for (const std::string& a : args) {
+    if (!tail.empty()) tail += ' ';
+    tail += a;
+  }
+  ParseCommandTail(session, tail);
+}
+
+void ApplyConfig(DoorSession& session, const GameConfig& config) {
+  session.keyboardTimeout = config.idleTime;
+  session.aliases = config.aliases;
+  session.sessionMinutes = config.maxMinutes;
+  session.debug = config.debug;
+  session.bbsInfoFile = config.bbsInfoFile;
+  session.bbsType = config.bbsType;
+  session.gmonMode = config.gmon;
+  session.network = config.network;
+}
+
+void ProperCaseNames(DoorSession& session) {
+  session.userFirst = NameCase(session.userFirst);
+  session.userLast = NameCase(session.userLast);
+  session.userFullName = session.userFirst;
+  if (!session.userLast.empty()) session.userFullName += " " + session.userLast;
+}
+
+void AskLocalNames(DoorSession& session) {
+  if (!session.console) AttachLocalConsole(session);
+  while (session.userFirst.empty() || session.userLast.empty()) {
+    if (!session.console || !session.console->Present()) EndProgram(session, 1);
+    if (session.userFirst.empty()) session.userFirst = TrimRight(TrimLeft(LocalInput(session, "Please input FIRST name? ")));
+    if (session.userLast.empty()) session.userLast = TrimRight(TrimLeft(LocalInput(session, "Please input LAST name? ")));
+  }
+  session.snoop = -1;
+  session.localMode = 1;
+}
+
+namespace {
+
+// The RBBS time file: deadline, (ignored), points, (ignored), (ignored),
+// colour choice, monitor directory, sound answer.
+bool ReadTimeoffFile(DoorSession& session) {
+  session.openFailed = 0;
+  std::optional<std::vector<std::string>> lines;
+  TraceOpening(session, session.timeoffFile);
+  const bool opened = Trapped(session, kTrapOpenTimeoff, [&] {
+    lines = ReadTextLines(GamePath(session, session.timeoffFile));
+    if (!lines) throw GameError(kErrFileNotFound, "Open " + session.timeoffFile, session.timeoffFile);
+  });
+  if (!opened || session.openFailed != 0) return false;
+  const ItemReader items(session.timeoffFile, *lines);
+  session.sessionDeadline = items.Number(0, 0, 2 * 86400, "the session deadline");
+  session.monitorPoints = items.Number(2, -2e9, 2e9, "the monitor points");
+  session.ansiPreference = static_cast<int>(items.Number(5, -32768, 32767, "the colour setting"));
+  session.monitorPath = items.Text(6, "the monitor directory");
+  if (ToUpper(TrimLeft(items.Text(7, "the sound answer"))).starts_with("Y")) session.localSound = -1;
+  session.startPoints = session.monitorPoints;
+  return true;
+}
+
+}  // namespace
+
+void SetupSessionTime(DoorSession& session) {
+  const bool local = session.localOption == -1;
+  const bool editor = session.program == DoorProgram::kEditor;
+  bool timeoff = false;
+  if (session.bbsType == 0 && !local) {
+    try {
+      timeoff = ReadTimeoffFile(session);
+    } catch (const DropFileError& e) {
+      LocalNotice(session, e.what());
+      EndProgram(session, 1);
+    }
+  }
+  if (session.bbsType != 0 || !timeoff) session.directExit = 1;
+
+  const double now = WholeNow();
+  const double longest = now + session.sessionMinutes * 60.0;
+  if (local) {
+    session.sessionDeadline = longest;
+  } else if (session.directExit == 1) {
+    session.sessionDeadline = now + session.timeAllowed;
+    if (!editor && session.sessionDeadline > longest) session.sessionDeadline = longest;
+  }
+  if (!local && session.sessionDeadline > now + session.timeAllowed) session.sessionDeadline = now + session.timeAllowed;
+  // Decided after every cut, so that a deadline brought back before
+  // midnight is not rolled back once more.
+  MarkMidnight(session);
+  session.warningTime = session.sessionDeadline - 180;
+
+  if (session.graphicsOption != 0) {
+    if (editor) {
+      session.ansiPreference = 1;
+    } else {
+      session.graphics = -1;
+      session.ansiPreference = 0;
+    }
+  }
+  if (session.noGraphicsOption != 0) {
+    session.graphics = 0;
+    session.ansiPreference = 0;
+  }
+}
+
+void WritePointsFile(DoorSession& session) {
+  const std::vector<std::string> lines = {
+      NumberText(WholeNow()),
+      NumberText(std::llround(session.monitorPoints - session.startPoints)),
+  };
+  TraceOpening(session, session.pointsFile);
+  Trapped(session, kTrapItself, [&] { WriteTextLines(GamePath(session, session.pointsFile), lines); });
+}
+
+void StartDoorSession(DoorSession& session, const std::vector<std::string>& args) {
+  ParseCommandLine(session, args);
+  if (session.localOption == -1) AttachLocalConsole(session);
+
+  GameConfig config;
+  FileOptions options;
+  options.directory = session.gameDirectory;
+  Trapped(session, kTrapOpenConfig, [&] {
+    if (ReadConfig(options, config) == ConfigStatus::kMissing) {
+      throw GameError(kErrFileNotFound, "Open SL2.DAT", kConfigFile);
+    }
+  });
+  ApplyConfig(session, config);
+
+  if (session.localOption != -1) ReadDropFile(session);
+  if (session.bbsGraphics >= 1) session.graphics = -1;
+  if (session.localOption == -1 && session.userFirst.empty() && session.userLast.empty()) AskLocalNames(session);
+  ProperCaseNames(session);
+  if (session.localMode == 0) OpenCommLine(session);
+  if (!session.console) AttachLocalConsole(session);
+  if (!session.console) session.snoop = 0;
+  SetupSessionTime(session);
+}
+
+}  // namespace starlane

@@ -1,0 +1,569 @@
+// The readers of the BBS drop files: DORINFO (RBBS, WildCat, FoReM) with the
+// RBBS node file, PCBoard, Opus, QuickBBS, GT Power, Phoenix, DOOR32.SYS and
+// DOOR.SYS.
+#include "door/drop_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "door/door.h"
+#include "door/door_internal.h"
+#include "gamedb/text.h"
+#include "gamedb/text_file.h"
+
+namespace starlane {
+
+using namespace door_internal;
+
+// --- DropFile and ItemReader ---
+
+const std::string& DropFile::Raw(int n, const char* what) const {
+  if (!Has(n)) Fail(n, std::string("is missing (") + what + ")");
+  return lines_[static_cast<std::size_t>(n - 1)];
+}
+
+std::string DropFile::Text(int n, const char* what) const { return TrimRight(TrimLeft(Raw(n, what))); }
+
+long long DropFile::Number(int n, long long min, long long max, const char* what) const {
+  const std::string text = Text(n, what);
+  const auto value = ParseWholeNumber(text);
+  if (!value) Fail(n, std::string("should hold ") + what + " as a whole number, not \"" + text + "\"");
+  if (*value < min || *value > max) {
+    Fail(n, std::string("holds ") + what + " " + text + ", outside " + std::to_string(min) + " to " +
+                std::to_string(max));
+  }
+  return *value;
+}
+
+void DropFile::Fail(int n, const std::string& problem) const {
+  throw DropFileError(name_ + " line " + std::to_string(n) + " " + problem);
+}
+
+ItemReader::ItemReader(std::string name, const std::vector<std::string>& lines) : name_(std::move(name)) {
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const std::string& line = lines[l];
+    const int lineNumber = static_cast<int>(l) + 1;
+    std::size_t i = 0;
+    for (;;) {
+      while (i < line.size() && line[i] == ' ') ++i;
+      std::string item;
+      if (i < line.size() && line[i] == '"') {
+        const auto close = line.find('"', i + 1);
+        item = line.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+        i = close == std::string::npos ? line.size() : close + 1;
+        const auto comma = line.find(',', i);
+        i = comma == std::string::npos ? line.size() : comma;
+      } else {
+        const auto comma = line.find(',', i);
+        item = TrimRight(line.substr(i, comma == std::string::npos ? std::string::npos : comma - i));
+        i = comma == std::string::npos ? line.size() : comma;
+      }
+      items_.push_back({item, lineNumber});
+      if (i >= line.size()) break;
+      ++i;  // the comma
+    }
+  }
+}
+
+const ItemReader::Item& ItemReader::At(std::size_t i, const char* what) const {
+  if (i >= items_.size()) {
+    throw DropFileError(name_ + " item " + std::to_string(i + 1) + " is missing (" + what + ")");
+  }
+  return items_[i];
+}
+
+std::string ItemReader::Text(std::size_t i, const char* what) const { return At(i, what).text; }
+
+double ItemReader::Number(std::size_t i, double min, double max, const char* what) const {
+  const Item& item = At(i, what);
+  const std::string text = TrimLeft(item.text);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  const bool parsed = !text.empty() && end != text.c_str() && TrimLeft(std::string(end)).empty();
+  if (!parsed || !(value >= min && value <= max)) {
+    throw DropFileError(name_ + " line " + std::to_string(item.line) + " should hold " + what +
+                        ", not \"" + item.text + "\"");
+  }
+  return value;
+}
+
+std::optional<long long> ParseWholeNumber(const std::string& raw) {
+  const std::string text = TrimRight(TrimLeft(raw));
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    if (value > 1000000000000LL) return std::nullopt;  // far beyond any field
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::optional<std::string> LocateFile(const DoorSession& session, const std::string& name) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty()) return std::nullopt;
+  std::filesystem::path p(path);
+  if (p.is_relative()) p = std::filesystem::path(session.gameDirectory) / p;
+  std::string directory = p.parent_path().string();
+  if (directory.empty()) directory = ".";
+  return FindFileIgnoringCase(directory, p.filename().string());
+}
+
+namespace {
+
+[[noreturn]] void NotFound(DoorSession& session, const std::string& name) {
+  LocalNotice(session, "\"" + name + "\" not found!");
+  EndProgram(session, 1);
+}
+
+std::string ReadBinary(DoorSession& session, const std::string& name) {
+  const auto path = LocateFile(session, name);
+  if (!path) NotFound(session, name);
+  TraceOpening(session, name);
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) NotFound(session, name);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int Int16At(const std::string& bytes, std::size_t at) {
+  const auto lo = static_cast<unsigned char>(bytes[at]);
+  const auto hi = static_cast<unsigned char>(bytes[at + 1]);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+}
+
+std::string UpToNul(std::string_view text) {
+  const auto nul = text.find('\0');
+  return std::string(text.substr(0, nul));
+}
+
+void SplitName(const std::string& full, std::string& first, std::string& last) {
+  const std::string name = TrimRight(TrimLeft(full));
+  const auto blank = name.find(' ');
+  if (blank == std::string::npos) {
+    first = name;
+    last.clear();
+  } else {
+    first = name.substr(0, blank);
+    last = TrimLeft(name.substr(blank + 1));
+  }
+}
+
+void BecomeSysop(DoorSession& session) {
+  session.userFirst = session.sysopFirst;
+  session.userLast = session.sysopLast;
+  session.isSysop = 1;
+}
+
+// The port number of "COMn"; 0 for anything else.
+int PortNumber(const std::string& comPort) {
+  const std::string upper = ToUpper(TrimLeft(comPort));
+  if (!upper.starts_with("COM")) return 0;
+  const auto n = ParseWholeNumber(upper.substr(3));
+  return n && *n >= 0 && *n <= 99 ? static_cast<int>(*n) : 0;
+}
+
+bool CarrierPresent(DoorSession& session) {
+  const int port = PortNumber(session.comPort);
+  if (session.hooks.probeCarrier) return session.hooks.probeCarrier(port);
+  return port > 0 && SerialCarrierPresent(port);
+}
+
+constexpr const char* kN81 = ",N,8,1";
+constexpr const char* kE71 = ",E,7,1";
+constexpr long long kMaxMinutes = 32767;
+
+double MinutesToSeconds(long long minutes) { return static_cast<double>(minutes) * 60.0; }
+
+// --- DORINFO: RBBS, WildCat, FoReM ---
+
+void ReadRbbsNodeFile(DoorSession& session) {
+  const std::string bytes = ReadBinary(session, session.bbsInfoFile);
+  const std::size_t at = static_cast<std::size_t>(session.nodeRecord - 1) * 128;
+  if (bytes.size() < at + 128) {
+    throw DropFileError(session.bbsInfoFile + " holds no record " + std::to_string(session.nodeRecord) +
+                        " for node " + session.node);
+  }
+  const std::string record = bytes.substr(at, 128);
+  auto column = [&](std::size_t from, const char* what) {
+    const std::string text = record.substr(from - 1, 2);
+    const auto value = ParseWholeNumber(text);
+    if (!value) {
+      throw DropFileError(session.bbsInfoFile + " record " + std::to_string(session.nodeRecord) + " columns " +
+                          std::to_string(from) + "-" + std::to_string(from + 1) + " should hold " + what +
+                          ", not \"" + text + "\"");
+    }
+    return static_cast<int>(*value);
+  };
+  const int sysop = column(55, "the sysop flag");
+  session.snoop = column(58, "the snoop flag");
+  if (session.program == DoorProgram::kEditor) {
+    if (sysop != 0) {
+      BecomeSysop(session);
+      if (!CarrierPresent(session)) session.localMode = 1;
+    }
+  } else {
+    session.isSysop = sysop == -1 ? 1 : sysop;
+  }
+}
+
+void JoinLineSettings(DoorSession& session, const std::string& raw) {
+  const std::string line = TrimLeft(raw);
+  session.commSettings.clear();
+  if (line.size() <= 4) return;
+  const auto blank = line.find(' ');
+  const auto comma = line.find(',');
+  const std::string speed = line.substr(0, std::min(blank, comma));
+  session.commSettings = speed + (comma == std::string::npos ? std::string(kN81) : line.substr(comma));
+}
+
+void ReadDorinfo(DoorSession& session) {
+  const bool editor = session.program == DoorProgram::kEditor;
+  const DropFile f = OpenDropFile(session, session.dorinfoFile);
+  session.boardName = f.Text(1, "the board name");
+  session.sysopFirst = f.Text(2, "the sysop's first name");
+  session.sysopLast = f.Text(3, "the sysop's last name");
+  session.comPort = ToUpper(f.Text(4, "the port"));
+  JoinLineSettings(session, f.Raw(5, "the line settings"));
+  session.userFirst = f.Text(7, "the caller's first name");
+  session.userLast = f.Text(8, "the caller's last name");
+  session.bbsGraphics = static_cast<int>(f.Number(10, -32768, 32767, "the graphics mode"));
+  session.timeAllowed = MinutesToSeconds(f.Number(12, 0, kMaxMinutes, "the minutes left"));
+  if (!editor && f.Has(13) && !f.Text(13, "the FOSSIL flag").empty()) {
+    session.useFossil = static_cast<int>(f.Number(13, -32768, 32767, "the FOSSIL flag"));
+  }
+  session.snoop = -1;
+  if (session.bbsType == 0) ReadRbbsNodeFile(session);
+  if (!editor) {
+    const bool sameAsSysop = session.userFirst == session.sysopFirst && session.userLast == session.sysopLast;
+    if (sameAsSysop || (session.userFirst == "SYSOP" && session.userLast.empty())) BecomeSysop(session);
+  }
+  if (session.comPort == "COM0") {
+    session.localMode = 1;
+    AttachLocalConsole(session);
+    ShowLocal(session, editor ? "SL2 IS IN LOCAL WORKSTATION MODE\r\n" : "SL2 in Local WorkStation Mode\r\n");
+    Pause(session, 2);
+  }
+}
+
+// --- PCBoard ---
+
+void ReadPcboard(DoorSession& session) {
+  const DropFile info = OpenDropFile(session, session.pcbInfoFile);
+  const std::string systemFile = info.Text(1, "the path of the system file");
+  session.boardName = info.Text(2, "the board name");
+  session.sysopFirst = info.Text(3, "the sysop's first name");
+  session.sysopLast = info.Text(4, "the sysop's last name");
+  const std::string r = ReadBinary(session, systemFile);
+  if (r.size() < 128) {
+    throw DropFileError(systemFile + " holds " + std::to_string(r.size()) + " bytes, not a 128-byte record");
+  }
+  const auto snoop = ParseWholeNumber(r.substr(0, 2));
+  if (!snoop) throw DropFileError(systemFile + " bytes 0-1 should hold the snoop flag, not \"" + r.substr(0, 2) + "\"");
+  session.snoop = static_cast<int>(*snoop);
+  const char graphics = r[11];
+  if (graphics == 'Y') session.bbsGraphics = 1;
+  session.commSettings = TrimRight(TrimLeft(r.substr(13, 5))) + (graphics == '7' ? kE71 : kN81);
+  if (r.substr(18, 5) == "Local") session.localMode = 1;
+  const int userRecord = Int16At(r, 23);
+  session.userFirst = TrimRight(r.substr(25, 15));
+  const std::string fullName = TrimRight(r.substr(84, 25));
+  session.userLast = fullName.size() > session.userFirst.size() + 1 ? TrimRight(fullName.substr(session.userFirst.size() + 1)) : "";
+  const int minutes = Int16At(r, 109);
+  if (minutes < 0) throw DropFileError(systemFile + " bytes 109-110 hold minutes left " + std::to_string(minutes));
+  session.timeAllowed = MinutesToSeconds(minutes);
+  const char port = r[125];
+  if (!std::isdigit(static_cast<unsigned char>(port))) {
+    throw DropFileError(systemFile + " byte 125 should hold the port digit, not \"" + std::string(1, port) + "\"");
+  }
+  session.comPort = std::string("COM") + port;
+  if (userRecord == 1) BecomeSysop(session);
+}
+
+// --- Opus ---
+
+void ReadOpus(DoorSession& session) {
+  const bool editor = session.program == DoorProgram::kEditor;
+  const DropFile info = OpenDropFile(session, session.bbsInfoFile);
+  const std::string recordFile = info.Text(1, "the path of the last-caller file");
+  session.sysopFirst = info.Text(2, "the sysop's first name");
+  session.sysopLast = info.Text(3, "the sysop's last name");
+  session.boardName = info.Text(4, "the board name");
+  session.comPort = ToUpper(info.Text(5, "the port"));
+  std::string speed = info.Text(6, "the speed");
+  if (!editor) session.useFossil = static_cast<int>(info.Number(7, -32768, 32767, "the FOSSIL flag"));
+  const std::string r = ReadBinary(session, recordFile);
+  if (r.size() < 180) {
+    throw DropFileError(recordFile + " holds " + std::to_string(r.size()) + " bytes, not a 180-byte record");
+  }
+  SplitName(UpToNul(r.substr(0, 36)), session.userFirst, session.userLast);
+  const std::string clock = r.substr(152, 8);
+  const auto h = ParseWholeNumber(clock.substr(0, 2));
+  const auto m = ParseWholeNumber(clock.substr(3, 2));
+  const auto s = ParseWholeNumber(clock.substr(6, 2));
+  if (!h || !m || !s || clock[2] != ':' || clock[5] != ':' || *h > 23 || *m > 59 || *s > 59 || *h < 0 || *m < 0 || *s < 0) {
+    throw DropFileError(recordFile + " bytes 152-159 should hold a time hh:mm:ss, not \"" + UpToNul(clock) + "\"");
+  }
+  const double until = static_cast<double>(*h * 3600 + *m * 60 + *s);
+  session.timeAllowed = until + session.opusMinutes * 60.0 - WholeNow();
+  if (session.graphicsOption != 0) session.bbsGraphics = 1;
+  if (speed.empty()) speed = std::to_string(static_cast<std::uint16_t>(Int16At(r, 164)));
+  session.commSettings = speed + kN81;
+  session.snoop = -1;
+  if (session.userFirst == session.sysopFirst && session.userLast == session.sysopLast) {
+    session.isSysop = 1;
+    if (!CarrierPresent(session)) session.localMode = 1;
+  }
+}
+
+// --- QuickBBS ---
+
+void ReadQuickBbs(DoorSession& session) {
+  const bool editor = session.program == DoorProgram::kEditor;
+  const DropFile info = OpenDropFile(session, session.bbsInfoFile);
+  session.boardName = info.Text(1, "the board name");
+  session.sysopFirst = info.Text(2, "the sysop's first name");
+  session.sysopLast = info.Text(3, "the sysop's last name");
+  const std::string dropName = info.Text(4, "the path of the drop file");
+  const std::string infoSpeed = info.Text(5, "the speed or NONE");
+  const DropFile f = OpenDropFile(session, dropName);
+  const std::string name = f.Text(1, "the caller's name");
+  if (editor) {
+    SplitName(name, session.userFirst, session.userLast);
+  } else {
+    session.userFirst = name;
+    session.userLast.clear();
+  }
+  std::string speed = infoSpeed;
+  if (ToUpper(infoSpeed) == "NONE") {
+    static const char* const kSpeeds[] = {"2400", "300", "1200", "9600"};
+    speed = kSpeeds[f.Number(2, 0, 3, "the speed code")];
+  }
+  session.timeAllowed = MinutesToSeconds(f.Number(5, 0, kMaxMinutes, "the minutes left")) - 60;
+  if (ToUpper(f.Text(6, "the colour setting")) == "COLOR") session.bbsGraphics = 1;
+  session.commSettings = speed + (f.Text(27, "the data bits") == "7" ? kE71 : kN81);
+  if (ToUpper(f.Text(28, "the local flag")) == "LOCAL") session.localMode = 1;
+  session.comPort = ToUpper(f.Text(29, "the port"));
+  session.snoop = -1;
+  if (editor) {
+    if (session.userFirst == session.sysopFirst && session.userLast == session.sysopLast) session.isSysop = 1;
+  } else if (name == session.sysopFirst + " " + session.sysopLast) {
+    session.isSysop = 1;
+  }
+}
+
+// --- GT Power ---
+
+void ReadGtPower(DoorSession& session) {
+  const bool editor = session.program == DoorProgram::kEditor;
+  const DropFile info = OpenDropFile(session, session.bbsInfoFile);
+  const std::string dropName = info.Text(1, "the path of the drop file");
+  session.sysopFirst = info.Text(2, "the sysop's first name");
+  session.sysopLast = info.Text(3, "the sysop's last name");
+  session.boardName = info.Text(4, "the board name");
+  session.comPort = ToUpper(info.Text(5, "the port"));
+  const std::string infoSpeed = info.Text(6, "the speed");
+  const DropFile f = OpenDropFile(session, dropName);
+  std::vector<std::string> words;
+  {
+    const std::string line = f.Raw(1, "the caller's line");
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && line[i] == ' ') ++i;
+      const auto end = std::min(line.find(' ', i), line.size());
+      if (end > i) words.push_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  if (words.size() < 8) f.Fail(1, "holds " + std::to_string(words.size()) + " words, not the 8 expected");
+  session.userFirst = words[0];
+  session.userLast = words[1];
+  if (ToUpper(words[2]).starts_with("SY")) {
+    session.isSysop = 1;
+    if (!CarrierPresent(session)) session.localMode = 1;
+  }
+  std::string speed = words[3];
+  if (!editor && ToUpper(speed) == "LOCAL") session.localMode = 1;
+  if (!infoSpeed.empty()) speed = infoSpeed;
+  if (ToUpper(words[4]).starts_with("ANSI")) session.bbsGraphics = 1;
+  const auto a = ParseWholeNumber(words[6]);
+  const auto b = ParseWholeNumber(words[7]);
+  if (!a || !b || *a < 0 || *b < 0 || *a > kMaxMinutes || *b > kMaxMinutes) {
+    f.Fail(1, "words 7 and 8 should hold minute counts, not \"" + words[6] + "\" and \"" + words[7] + "\"");
+  }
+  session.timeAllowed = MinutesToSeconds(std::min(*a, *b));
+  session.commSettings = speed + kN81;
+  session.snoop = -1;
+}
+
+// --- Phoenix ---
+
+void ReadPhoenix(DoorSession& session) {
+  const bool editor = session.program == DoorProgram::kEditor;
+  const DropFile info = OpenDropFile(session, session.bbsInfoFile);
+  const std::string dropName = info.Text(1, "the path of the drop file");
+  session.boardName = info.Text(2, "the board name");
+  session.sysopFirst = info.Text(3, "the sysop's first name");
+  session.sysopLast = info.Text(4, "the sysop's last name");
+  const DropFile f = OpenDropFile(session, dropName);
+  const std::string name = TrimRight(UpToNul(f.Raw(1, "the caller's name")));
+  if (editor) {
+    SplitName(name, session.userFirst, session.userLast);
+  } else {
+    session.userFirst = TrimLeft(name);
+    session.userLast.clear();
+  }
+  const std::string speed = f.Text(2, "the speed");
+  const std::string port = f.Text(3, "the port digit");
+  if (port.size() != 1 || !std::isdigit(static_cast<unsigned char>(port[0]))) {
+    f.Fail(3, "should hold the port digit, not \"" + port + "\"");
+  }
+  session.comPort = "COM" + port;
+  const std::string local = ToUpper(f.Text(5, "the local flag"));
+  session.localMode = (editor ? local == "TRUE" : local.starts_with("TRUE")) ? 1 : 0;
+  if (!editor && f.Number(6, -2147483648LL, 2147483647LL, "the sysop flag") == 0) session.isSysop = 1;
+  session.timeAllowed = MinutesToSeconds(f.Number(7, 0, kMaxMinutes, "the minutes left"));
+  session.bbsGraphics = ToUpper(f.Text(8, "the graphics flag")).starts_with("TRUE") ? 1 : 0;
+  session.commSettings = speed + (ToUpper(f.Text(9, "the parity")).starts_with("N") ? kN81 : kE71);
+  session.snoop = -1;
+}
+
+// --- DOOR32.SYS and DOOR.SYS ---
+
+constexpr long long kMinutesInADay = 1440;
+
+// The drop file of types 8 and 9: in the directory that SL2.DAT's
+// information file names, when it names one, else in the game directory.
+std::string ModernDropName(const DoorSession& session, const char* name) {
+  std::error_code ec;
+  const std::filesystem::path dir(session.bbsInfoFile);
+  const std::filesystem::path full = dir.is_relative() ? std::filesystem::path(session.gameDirectory) / dir : dir;
+  if (!session.bbsInfoFile.empty() && std::filesystem::is_directory(full, ec)) return (dir / name).string();
+  return name;
+}
+
+void RemoteOnStandardIo(DoorSession& session) {
+  session.localMode = 0;
+  session.useFossil = -1;
+  session.lineHandle = -1;
+  session.comPort = "COM1";
+}
+
+void ReadDoor32(DoorSession& session) {
+  const DropFile f = OpenDropFile(session, ModernDropName(session, "DOOR32.SYS"));
+  const long long type = f.Number(1, 0, 2, "the comm type (0 local, 1 serial, 2 telnet)");
+  const long long handle = f.Number(2, -1, 65535, "the comm handle");
+  const long long baud = f.Number(3, 0, 100000000, "the baud rate");
+  session.boardName = f.Text(4, "the BBS name");
+  const long long userRecord = f.Number(5, -2147483648LL, 2147483647LL, "the user record number");
+  SplitName(f.Text(6, "the caller's real name"), session.userFirst, session.userLast);
+  f.Text(7, "the alias");
+  f.Text(8, "the security level");
+  const long long minutes = f.Number(9, 0, 1000000, "the minutes left");
+  session.timeAllowed = MinutesToSeconds(std::min(minutes, kMinutesInADay));
+  session.bbsGraphics = f.Number(10, 0, 32767, "the emulation") >= 1 ? 1 : 0;
+  if (userRecord == 1) session.isSysop = 1;
+  session.commSettings = std::to_string(baud) + kN81;
+  session.snoop = -1;
+  if (type == 0 && handle == 0) {
+    session.localMode = 1;
+    session.comPort = "COM0";
+    return;
+  }
+  RemoteOnStandardIo(session);
+  if (handle > 0) session.lineHandle = static_cast<int>(handle);
+}
+
+void ReadDoorSys(DoorSession& session) {
+  const DropFile f = OpenDropFile(session, ModernDropName(session, "DOOR.SYS"));
+  const std::string port = ToUpper(f.Text(1, "the port"));
+  const long long baud = f.Number(2, 0, 100000000, "the baud rate");
+  SplitName(f.Text(10, "the caller's full name"), session.userFirst, session.userLast);
+  const long long minutes = f.Number(19, 0, 1000000, "the minutes left");
+  session.timeAllowed = MinutesToSeconds(std::min(minutes, kMinutesInADay));
+  session.bbsGraphics = ToUpper(f.Text(20, "the graphics mode")) == "GR" ? 1 : 0;
+  const long long userRecord = f.Number(26, -2147483648LL, 2147483647LL, "the user record number");
+  if (userRecord == 1) session.isSysop = 1;
+  if (f.Has(35)) SplitName(f.Text(35, "the sysop's name"), session.sysopFirst, session.sysopLast);
+  session.commSettings = std::to_string(baud) + kN81;
+  session.snoop = -1;
+
+  if (port == "COM0:" || port == "COM0") {
+    session.localMode = 1;
+    session.comPort = "COM0";
+  } else if (port == "COM0:STDIO") {
+    RemoteOnStandardIo(session);
+  } else if (port.starts_with("COM0:SOCKET")) {
+    const auto fd = ParseWholeNumber(port.substr(11));
+    if (!fd || *fd < 1 || *fd > 65535) f.Fail(1, "should name the socket's descriptor, not \"" + port + "\"");
+    RemoteOnStandardIo(session);
+    session.lineHandle = static_cast<int>(*fd);
+  } else {
+    const auto colon = port.find(':');
+    const auto n = port.starts_with("COM") ? ParseWholeNumber(port.substr(3, colon == std::string::npos ? std::string::npos : colon - 3)) : std::nullopt;
+    if (!n || *n < 1 || *n > 99) f.Fail(1, "should hold COM0:, COM0:STDIO, COM0:SOCKETn or COMn:, not \"" + port + "\"");
+    session.localMode = 0;
+    session.comPort = "COM" + std::to_string(*n);
+    // With "/F" the serial port is the connection on standard input/output.
+  }
+}
+
+}  // namespace
+
+DropFile OpenDropFile(DoorSession& session, const std::string& name) {
+  const auto path = LocateFile(session, name);
+  if (!path) NotFound(session, name);
+  TraceOpening(session, name);
+  auto lines = ReadTextLines(*path);
+  if (!lines) NotFound(session, name);
+  return DropFile(name, std::move(*lines));
+}
+
+void ReadDropFile(DoorSession& session) {
+  try {
+    switch (session.bbsType) {
+      case 0:
+      case 3:
+      case 6:
+        ReadDorinfo(session);
+        break;
+      case 1:
+        ReadPcboard(session);
+        break;
+      case 2:
+        ReadOpus(session);
+        break;
+      case 4:
+        ReadQuickBbs(session);
+        break;
+      case 5:
+        ReadGtPower(session);
+        break;
+      case 7:
+        ReadPhoenix(session);
+        break;
+      case 8:
+        ReadDoor32(session);
+        break;
+      case 9:
+        ReadDoorSys(session);
+        break;
+      default:
+        throw DropFileError("SL2.DAT item 7 names BBS type " + std::to_string(session.bbsType) +
+                            ", which is none of 0 to 9");
+    }
+  } catch (const DropFileError& e) {
+    LocalNotice(session, e.what());
+    EndProgram(session, 1);
+  }
+  session.msrPort = session.comPort == "COM1" ? 1022 : 766;
+}
+
+}  // namespace starlane

@@ -1,0 +1,162 @@
+#include "door/error_trap.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "door/door.h"
+#include "door/door_internal.h"
+#include "gamedb/config.h"
+#include "gamedb/text.h"
+#include "gamedb/text_file.h"
+
+namespace starlane {
+
+using namespace door_internal;
+
+namespace {
+
+enum class Rule { kContinue, kRetry, kUntrapped };
+
+const char* DebugPrefix(const DoorSession& session) {
+  switch (session.program) {
+    case DoorProgram::kEditor: return "SLESUB(1)";
+    case DoorProgram::kMaintenance: return "SLMSUB(1)";
+    case DoorProgram::kGame: break;
+  }
+  return "SL2SUB(1)";
+}
+
+// Rules 2 to 9 for one failure; rule 2 (retry on a device I/O error) is the
+// caller's, since only it can repeat the operation.
+Rule Decide(DoorSession& session, int code, int location) {
+  const DoorProgram program = session.program;
+  if (code == kErrDeviceIO) return Rule::kRetry;
+  if (program == DoorProgram::kGame && location == kTrapNumericAnswer && code == kErrOverflow) {
+    session.numericAnswer = 0;
+    return Rule::kContinue;
+  }
+  if (location == kTrapDeleteFile) return Rule::kContinue;
+  if (program != DoorProgram::kMaintenance) {
+    if (location == kTrapOpenTextFile) {
+      session.openFailed = 1;
+      return Rule::kContinue;
+    }
+    if (location == kTrapOpenTimeoff && (code == kErrFileNotFound || code == kErrBadFileName)) {
+      session.openFailed = 1;
+      return Rule::kContinue;
+    }
+  }
+  if (location == kTrapOpenConfig) {
+    LocalNotice(session, kConfigMissingMessage);
+    session.openFailed = 1;
+    if (program != DoorProgram::kMaintenance) Pause(session, 3);
+    return Rule::kContinue;
+  }
+  if (program == DoorProgram::kGame && location == kTrapSendSerial && code == kErrDeviceTimeout) {
+    session.flowControl = -1;
+    ShowStatusLine(session);
+    return Rule::kRetry;
+  }
+  return Rule::kUntrapped;
+}
+
+void DebugLine(DoorSession& session, int code, int location) {
+  if (session.debug == 0) return;
+  LocalNotice(session, std::string(DebugPrefix(session)) + " DEBUG Error Trap Entry ERL= " + NumberText(location) +
+                           " ERR=" + NumberText(code));
+}
+
+bool Names(const std::string& location, const char* file) { return location.find(file) != std::string::npos; }
+
+}  // namespace
+
+std::string ErrorLogLine(const DoorSession& session, int code, int location) {
+  const char* who = session.program == DoorProgram::kEditor ? "SLE(SUB1)" : "SL2(SUB1)";
+  return std::string("Untrapped ") + who + " Error> " + NumberText(code) + " Line> " + NumberText(location);
+}
+
+void UntrappedError(DoorSession& session, int code, int location) {
+  const std::string line = ErrorLogLine(session, code, location);
+  if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
+  try {
+    AppendTextLine(GamePath(session, kErrorLogFile), line);
+  } catch (const GameError&) {
+    // A log that cannot be written (a full disk): end without the line.
+    EndProgram(session, 1);
+  }
+  LocalNotice(session, line);
+  LocalNotice(session, "An untrapped error has been recorded to ERRORS.DOR. If the error");
+  LocalNotice(session, "");
+  LocalNotice(session, "persists, please report it to your Starlane distributor together");
+  LocalNotice(session, "with the line above and what was being done when it happened.");
+  LocalNotice(session, "");
+  // Nothing more reaches the caller: no closing screen, no drop-file answer.
+  session.exiting = -1;
+  session.carrierLost = -1;
+  if (session.line) session.line->Deactivate();
+  EndProgram(session, 1);
+}
+
+void TrapError(DoorSession& session, int code, int location) {
+  DebugLine(session, code, location);
+  if (Decide(session, code, location) == Rule::kUntrapped) UntrappedError(session, code, location);
+}
+
+bool Trapped(DoorSession& session, int location, const std::function<void()>& op) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      op();
+      return true;
+    } catch (const GameError& e) {
+      DebugLine(session, e.code(), location);
+      switch (Decide(session, e.code(), location)) {
+        case Rule::kContinue:
+          return false;
+        case Rule::kRetry:
+          // A device that keeps failing is not retried for ever.
+          if (attempt >= kDeviceRetries) UntrappedError(session, e.code(), location);
+          if (session.waiter) session.waiter->Sleep(50);
+          break;
+        case Rule::kUntrapped:
+          UntrappedError(session, e.code(), location);
+      }
+    }
+  }
+}
+
+int TrapLocationOf(const GameError& error) {
+  const std::string& where = error.location();
+  if (Names(where, "SLDATA.DAT") || Names(where, "SLNAME.BAK")) return kTrapGameData;
+  if (Names(where, "SLNAME.DAT") || Names(where, "SLPMSG.DAT") || Names(where, "SLRMSG.DAT") ||
+      Names(where, "SLTEAM.DAT")) {
+    return kTrapSmallFiles;
+  }
+  const std::string detail = error.what();
+  if (Names(detail, "SLDATA.DAT")) return kTrapGameData;
+  if (Names(detail, "SLNAME.DAT") || Names(detail, "SLPMSG.DAT") || Names(detail, "SLRMSG.DAT") ||
+      Names(detail, "SLTEAM.DAT")) {
+    return kTrapSmallFiles;
+  }
+  return kTrapItself;
+}
+
+double AnswerValue(std::string_view answer) { return LeadingNumber(answer); }
+
+bool AnswerOverflows(std::string_view answer) {
+  const std::string s = TrimLeft(answer);
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const std::size_t start = i;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+  }
+  if (i == start) return false;
+  const double value = std::strtod(s.substr(0, i).c_str(), nullptr);
+  return !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max();
+}
+
+}  // namespace starlane

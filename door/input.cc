@@ -1,0 +1,237 @@
+// InputLine and the reading of keys from both sides; FindPlayerByName.
+#include <algorithm>
+#include <string>
+
+#include "door/door.h"
+#include "door/door_internal.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+
+using namespace door_internal;
+
+namespace {
+
+constexpr int kNoKeyYet = -2;
+
+// The answer being typed, with the echo rules of the session.
+struct Answer {
+  std::string text;
+  Echo echo;
+};
+
+void Echo1(DoorSession& session, const Answer& answer, char key) {
+  const std::string shown(1, answer.echo == Echo::kMasked ? '*' : key);
+  if (session.ShowsLocally()) ShowLocal(session, shown);
+  if (session.localMode == 0) SendRemote(session, shown);
+}
+
+// The line break of a wrapping answer that is full: the unfinished word
+// moves to the next line through stackedKeys.
+void BreakLine(DoorSession& session, std::string& answer, int maxInput, char key) {
+  if (answer.size() < 2) {
+    session.stackedKeys = std::string(1, key);
+    return;
+  }
+  auto space = answer.rfind(' ');
+  if (space == std::string::npos) {
+    answer[answer.size() - 2] = ' ';
+    space = answer.rfind(' ');
+  }
+  const int position = static_cast<int>(space) + 1;  // 1-based
+  const int n = std::max(0, maxInput - position);
+  if (session.snoop != 0 && session.localColumn > n && n > 0) {
+    ShowLocal(session, "\x1b[" + std::to_string(n) + "D");
+  }
+  if (session.localMode != 1 && n > 0) SendRemote(session, std::string(static_cast<std::size_t>(n), '\b'));
+  SendLine(session, std::string(static_cast<std::size_t>(n), ' '));
+  session.stackedKeys = answer.substr(space + 1) + key;
+  answer.erase(space + 1);
+}
+
+// Splits stacked commands off the answer: M;5;Y returns M and leaves
+// 5 CR Y CR for the next answers.
+void SplitStacked(DoorSession& session, std::string& answer) {
+  if (session.noStacking == -1) return;
+  char separator = ';';
+  auto at = answer.find(';');
+  if (at == std::string::npos && session.keepSpaces != -1) {
+    separator = ' ';
+    at = answer.find(' ');
+  }
+  if (at == std::string::npos) return;
+  session.stackedKeys += answer.substr(at + 1);
+  answer.erase(at);
+  std::replace(session.stackedKeys.begin(), session.stackedKeys.end(), separator, '\r');
+  session.stackedKeys += '\r';
+}
+
+// The next key: stacked keys first, then the local keyboard, then the
+// caller. kNoKeyYet when nothing came; 27 only for the local ESC.
+int NextKey(DoorSession& session) {
+  if (!session.stackedKeys.empty()) {
+    const auto key = static_cast<unsigned char>(session.stackedKeys.front());
+    session.stackedKeys.erase(0, 1);
+    return key == 27 ? 0 : key;  // an ESC typed ahead is not the local ESC
+  }
+  CheckCarrier(session);
+  if (session.console) {
+    const int key = session.console->ReadKey();
+    if (key == 27) return 27;
+    if (key >= kFunctionKey) {
+      HandleSysopKey(session, key - kFunctionKey);
+    } else if (key != kNoKey) {
+      return key;
+    }
+  }
+  if (session.localMode == 0 && PeekRemote(session) != kNoKey) {
+    const int c = ReadRemoteChar(session);
+    if (c == 27) return 0;  // the caller's ESC is an ignored control key
+    if (c != kNoKey) return c;
+  }
+  return kNoKeyYet;
+}
+
+}  // namespace
+
+int PeekRemote(DoorSession& session) {
+  if (!session.line) return kNoKey;
+  return session.line->Peek();
+}
+
+int ReadRemoteChar(DoorSession& session) {
+  if (!session.line) return kNoKey;
+  return session.line->Read();
+}
+
+std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) {
+  session.escapePressed = 0;
+  session.lineCount = 0;
+  SendText(session, prompt);
+  if (session.maxInput == 0) session.maxInput = 128;
+  // This answer's settings; a chat nested in it must not change them.
+  const int maxInput = session.maxInput;
+  const bool wordWrap = session.wordWrap != 0;
+  Answer answer{"", echo};
+  session.pageAnswer.clear();
+  session.keyboardDeadline = WholeNow() + LeadingNumber(session.keyboardTimeout) * 60;
+
+  for (;;) {
+    MidnightRollover(session);
+    if (WholeNow() > session.keyboardDeadline && session.localMode == 0) {
+      SendRaw(session, "KeyBoard timeout.. Logging you off!", true);
+      ReturnToBBS(session);
+    }
+    UpdateTimeDisplay(session);
+    if (IsGame(session)) CheckTimeLimit(session);
+    // During the exit the caller may be gone: nobody can answer any more.
+    if (session.carrierLost != 0 && session.localMode == 0 && session.line && !session.line->Carrier()) break;
+
+    int key = NextKey(session);
+    if (key == 27) {
+      session.escapePressed = -1;
+      break;
+    }
+    if (key == kNoKeyYet) {
+      WaitForKeys(session, 50);
+      continue;
+    }
+    if (key == 127) key = 8;  // the terminal's Backspace
+    if (wordWrap && key == ' ' && static_cast<int>(answer.text.size()) > maxInput - 3) key = 13;
+    if (key == 18) {
+      SendLine(session, "");
+      answer.text = session.repeatLine;
+      break;
+    }
+    if (key == 13) {
+      if (session.pagingPrompt == 0) SendLine(session, "");
+      break;
+    }
+    if (key == 8) {
+      if (!answer.text.empty()) {
+        answer.text.pop_back();
+        if (session.ShowsLocally()) ShowLocal(session, kLocalErase);
+        if (session.localMode != 1) SendRemote(session, kRemoteErase);
+      }
+      continue;
+    }
+    if (IsGame(session)) {
+      key &= 0x7F;
+      if (key < 32) continue;
+    } else if (key < 32 || key > 122) {
+      continue;
+    }
+    if (static_cast<int>(answer.text.size()) >= maxInput) {
+      if (wordWrap) {
+        BreakLine(session, answer.text, maxInput, static_cast<char>(key));
+        break;
+      }
+      continue;
+    }
+    Echo1(session, answer, static_cast<char>(key));
+    answer.text += static_cast<char>(key);
+    CheckCarrier(session);
+  }
+
+  std::string text = std::move(answer.text);
+  if (!text.empty() && text.back() == '/') {
+    text.pop_back();
+    session.repeatLine = text;
+  }
+  SplitStacked(session, text);
+  if (session.upperCaseAnswers == 1) text = ToUpper(text);
+  session.numericAnswer = AnswerValue(text);
+  if (IsGame(session) && AnswerOverflows(text)) TrapError(session, kErrOverflow, kTrapNumericAnswer);
+  session.answerLength = static_cast<int>(text.size());
+  session.maxInput = 0;
+  session.wordWrap = 0;
+  return text;
+}
+
+namespace door_internal {
+
+std::string LocalInput(DoorSession& session, std::string_view prompt) {
+  ShowLocal(session, prompt);
+  std::string answer;
+  if (!session.console) return answer;
+  for (;;) {
+    const int key = session.console->ReadKey();
+    if (key == kNoKey || key >= kFunctionKey) {
+      if (!session.console->Present()) return answer;
+      WaitForKeys(session, 50);
+      continue;
+    }
+    if (key == 13) break;
+    if (key == 8) {
+      if (!answer.empty()) {
+        answer.pop_back();
+        ShowLocal(session, kLocalErase);
+      }
+      continue;
+    }
+    if (key < 32 || key > 126) continue;
+    answer += static_cast<char>(key);
+    ShowLocal(session, std::string(1, static_cast<char>(key)));
+  }
+  ShowLocal(session, "\r\n");
+  return answer;
+}
+
+}  // namespace door_internal
+
+int FindPlayerByName(DoorSession& session, const GameData& data, std::string_view search) {
+  const std::string wanted = ToUpper(search);
+  if (wanted.empty()) return 0;
+  for (int n = 2; n <= data.Map().lastPlayerRecord; ++n) {
+    const PlayerRecord player = data.GetPlayer(n);
+    if (player.NameLength <= 0) continue;
+    const std::string name = TrimRight(player.Name);
+    if (ToUpper(name).find(wanted) == std::string::npos) continue;
+    const std::string answer = InputLine(session, name + " ([Y]/N)? ");
+    if (answer.empty() || ToUpper(answer) == "Y") return n;
+  }
+  SendLine(session, "Not found.");
+  return 0;
+}
+
+}  // namespace starlane

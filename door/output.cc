@@ -1,0 +1,287 @@
+// The output operations: SendLine, SendText, SendRaw, SendRemote, ShowLocal,
+// the paging prompt, the time checks and Pause.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "door/cp437.h"
+#include "door/door.h"
+#include "door/door_internal.h"
+#include "door/local_screen.h"
+#include "gamedb/clock.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+
+using namespace door_internal;
+
+namespace door_internal {
+
+double PreciseNow() { return PreciseSecondsAfterMidnight(ReadClock()); }
+int WholeNow() { return SecondsAfterMidnight(ReadClock()); }
+
+bool IsGame(const DoorSession& session) { return session.program != DoorProgram::kEditor; }
+
+int SecondsLeft(const DoorSession& session) {
+  const double left = session.sessionDeadline - WholeNow();
+  if (left <= 0) return 0;
+  return left > 1e8 ? 100000000 : static_cast<int>(left);
+}
+
+void MarkMidnight(DoorSession& session) {
+  session.midnightPending = session.sessionDeadline > 86400 ? -1 : 0;
+}
+
+void WriteConsoleRaw(DoorSession& session, std::string_view text) {
+  if (!session.console) return;
+  session.console->Write(text);
+  session.console->Flush();
+}
+
+void TraceOpening(DoorSession& session, const std::string& name) {
+  if (session.debug != 0) ShowLocal(session, "OPENING " + name + "\r\n");
+}
+
+void FlushLine(DoorSession& session) {
+  if (!session.line) return;
+  constexpr int kStallMs = 5000;
+  for (;;) {
+    const FlushResult result = session.line->Flush(kStallMs);
+    if (result != FlushResult::kStalled) {
+      if (result == FlushResult::kDone && session.flowControl != 0) {
+        session.flowControl = 0;
+        if (session.ShowsLocally()) ShowStatusLine(session);
+      }
+      return;
+    }
+    // The line took nothing for the whole wait: the device time-out of the
+    // trap, which shows "FLOW " and sends again.
+    if (session.flowControl == 0) {
+      session.flowControl = -1;
+      if (session.ShowsLocally()) ShowStatusLine(session);
+    }
+    if (!session.line->Carrier()) return;
+  }
+}
+
+void WaitForKeys(DoorSession& session, int ms) {
+  FlushLine(session);
+  if (session.console) session.console->Flush();
+  std::vector<int> descriptors;
+  if (session.line && session.localMode != 1) descriptors.push_back(session.line->WaitDescriptor());
+  if (session.console) descriptors.push_back(session.console->WaitDescriptor());
+  session.waiter->WaitForInput(descriptors, std::min(ms, 50));
+}
+
+void LocalNotice(DoorSession& session, std::string_view text) {
+  if (session.console) {
+    ShowLocal(session, std::string(text) + "\r\n");
+    return;
+  }
+  if (session.noticeFallback) session.noticeFallback(text);
+}
+
+void MidnightRollover(DoorSession& session) {
+  if (WholeNow() > 86397 && session.midnightPending != 0) {
+    Pause(session, 4);
+    session.midnightPending = 0;
+    session.sessionDeadline -= 86400;
+    session.warningTime = session.sessionDeadline - 180;
+  }
+}
+
+void PagingPrompt(DoorSession& session) {
+  const int saved = session.colour;
+  session.colour = 7;
+  SendRaw(session, "[ENTER] to continue, [E] to end ", false);
+  session.pagingPrompt = -1;
+  const std::string answer = InputLine(session, "");
+  session.pagingPrompt = 0;
+  ErasePrompt(session);
+  session.pageAnswer = ToUpper(answer);
+  session.lineCount = 0;
+  session.colour = saved;
+}
+
+}  // namespace door_internal
+
+namespace {
+
+void TimeWarning(DoorSession& session) {
+  session.warningTime = session.sessionDeadline - 180;
+  const int now = WholeNow();
+  if (session.chatting != 0) return;
+  if (!(now > session.warningTime && session.warningArmed == 1 && session.carrierLost == 0)) return;
+  const int minutes = SecondsLeft(session) / 60;
+  if (minutes >= session.lastWarnedMinutes) return;
+  if (session.localMode != 1) SendRemote(session, "\a");
+  SendRaw(session, "** You have" + NumberText(minutes) + " minutes remaining!! **", true);
+  session.lastWarnedMinutes = minutes;
+  session.warningArmed = 0;
+}
+
+// Removes the first `key` from `keys`; true when there was one.
+bool TakeKey(std::string& keys, char key) {
+  const auto at = keys.find(key);
+  if (at == std::string::npos) return false;
+  keys.erase(at, 1);
+  return true;
+}
+
+void SendOutput(DoorSession& session, std::string_view text, bool lineEnd) {
+  std::string keys;
+  MidnightRollover(session);
+  UpdateTimeDisplay(session);
+
+  // The local keyboard, without waiting.
+  if (session.console) {
+    const int key = session.console->ReadKey();
+    if (key >= kFunctionKey) {
+      HandleSysopKey(session, key - kFunctionKey);
+    } else if (key != kNoKey) {
+      keys += static_cast<char>(key);
+      if (key > 31) session.stackedKeys += static_cast<char>(key);
+    }
+  }
+  // The caller: Ctrl-K throws away everything typed ahead.
+  if (session.localMode == 0 && PeekRemote(session) != kNoKey) {
+    const int c = ReadRemoteChar(session);
+    if (c == 11) {
+      keys.clear();
+      session.stackedKeys.clear();
+    } else if (c != kNoKey) {
+      keys += static_cast<char>(c);
+      session.stackedKeys += static_cast<char>(c);
+    }
+  }
+
+  std::string out(text);
+  const bool colour = IsGame(session) ? (session.ansiPreference == 1 || session.graphics != 0)
+                                      : session.ansiPreference == 1;
+  if (colour) out = Colourize(out, session.colour, session.blink);
+  if (lineEnd) out += "\r\n";
+  if (session.ShowsLocally()) ShowLocal(session, out);
+  if (session.localMode == 0) {
+    SendRemote(session, out);
+    CheckCarrier(session);
+  }
+  ++session.lineCount;
+
+  if (!keys.empty()) {
+    if (TakeKey(keys, 11) || TakeKey(keys, 24)) {
+      session.lineCount = 0;
+      session.pageAnswer = "E";
+    }
+    if (TakeKey(keys, 19)) PagingPrompt(session);
+  }
+  if (session.lineCount >= 23) PagingPrompt(session);
+  CheckTimeLimit(session);
+  TimeWarning(session);
+}
+
+}  // namespace
+
+void SendLine(DoorSession& session, std::string_view text) { SendOutput(session, text, true); }
+
+void SendLine(DoorSession& session, std::string_view text, int colour) {
+  session.colour = colour;
+  SendOutput(session, text, true);
+}
+
+void SendText(DoorSession& session, std::string_view text) { SendOutput(session, text, false); }
+
+void SendText(DoorSession& session, std::string_view text, int colour) {
+  session.colour = colour;
+  SendOutput(session, text, false);
+}
+
+void BlankLines(DoorSession& session, int n) {
+  for (int i = 0; i < n; ++i) SendLine(session, "");
+}
+
+void SendRaw(DoorSession& session, std::string_view text, bool lineEnd) {
+  std::string out(text);
+  if (lineEnd) out += "\r\n";
+  if (session.ShowsLocally()) ShowLocal(session, out);
+  if (session.localMode != 1) SendRemote(session, out);
+  UpdateTimeDisplay(session);
+}
+
+void SendRemote(DoorSession& session, std::string_view text) {
+  if (!session.line || text.empty()) return;
+  std::string out(text);
+  if (session.commSettings.find('E') != std::string::npos) {
+    for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
+  }
+  if (session.utf8Caller != 0) out = Cp437ToUtf8(out);
+  session.line->Write(out);
+  FlushLine(session);
+}
+
+void ShowLocal(DoorSession& session, std::string_view text) {
+  if (!session.console) return;
+  session.console->Write(text);
+  session.console->Flush();
+  CursorPosition cursor{session.localRow, session.localColumn, session.savedRow, session.savedColumn};
+  TrackCursor(cursor, text);
+  session.localRow = cursor.row;
+  session.localColumn = cursor.column;
+  session.savedRow = cursor.savedRow;
+  session.savedColumn = cursor.savedColumn;
+}
+
+std::string Colourize(std::string_view text, int colour, int& blink) {
+  // The first digit of the colour number.
+  std::string digits = std::to_string(colour < 0 ? -colour : colour);
+  std::string out = "\x1b[3";
+  out += digits.substr(0, 1);
+  out += ";40;1";
+  if (blink == 1) out += ";5";
+  out += "m";
+  out += text;
+  out += kColourReset;
+  blink = 0;
+  return out;
+}
+
+void CheckCarrier(DoorSession& session) {
+  if (session.carrierLost != 0) return;
+  if (session.localMode == 1) {
+    // A local session whose terminal went away ends as a lost carrier would.
+    if (!session.console || session.console->Present()) return;
+  } else {
+    if (!session.line || session.line->Carrier()) return;
+  }
+  if (session.snoop != 0) ShowLocal(session, "Carrier Dropped, Exiting Gracefully!\r\n");
+  session.carrierLost = -1;
+  if (session.loggedIn != 0) ReturnToBBS(session);
+  EndProgram(session, 0);
+}
+
+void CheckTimeLimit(DoorSession& session) {
+  if (session.chatting != 0) return;
+  if (!(WholeNow() > session.sessionDeadline && session.carrierLost == 0)) return;
+  if (session.directExit != 1) {
+    Trapped(session, kTrapDeleteFile, [&] { RemoveGameFile(session, session.timeoffFile); });
+  }
+  SendRaw(session, "You have Exceeded your Time Limit!", true);
+  ReturnToBBS(session);
+}
+
+void Pause(DoorSession& session, int seconds) {
+  if (seconds < 1) return;
+  FlushLine(session);
+  if (session.console) session.console->Flush();
+  double end = PreciseNow() + seconds;
+  if (end > 86399.9) {
+    end -= 86400;
+    while (WholeNow() > 1) session.waiter->Sleep(50);
+  }
+  for (;;) {
+    const double left = end - PreciseNow();
+    if (left <= 0) break;
+    session.waiter->Sleep(static_cast<int>(std::min(50.0, std::ceil(left * 1000))));
+  }
+}
+
+}  // namespace starlane

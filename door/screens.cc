@@ -1,0 +1,199 @@
+// Text files, help panels, windows, screen codes, tunes and the local
+// status line.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/door_internal.h"
+#include "door/local_screen.h"
+#include "gamedb/text.h"
+#include "gamedb/text_file.h"
+
+namespace starlane {
+
+using namespace door_internal;
+
+namespace {
+
+constexpr const char* kStatusColours = "\x1b[0;1;33;44m";  // yellow (14) on blue (1)
+constexpr const char* kEditorStatusColours = "\x1b[0;1;36;44m";  // light cyan (11) on blue (1)
+constexpr const char* kNormalColours = "\x1b[0;37;40m";  // 7 on 0
+constexpr unsigned char kShade = 177;
+
+const char* const kTunes[6] = {
+    "",
+    "MBT255O5L8P8CP16CP18CP18L4EP18L8CP18L3E",
+    "MBT255O1L64P8CEDFEGFAGBAO3BAGFEDC",
+    "MBT111O2L2P4CL3CL8CP32L3CP6E-L8DL3DL8CL3CO1L8BO2L1C",
+    "MBT200O5L12P19CP19C",
+    "MBT255O1L24P8CGCGCGCGCG",
+};
+
+// The lines of a text file of the game directory through the trap: nothing
+// (openFailed = 1) when it cannot be opened.
+std::optional<std::vector<std::string>> OpenTextFile(DoorSession& session, const std::string& name) {
+  TraceOpening(session, name);
+  std::optional<std::vector<std::string>> lines;
+  const bool ok = Trapped(session, kTrapOpenTextFile, [&] {
+    lines = ReadTextLines(GamePath(session, name));
+    if (!lines) throw GameError(kErrFileNotFound, "Open " + name, name + ": not found");
+  });
+  if (!ok) return std::nullopt;
+  session.openFailed = 0;
+  return lines;
+}
+
+// Writes `text` at row 25, column `column` in `colours`, keeping the cursor.
+void WriteStatusField(DoorSession& session, int column, const char* colours, std::string_view text) {
+  std::string out = "\x1b" "7";
+  out += CursorTo(25, column);
+  out += colours;
+  out += text;
+  out += kNormalColours;
+  out += "\x1b" "8";
+  WriteConsoleRaw(session, out);
+}
+
+void Place(std::string& line, int column, std::string_view text) {
+  const std::size_t at = static_cast<std::size_t>(column - 1);
+  for (std::size_t i = 0; i < text.size() && at + i < line.size(); ++i) line[at + i] = text[i];
+}
+
+}  // namespace
+
+bool ShowTextFile(DoorSession& session, const std::string& fileName) {
+  auto lines = OpenTextFile(session, fileName);
+  if (!lines) return false;
+  const bool held = session.ansiPreference == 1;
+  if (held) session.ansiPreference = -99;
+  session.pageAnswer.clear();
+  BlankLines(session, 1);
+  SendLine(session, "[Ctrl X] / [Ctrl K] aborts  [Ctrl S] suspends");
+  BlankLines(session, 1);
+  for (const std::string& line : *lines) {
+    if (session.pageAnswer == "E") break;
+    SendLine(session, line);
+  }
+  if (held) session.ansiPreference = 1;
+  return true;
+}
+
+void ShowCommandHelp(DoorSession& session) {
+  auto lines = OpenTextFile(session, "SL2CMNDS.DAT");
+  if (!lines) return;
+  session.ansiPreference = 0;
+  session.graphics = 0;
+  for (std::size_t i = 0; i < lines->size() && i < 6; ++i) SendText(session, (*lines)[i]);
+  session.ansiPreference = 1;
+  session.graphics = -1;
+  ShowStatusLine(session);
+}
+
+void ShowMenuHelp(DoorSession& session) {
+  auto lines = OpenTextFile(session, "SL2MHELP.DAT");
+  if (!lines) return;
+  DrawWindow(session, " Help! ", 2, 1, 18, 40, 7);
+  session.colour = 7;
+  for (std::size_t i = 0; i < lines->size() && i < 16; ++i) SendLine(session, (*lines)[i]);
+}
+
+void DrawWindow(DoorSession& session, std::string_view title, int row, int column, int height, int width,
+                int colour) {
+  session.colour = colour;
+  SendText(session, "\x1b[s");
+  if (column + width > 79) width = 79 - column;
+  const auto edge = std::string(static_cast<std::size_t>(std::max(0, width)), static_cast<char>(kShade));
+  SendText(session, CursorTo(row, column) + edge);
+  SendText(session, CursorTo(row, column + 2) + std::string(title));
+  session.lineCount = 0;
+  const std::string inner = std::string(1, static_cast<char>(kShade)) +
+                            std::string(static_cast<std::size_t>(std::max(0, width - 2)), ' ') +
+                            std::string(1, static_cast<char>(kShade));
+  for (int i = 1; i <= height - 2; ++i) SendText(session, CursorTo(row + i, column) + inner);
+  session.lineCount = 0;
+  SendText(session, CursorTo(row + height - 1, column) + edge + "\x1b[u");
+  session.lineCount = 0;
+}
+
+void SetScreenCodes(DoorSession& session, bool ansi) {
+  ScreenCodes& c = session.screen;
+  if (!ansi) {
+    c = ScreenCodes{};
+    return;
+  }
+  c.ClearEol = "\x1b[K";
+  c.Row18 = "\x1b[18;1H";
+  c.Row19 = "\x1b[19;1H";
+  c.Row20 = "\x1b[20;1H" + c.ClearEol;
+  c.Row21 = "\x1b[21;1H" + c.ClearEol;
+  c.Row22 = "\x1b[22;1H" + c.ClearEol;
+  c.Row23 = "\x1b[23;1H" + c.ClearEol;
+  c.ClearLower = "\x1b[20;1H" + c.ClearEol;
+  for (int i = 0; i < 3; ++i) c.ClearLower += "\x1b[1B" + c.ClearEol;
+}
+
+void UpdateTimeDisplay(DoorSession& session) {
+  if (session.snoop != -1 || !session.console) return;
+  const int left = SecondsLeft(session);
+  const int seconds = left % 60;
+  if (seconds == session.shownSeconds) return;
+  session.shownSeconds = seconds;
+  std::string text = NumberText(left / 60) + ":";
+  if (seconds < 10) text += "0";
+  text += std::to_string(seconds) + "  ";
+  WriteStatusField(session, 71, IsGame(session) ? kStatusColours : kEditorStatusColours, text);
+}
+
+void ShowStatusLine(DoorSession& session) {
+  if (!session.console) return;
+  if (!IsGame(session)) {
+    const std::string name = session.userFirst + " " + session.userLast;
+    WriteStatusField(session, 1, kEditorStatusColours, name);
+    WriteStatusField(session, 32, kEditorStatusColours, "SLEDIT");
+    WriteStatusField(session, 61, kEditorStatusColours, "Node: " + session.node + " ");
+  } else {
+    std::string line(79, ' ');
+    Place(line, 1, session.localMode == 1 ? "Local " : "Node " + session.node);
+    if (session.flowControl != 0) {
+      Place(line, 8, "FLOW ");
+    } else {
+      if (session.useFossil != 0) Place(line, 8, "F");
+      Place(line, 10, session.commSettings.find('E') != std::string::npos ? "7" : "8");
+    }
+    if (session.network != 0) Place(line, 12, "N");
+    Place(line, 14, (session.userFirst + " " + session.userLast).substr(0, 18));
+    if (session.aliases == 1) Place(line, 34, ("(" + session.playerName + ")").substr(0, 20));
+    Place(line, 54, kProgramVersion);
+    WriteStatusField(session, 1, kStatusColours, line);
+  }
+  session.shownSeconds = -1;
+  UpdateTimeDisplay(session);
+}
+
+void ClearStatusLine(DoorSession& session) {
+  if (!session.ShowsLocally()) return;
+  WriteStatusField(session, 1, kNormalColours, std::string(79, ' '));
+}
+
+void ErasePrompt(DoorSession& session) {
+  for (int pass = 0; pass < 2; ++pass) {
+    if (session.snoop != 0) ShowLocal(session, "\r");
+    if (session.localMode == 0) SendRemote(session, "\r");
+    if (pass == 0) SendText(session, std::string(40, ' '));
+  }
+}
+
+void PlaySound(DoorSession& session, int tune) {
+  const bool localSpeaker = session.localOption == -1 || (session.localSound != 0 && session.snoop != 0);
+  if (session.ansiPreference != 0 || session.graphics != 0) {
+    if (tune < 1 || tune > 5) return;
+    if (session.localMode == 0) SendRemote(session, std::string("\x1b[") + kTunes[tune] + "\x0e");
+  } else {
+    if (tune < 0 || tune > 5 || tune == 2 || tune == 4) return;
+    if (session.localMode != 1) SendRemote(session, "\a");
+  }
+  if (localSpeaker) WriteConsoleRaw(session, "\a");
+}
+
+}  // namespace starlane

@@ -1,0 +1,223 @@
+// The sysop's function keys, chat, snooping, the forced log-off warning and
+// the ways out of the program.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "door/door.h"
+#include "door/door_internal.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+
+using namespace door_internal;
+
+namespace {
+
+void RunShell(DoorSession& session) {
+  FlushLine(session);
+  if (session.console) session.console->Suspend();
+  if (session.hooks.runShell) {
+    session.hooks.runShell();
+  } else {
+    const char* shell = std::getenv("SHELL");
+    const std::string path = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid > 0) {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  if (session.console) session.console->Resume();
+  if (session.ShowsLocally()) ShowStatusLine(session);
+}
+
+void CloseAllFiles(DoorSession& session) {
+  if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
+}
+
+}  // namespace
+
+void HandleSysopKey(DoorSession& session, int scanCode) {
+  if (session.exiting != 0) return;
+  if (!IsGame(session) && (scanCode < 66 || scanCode > 68)) return;
+  switch (scanCode) {
+    case 59:  // F1
+      CloseAllFiles(session);
+      ReturnToBBS(session);
+    case 60:  // F2
+      RunShell(session);
+      break;
+    case 65:  // F7
+      session.localSound = session.localSound != 0 ? 0 : -1;
+      break;
+    case 66:  // F8
+      ForceLogoffWarning(session);
+      SendLine(session, "");
+      break;
+    case 67:  // F9
+      ToggleSnoop(session);
+      break;
+    case 68:  // F10
+      SysopChat(session);
+      break;
+    default:
+      break;
+  }
+}
+
+void SysopChat(DoorSession& session) {
+  if (session.localMode == 1) {
+    ShowLocal(session, "Cannot Chat in Local mode\r\n");
+    return;
+  }
+  if (session.chatting != 0) return;
+  const int left = SecondsLeft(session);
+  BlankLines(session, 2);
+  ShowLocal(session, "SysOp - Hit ESC to exit chat mode\r\n");
+  SendLine(session, "Hi " + session.userFirst + "!  This is " + session.sysopFirst + " " + session.sysopLast + ",");
+  const int noStacking = session.noStacking;
+  session.chatting = -1;
+  // Every chat line wraps at 75 and keeps its spaces and semicolons.
+  do {
+    session.noStacking = -1;
+    session.wordWrap = -1;
+    session.maxInput = 75;
+    InputLine(session, "");
+  } while (session.escapePressed == 0);
+  session.chatting = 0;
+  session.noStacking = noStacking;
+  session.escapePressed = 0;
+  // The chat does not count against the caller's time.
+  const int now = WholeNow();
+  session.sessionDeadline = now + left;
+  session.warningTime = session.sessionDeadline - 180;
+  MarkMidnight(session);
+  session.keyboardDeadline = now + 240;
+  BlankLines(session, 1);
+  SendLine(session, "Chat mode terminated");
+  SendLine(session, "");
+}
+
+void ToggleSnoop(DoorSession& session) {
+  if (session.localMode == 1) return;
+  if (session.snoop == -1) {
+    session.snoop = 0;
+    WriteConsoleRaw(session, "\x1b[2J\x1b[H");
+    session.localRow = session.localColumn = 1;
+    return;
+  }
+  WriteConsoleRaw(session, "\x1b[24;1H");
+  session.localRow = 24;
+  session.localColumn = 1;
+  ShowLocal(session, "SNOOP ON\r\n");
+  ShowStatusLine(session);
+  session.snoop = -1;
+}
+
+void ForceLogoffWarning(DoorSession& session) {
+  const int minutesLeft = SecondsLeft(session) / 60;
+  const std::string shown = IsGame(session) ? std::to_string(minutesLeft) : NumberText(minutesLeft) + " ";
+  ShowLocal(session, "\r\n");
+  const std::string answer = LocalInput(session, "SysOp, how many minutes till user is forced off [" + shown + "] ");
+  if (answer.empty()) return;
+  const double value = AnswerValue(answer);
+  // A day at most; anything else changes nothing.
+  if (value < 0 || value > 1440) return;
+  const int m = static_cast<int>(value);
+  const std::string stars(15, '*');
+  const std::string lines[4] = {
+      "     " + stars + "> IMPORTANT MESSAGE <" + stars,
+      session.sysopFirst + " " + session.sysopLast + " needs to use " + session.boardName +
+          "!  It will be closing down",
+      "in" + NumberText(m) + " minutes!  Please complete what you are doing within that time",
+      "     " + stars + ">   END OF MESSAGE  <" + stars,
+  };
+  for (const std::string& line : lines) {
+    if (IsGame(session)) {
+      SendLine(session, line);
+    } else {
+      SendRaw(session, line, true);
+    }
+  }
+  session.sessionDeadline = WholeNow() + m * 60;
+  session.warningTime = session.sessionDeadline - 180;
+  MarkMidnight(session);
+  if (session.lastWarnedMinutes < 5) session.lastWarnedMinutes = 5;
+}
+
+void ReturnToBBS(DoorSession& session) {
+  // A second way out while the first runs (a time-out inside the closing
+  // screen) just ends the program.
+  if (session.exiting != 0) EndProgram(session, 0);
+  session.exiting = -1;
+  if (session.hooks.closeGameData) session.hooks.closeGameData();
+  session.carrierLost = -1;
+  session.colour = 7;
+  const bool game = IsGame(session);
+  if (game && session.loggedIn != 0 && session.hooks.clearOnlineMark) session.hooks.clearOnlineMark();
+  if (game) {
+    ClearStatusLine(session);
+    ShowTextFile(session, session.ansiPreference == 1 ? "SLCLOSEC.DAT" : "SLCLOSEG.DAT");
+  }
+  if (session.ShowsLocally()) ShowStatusLine(session);
+  if (session.bbsType == 6) session.directExit = 1;
+  if (session.directExit != 1 && session.localOption != -1) WritePointsFile(session);
+
+  std::string where;
+  if (session.localOption == -1) {
+    where = "DOS...";
+  } else if (game) {
+    where = session.gmonMode != 0 ? "Gmon..." : session.directExit == 1 ? session.boardName + "..." : "monitor...";
+  } else {
+    where = session.directExit == 1 ? session.boardName + "..." : session.gmonMode != 0 ? "Gmon..." : "monitor...";
+  }
+  SendLine(session, "Returning to " + where);
+  if (game && session.localOption != -1 && session.hooks.writeTopTen) session.hooks.writeTopTen();
+  FlushLine(session);
+  if (session.line) session.line->Deactivate();
+  CloseAllFiles(session);
+
+  if (session.directExit == 1) throw DoorExit{0, std::nullopt};
+  Handover next;
+  if (session.gmonMode != 0) {
+    std::string path = session.monitorPath;
+    if (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    next.directory = path;
+    next.program = "./GMON";
+  } else {
+    next.program = "MONITOR1";
+    next.searchPath = true;
+  }
+  throw DoorExit{0, next};
+}
+
+void EndProgram(DoorSession& session, int status) {
+  session.carrierLost = -1;
+  session.exiting = -1;
+  FlushLine(session);
+  if (session.console) session.console->Flush();
+  CloseAllFiles(session);
+  throw DoorExit{status, std::nullopt};
+}
+
+void HandOver(DoorSession& session, const std::string& programName) {
+  session.exiting = -1;
+  FlushLine(session);
+  if (session.console) session.console->Flush();
+  if (session.hooks.closeGameData) session.hooks.closeGameData();
+  CloseAllFiles(session);
+  Handover next;
+  next.program = (session.programDirectory.empty() ? std::string(".") : session.programDirectory) + "/" + programName;
+  next.args = session.commandArgs;
+  throw DoorExit{0, next};
+}
+
+}  // namespace starlane
