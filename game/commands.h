@@ -3,6 +3,8 @@
 // setting the loop flags of Game as it goes.
 #pragma once
 
+#include <string>
+
 #include "game/game.h"
 
 namespace starlane {
@@ -12,7 +14,9 @@ void RunGame(Game& game);                 // start-up to the exit
 void LogOn(Game& game);                   // finds or creates the player
 void InitializeShip(Game& game, int recordNumber, int day);
 void PlayLoop(Game& game);                // sector-entry check and command loop
-void ShowSectorDisplay(Game& game, int sector);  // sensor mode from game.sensorMode
+// Sector `sector`: the player's own, or in sensor mode (game.sensorMode) the
+// scanned one.
+void ShowSectorDisplay(Game& game, int sector);
 void ShowMainHelp(Game& game);
 void AnsiToggle(Game& game);
 void QuitCommand(Game& game);
@@ -20,7 +24,11 @@ void EditorHandover(Game& game);
 
 // --- movement, combat, ports ---
 void MoveCommand(Game& game);                       // M
-void AttackPrompt(Game& game);                      // hostile fighters in the sector
+// Hostile fighters in the sector: one command of the attack prompt. Returns
+// with `reenter` set when the sector-entry check is to run again (it then
+// calls the prompt again while hostile fighters remain); without it play goes
+// on in the main command loop.
+void AttackPrompt(Game& game);
 void FightersCommand(Game& game);                   // F
 [[noreturn]] void ShipDestroyed(Game& game);        // records the death, logs off
 void PortCommand(Game& game);                       // P
@@ -42,7 +50,10 @@ void TeamCommand(Game& game);         // T
 void InstructionsOffer(Game& game);   // Z and the new player's offer
 void AttackNotice(Game& game);        // network: another player's attack
 void DaySales(Game& game);
-void PlayLottery(Game& game);
+// The lottery offer of the log-on, and one ticket: 0 when `ticket` was
+// played, 1 when it must be asked again.
+void LotteryOffer(Game& game);
+int PlayLottery(Game& game, const std::string& ticket);
 void ReviewRadioMessages(Game& game);
 
 }  // namespace starlane

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/door.h"
@@ -62,7 +63,29 @@ WarpTable LoadWarpTable(const GameData& data);
 // Rebuilds the player-location table from the player records.
 void RebuildLocations(Game& game);
 
-// The current minute of day and day number, for updates stamped "now".
+// The current minute of day, for updates stamped "now".
 int MinuteNow();
+
+// The name of team `team` without trailing blanks; empty when the team has
+// no record in SLTEAM.DAT or no name.
+std::string TeamNameOf(const Game& game, int team);
+
+// The team of the player in record `owner`, 0 when `owner` is no player record.
+int TeamOfPlayer(const Game& game, int owner);
+
+// The minutes and seconds the session has left, as the status line shows
+// them ("29:05"), computed afresh from the session deadline.
+std::string MinutesLeftText(const DoorSession& session);
+
+// The first character of an answer, upper-cased; 0 for an empty answer.
+char FirstLetter(std::string_view answer);
+
+// "hh:mm:ss mm-dd-yyyy": the time and date that begin news lines.
+std::string NewsStamp();
+
+// Replaces SL2 by `program` (SLMAINT, SLEDIT) from SL2's own directory, with
+// the same command line. A program that is not there is an untrapped error
+// (ERRORS.DOR), never a failed exec after the files are closed.
+[[noreturn]] void HandOverTo(Game& game, const std::string& program);
 
 }  // namespace starlane

@@ -1,0 +1,69 @@
+// The run state's helpers: the warp table, the player-location table and the
+// small lookups and texts every command shares.
+#include "game/game.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "door/error_trap.h"
+#include "gamedb/clock.h"
+#include "gamedb/players.h"
+#include "gamedb/teams.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+
+WarpTable LoadWarpTable(const GameData& data) {
+  const int sectors = data.Map().SectorCount();
+  WarpTable warps(static_cast<std::size_t>(sectors + 1));
+  for (int s = 1; s <= sectors; ++s) {
+    const SectorRecord sector = data.GetSector(s);
+    for (int d = 1; d <= 6; ++d) warps[static_cast<std::size_t>(s)][static_cast<std::size_t>(d - 1)] = sector.Warp(d);
+  }
+  return warps;
+}
+
+void RebuildLocations(Game& game) { game.locations = BuildPlayerLocations(game.data); }
+
+int MinuteNow() { return MinuteOfDay(ReadClock()); }
+
+std::string TeamNameOf(const Game& game, int team) {
+  if (team < 1 || !RecordFile::Exists(game.files, kTeamFile)) return "";
+  if (team > TeamCount(game.files)) return "";
+  return TrimRight(GetTeam(game.files, team).TeamName);
+}
+
+int TeamOfPlayer(const Game& game, int owner) {
+  if (!game.data.Map().IsPlayer(owner)) return 0;
+  return game.data.GetPlayer(owner).Team;
+}
+
+std::string MinutesLeftText(const DoorSession& session) {
+  const double left = session.sessionDeadline - SecondsAfterMidnight(ReadClock());
+  const long long seconds = left > 0 ? static_cast<long long>(left) : 0;
+  std::string text = std::to_string(seconds / 60) + ":";
+  if (seconds % 60 < 10) text += "0";
+  return text + std::to_string(seconds % 60);
+}
+
+char FirstLetter(std::string_view answer) {
+  if (answer.empty()) return 0;
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(answer.front())));
+}
+
+std::string NewsStamp() {
+  const ClockReading now = ReadClock();
+  return TimeText(now) + " " + DateText(now);
+}
+
+void HandOverTo(Game& game, const std::string& program) {
+  DoorSession& session = game.session;
+  const std::string directory = session.programDirectory.empty() ? "." : session.programDirectory;
+  std::error_code ec;
+  if (!std::filesystem::exists(directory + "/" + program, ec)) {
+    UntrappedError(session, kErrFileNotFound, kTrapItself);
+  }
+  HandOver(session, program);
+}
+
+}  // namespace starlane
