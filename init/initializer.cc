@@ -64,6 +64,13 @@ bool CheckInputs(const InitOptions& options, Inputs* inputs, std::string* error)
     }
     try {
       GameData old = GameData::Open(files);
+      // The new galaxy goes after the old player slots; the last planet
+      // record must stay within 16 bits.
+      if (old.Map().PlayerCount() > kMaxPlayers) {
+        *error = "SLDATA.DAT has " + std::to_string(old.Map().PlayerCount()) + " player slots; at most " +
+                 std::to_string(kMaxPlayers) + " fit beside a new galaxy.";
+        return false;
+      }
     } catch (const GameError& e) {
       *error = std::string("SLDATA.DAT can't be used: ") + e.what();
       return false;

@@ -1,7 +1,8 @@
 // SLRI: builds a new Starlane game in the current directory, or with /N
 // restarts the galaxy keeping the players.
-#include <cstdio>
+#include <exception>
 #include <iostream>
+#include <string>
 
 #include "gamedb/errors.h"
 #include "init/console.h"
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
   } catch (const GameError& e) {
     console.Line();
     console.Line("Error " + std::to_string(e.code()) + " in " + e.location() + ": " + e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    console.Line();
+    console.Line(std::string("SLRI stopped: ") + e.what());
     return 1;
   }
 }

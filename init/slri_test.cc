@@ -375,6 +375,7 @@ TEST(FailedRun, LeavesTheOldGameAlone) {
     const char* args;
     std::vector<std::string> answers;
     const char* message;
+    bool largeGame = false;
   } cases[] = {
       {"no template", false, true, false, true, false, "", NormalAnswers("1", "n"), "TEMPLATE.SL2 was not found"},
       {"no port list", true, false, false, true, false, "", NormalAnswers("1", "n"), "PORTINIT.SL2 was not found"},
@@ -383,6 +384,7 @@ TEST(FailedRun, LeavesTheOldGameAlone) {
       {"/N with a backup", true, true, false, true, true, "/N", {"y"}, "SLDATA.BAK already exists"},
       {"/N with a damaged game", true, true, false, true, false, "/N", {"y"}, "SLDATA.DAT can't be used"},
       {"answers end early", true, true, false, true, false, "", {"y", kPassword}, "The answers ended"},
+      {"/N with too many slots", true, true, false, false, false, "/N", {"y"}, "has 31999 player slots", true},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -390,6 +392,15 @@ TEST(FailedRun, LeavesTheOldGameAlone) {
     if (c.shortPorts) WriteFile(dir.File("PORTINIT.SL2"), shortList);
     if (c.oldGame) WriteFile(dir.File("SLDATA.DAT"), "an old game");
     if (c.oldBackup) WriteFile(dir.File("SLDATA.BAK"), "an old backup");
+    if (c.largeGame) {
+      // Valid bounds, but a new galaxy after 31999 slots would pass record 32767.
+      GameData data = GameData::Create(dir.Options());
+      GeneralRecord g;
+      g.LastPlayerRecord = 32000;
+      g.LastSectorRecord = g.LastPortRecord = g.LastPlanetRecord = 32001;
+      data.PutGeneral(g);
+      data.PutRecord(32001, DataRecord::Blank());
+    }
     SlriRun run = RunSlri(dir, c.args, c.answers);
     EXPECT_NE(run.status, 0) << c.name;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << ":\n" << run.output;
