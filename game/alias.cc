@@ -1,0 +1,73 @@
+// The alias dialogue of the log-on: a caller known to SLNAME.DAT plays under
+// the alias recorded there; a new caller may choose one.
+#include "game/log_on.h"
+
+#include "gamedb/names.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+namespace {
+
+bool IsForbiddenAlias(const std::string& alias) {
+  for (const char* word : {"Sysop", "Cabal", "None"}) {
+    if (alias.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool NameInUse(const Game& game, const std::string& name) {
+  for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
+    if (TrimRight(game.data.GetPlayer(p).Name) == name) return true;
+  }
+  return false;
+}
+
+// Asks until an alias is typed that may be used; empty when the caller gives
+// up (an empty answer).
+std::string AskAlias(Game& game) {
+  DoorSession& session = game.session;
+  while (true) {
+    session.maxInput = 40;
+    session.keepSpaces = -1;
+    const std::string typed = InputLine(session, "Enter the FULL name of your Alias? ");
+    session.keepSpaces = 0;
+    if (typed.empty() || typed.front() == ' ') return "";
+    // Cut to the width of the name field, so that the alias checked is the one stored.
+    const std::string alias = TrimRight(NameCase(typed).substr(0, kNameWidth));
+    if (IsForbiddenAlias(alias)) {
+      SendLine(session, "That ALIAS is NOT allowed. Please choose another.");
+    } else if (NameInUse(game, alias)) {
+      SendLine(session, "I'm sorry, but that Alias is already in use");
+    } else {
+      return alias;
+    }
+  }
+}
+
+}  // namespace
+
+std::string ChooseAlias(Game& game) {
+  DoorSession& session = game.session;
+  const std::string& fullName = session.userFullName;
+  if (auto known = LookUpAlias(game.files, fullName)) return *known;
+  while (true) {
+    const std::string answer = InputLine(session, session.userFirst + ", Do you wish to use an Alias? ([Y]/N) ");
+    if (FirstLetter(answer) == 'N') {
+      BlankLines(session, 1);
+      AddName(game.files, fullName, fullName);
+      return fullName;
+    }
+    const std::string alias = AskAlias(game);
+    if (alias.empty()) continue;
+    SendLine(session, fullName + "  a.k.a  " + alias);
+    BlankLines(session, 1);
+    if (FirstLetter(InputLine(session, "Is this correct (Y/[N])? ")) != 'Y') continue;
+    AddName(game.files, fullName, alias);
+    BlankLines(session, 1);
+    SendLine(session, "Your Alias has been recorded. Have fun!");
+    BlankLines(session, 1);
+    return alias;
+  }
+}
+
+}  // namespace starlane

@@ -1,0 +1,16 @@
+// The editor command (E): the sysop leaves the game for SLEDIT, which starts
+// SL2 again when the sysop is done.
+#include "game/commands.h"
+
+namespace starlane {
+
+void EditorHandover(Game& game) {
+  DoorSession& session = game.session;
+  if (session.isSysop == 0) return;
+  SendLine(session, "[SL Editor]");
+  if (FirstLetter(InputLine(session, "Do you wish to use the editor (Y/[N])? ")) != 'Y') return;
+  SendLine(session, "Running Starlane ][ Editor...", 6);
+  HandOverTo(game, "SLEDIT");
+}
+
+}  // namespace starlane

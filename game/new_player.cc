@@ -1,0 +1,88 @@
+// A new player: a free record, the inactivity notice, the local password and
+// a first ship; or, when every record is taken, the game-full refusal.
+#include "game/log_on.h"
+
+#include "gamedb/names.h"
+#include "gamedb/news.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+namespace {
+
+int FirstFreeRecord(const Game& game) {
+  for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
+    if (!game.data.GetPlayer(p).InUse()) return p;
+  }
+  return 0;
+}
+
+[[noreturn]] void RefuseGameFull(Game& game) {
+  DoorSession& session = game.session;
+  SendLine(session, "I'm sorry but the game is full.");
+  SendLine(session, "Please leave a message for the Sysop so");
+  SendLine(session, "he can save a space for you when one opens up.");
+  AppendNews(game.files, game.data, "*** " + NewsStamp() + " " + game.playerName + ": New player not allowed - game full.");
+  RemoveNamesByRealName(game.files, session.userFullName);
+  ReturnToBBS(session);
+}
+
+// Takes a free record for the player in one locked update, so that two nodes
+// never hand out the same one; the next free record when another node was
+// faster; 0 when none is left.
+int ClaimFreeRecord(Game& game) {
+  for (int p = FirstFreeRecord(game); p != 0; p = FirstFreeRecord(game)) {
+    bool claimed = false;
+    game.data.UpdatePlayer(p, [&](PlayerRecord& r) {
+      if (r.InUse()) return;
+      r.Name = game.playerName;
+      r.NameLength = static_cast<std::int16_t>(game.playerName.size());
+      claimed = true;
+    });
+    if (claimed) return p;
+  }
+  return 0;
+}
+
+std::string AskNewPassword(DoorSession& session) {
+  std::string password;
+  while (password.empty()) {
+    session.maxInput = 8;
+    password = InputLine(session, "Enter A password you'll use to log-on (8 chars max)? ", Echo::kMasked);
+  }
+  return password;
+}
+
+}  // namespace
+
+void EnterNewPlayer(Game& game) {
+  DoorSession& session = game.session;
+  SendLine(session, "I can't find your record, so I am assuming you are a new player.", 2);
+  game.newPlayer = true;
+  BlankLines(session, 1);
+  SendLine(session, "Entering a new player...", 5);
+  if (FirstFreeRecord(game) == 0) RefuseGameFull(game);
+
+  BlankLines(session, 1);
+  SendLine(session, "Notice: If you don't play this game for" + NumberText(game.general.MaxInactiveDays) + " days, you will");
+  SendLine(session, "be deleted to make room for someone else.");
+  const bool withPassword = session.Local() && game.general.LocalPasswordRequired != 0;
+  const std::string password = withPassword ? AskNewPassword(session) : "";
+
+  // The record is taken only now, after the last question, so that a caller
+  // who leaves at the password leaves no half-made player behind.
+  game.player = ClaimFreeRecord(game);
+  if (game.player == 0) RefuseGameFull(game);
+  BlankLines(session, 1);
+  InitializeShip(game, game.player, game.today);
+  game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {
+    r.Name = game.playerName;
+    if (withPassword) r.LocalPassword = password;
+    r.NameLength = static_cast<std::int16_t>(game.playerName.size());
+    r.BankCredits = 0;
+  });
+  AppendNews(game.files, game.data,
+             "*** " + NewsStamp() + " " + game.playerName + "(" + NumberText(game.player) + "): New Player logged on");
+  InstructionsOffer(game);
+}
+
+}  // namespace starlane

@@ -1,0 +1,101 @@
+// The start-up of SL2: the door session, the banner, the game data, the
+// maintenance hand-over and the opening screens; then log-on and play. Also
+// the game's part of the exit path, which the door layer calls through its
+// hooks.
+#include "door/door.h"
+#include "game/commands.h"
+#include "gamedb/clock.h"
+#include "gamedb/random.h"
+
+namespace starlane {
+namespace {
+
+// The author credit shown before the opening screen.
+constexpr const char* kCredit[] = {
+    "Starlane ][ - trade, fight and build among a thousand sectors.",
+    "Written by the Starlane developers.",
+};
+
+void InstallExitHooks(Game& game) {
+  DoorHooks& hooks = game.session.hooks;
+  hooks.closeGameData = [&game] {
+    if (!game.data.File().IsOpen()) return;
+    game.data.Sync();
+    game.data.Close();
+  };
+  // The data file is closed by then; the mark is cleared through a fresh
+  // opening, flushed before the program ends.
+  hooks.clearOnlineMark = [&game] {
+    if (game.player == 0) return;
+    game.data = GameData::Open(game.files);
+    game.data.UpdatePlayer(game.player, [](PlayerRecord& p) { p.OnLine = 0; });
+    game.data.Sync();
+    game.data.Close();
+  };
+  // The top-ten file belongs to the rankings, which are not built yet: the
+  // exit leaves the file as it is until they land.
+  hooks.writeTopTen = nullptr;
+  hooks.closeAllFiles = [&game] { game.data.Close(); };
+}
+
+// Files of the game directory, with the debug trace of every opening.
+FileOptions GameFiles(DoorSession& session, bool network) {
+  FileOptions files;
+  files.directory = session.gameDirectory;
+  files.network = network;
+  if (session.debug != 0) {
+    files.trace = [&session](const std::string& name) { ShowLocal(session, "OPENING " + name + "\r\n"); };
+  }
+  return files;
+}
+
+void ShowBanner(DoorSession& session) {
+  BlankLines(session, 1);
+  SendLine(session, "Starlane Version 2  Release 6.30\xE1");
+  BlankLines(session, 1);
+  SendLine(session, "Initializing...", 4);
+}
+
+void OpenGameData(Game& game) {
+  game.data = GameData::Open(game.files);
+  game.general = game.data.GetGeneral();
+  game.warps = LoadWarpTable(game.data);
+  game.today = DayNumber(ReadClock(), game.general.StartYear);
+}
+
+void ShowOpeningScreens(Game& game) {
+  DoorSession& session = game.session;
+  BlankLines(session, 1);
+  for (const char* line : kCredit) SendLine(session, line);
+  ShowTextFile(session, game.AnsiOn() ? "SLOPENC.DAT" : "SLOPENG.DAT");
+  BlankLines(session, 2);
+}
+
+}  // namespace
+
+void RunGame(Game& game) {
+  DoorSession& session = game.session;
+  InstallExitHooks(game);
+  ReseedFromClock();
+  StartDoorSession(session, session.commandArgs);
+
+  // StartDoorSession has read SL2.DAT (and reported a missing one); the game
+  // keeps its own copy of the items it decides by.
+  ReadConfig(FileOptions{session.gameDirectory, false, nullptr}, game.config);
+  game.files = GameFiles(session, game.config.IsNetwork());
+  if (session.ShowsLocally()) ShowStatusLine(session);
+
+  ShowBanner(session);
+  OpenGameData(game);
+  if (game.general.LastMaintenanceDay < game.today && !game.config.MaintenanceIsExternal()) {
+    SendLine(session, "Running maintenance program...", 3);
+    HandOverTo(game, "SLMAINT");
+  }
+  ShowOpeningScreens(game);
+
+  LogOn(game);
+  PlayLoop(game);
+  ReturnToBBS(session);
+}
+
+}  // namespace starlane

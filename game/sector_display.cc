@@ -1,0 +1,200 @@
+// The sector display: sector number, port, planet, the other ships, the
+// fighters and the warps of one sector. Plain, it is a list of lines; with
+// ANSI on, each value is written into its place in the command panel
+// (SL2CMNDS.DAT), over blanks that clear the previous value. In sensor mode
+// it shows a sector scanned by the computer.
+#include <string>
+#include <vector>
+
+#include "game/commands.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+namespace {
+
+// Where the panel shows each value.
+constexpr int kShipRow = 13;
+constexpr int kShipRows = 4;
+constexpr std::size_t kPanelWidth = 36;
+
+std::string At(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
+
+// Cursor to (row, column), `width` blanks, back to (row, column).
+std::string Blanked(int row, int column, int width) {
+  return At(row, column) + std::string(static_cast<std::size_t>(width), ' ') + At(row, column);
+}
+
+std::string Cut(const std::string& text, std::size_t width) { return text.substr(0, width); }
+
+void ShowSectorNumber(Game& game, int s) {
+  DoorSession& session = game.session;
+  session.colour = 3;
+  SendLine(session);
+  if (game.AnsiOn()) {
+    SendText(session, Blanked(7, 61, 5) + NumberText(s));
+  } else {
+    SendLine(session, "Sector:" + NumberText(s));
+  }
+}
+
+void ShowPort(Game& game, const SectorRecord& sector) {
+  DoorSession& session = game.session;
+  session.colour = 1;
+  std::string text = "None" + std::string(20, ' ');
+  if (game.data.Map().IsPort(sector.Port)) {
+    const PortRecord port = game.data.GetPort(sector.Port);
+    text = port.TrimmedName();
+    if (port.Class > 0) text += ", class" + NumberText(port.Class) + "    ";
+  }
+  if (game.AnsiOn()) {
+    SendText(session, Blanked(8, 50, 22) + text);
+  } else {
+    SendLine(session, "Ports: " + text);
+  }
+}
+
+void ShowPlanet(Game& game, const SectorRecord& sector) {
+  DoorSession& session = game.session;
+  const bool planet = game.data.Map().IsPlanet(sector.Planet);
+  const std::string name = planet ? game.data.GetPlanet(sector.Planet).TrimmedName() : "";
+  if (game.AnsiOn()) {
+    SendText(session, Blanked(9, 52, 20) + name);
+  } else if (planet) {
+    SendLine(session, "Planet: " + name);
+  }
+}
+
+// " * Name  Team [ 2] with 20 fighters": a ship in the sector; the star marks
+// a player in the game now.
+std::string ShipLine(const PlayerRecord& p) {
+  std::string line = p.OnLine != 0 ? " * " : "   ";
+  line += TrimRight(p.Name);
+  if (p.Team != 0) line += "  Team [" + NumberText(p.Team) + "]";
+  return line + " with" + NumberText(p.Fighters) + " fighters";
+}
+
+// The ships of the other players in sector s; cloaked ships cannot be seen.
+std::vector<std::string> VisibleShips(const Game& game, int s) {
+  std::vector<std::string> ships;
+  for (std::size_t p = 2; p < game.locations.size(); ++p) {
+    if (game.locations[p] != s || static_cast<int>(p) == game.player) continue;
+    const PlayerRecord other = game.data.GetPlayer(static_cast<int>(p));
+    if (other.Cloaked == 0) ships.push_back(ShipLine(other));
+  }
+  return ships;
+}
+
+void ShowShips(Game& game, int s) {
+  DoorSession& session = game.session;
+  session.colour = 6;
+  const std::vector<std::string> ships = VisibleShips(game, s);
+  if (!game.AnsiOn()) {
+    SendText(session, "Other Ships: ");
+    if (ships.empty()) {
+      SendLine(session, "None");
+      return;
+    }
+    SendLine(session);
+    for (const std::string& ship : ships) SendLine(session, ship);
+    return;
+  }
+  std::string blank;
+  for (int i = 0; i < kShipRows; ++i) blank += At(kShipRow + i, 43) + std::string(kPanelWidth, ' ');
+  SendText(session, blank);
+  int row = kShipRow;
+  for (const std::string& ship : ships) SendText(session, At(row++, 43) + Cut(ship, kPanelWidth));
+  if (!ships.empty()) return;
+  blank.clear();
+  for (int i = 0; i < kShipRows; ++i) blank += At(kShipRow + i, 44) + std::string(34, ' ');
+  SendText(session, blank + At(kShipRow, 44) + "None");
+}
+
+// " (belong to Name  Team [ 2] [Team name])" and the other owners' texts.
+std::string OwnerText(const Game& game, int owner) {
+  if (owner == kCabal) return " (belong to The Cabal)";
+  if (owner == kPirates) return " (belong to Pirates!)";
+  if (owner == game.player) return " (belong to You)";
+  std::string text = " (belong to ";
+  if (game.data.Map().IsPlayer(owner)) {
+    const PlayerRecord p = game.data.GetPlayer(owner);
+    text += TrimRight(p.Name);
+    if (p.Team > 0) {
+      text += "  Team [" + NumberText(p.Team) + "]";
+      const std::string teamName = TeamNameOf(game, p.Team);
+      if (!teamName.empty()) text += " [" + teamName + "]";
+    }
+  }
+  return text + ")";
+}
+
+// The fighter line; false when the display ends with it (a scanned sector
+// with fighters).
+bool ShowFighters(Game& game, const SectorRecord& sector) {
+  DoorSession& session = game.session;
+  session.colour = 2;
+  if (!game.AnsiOn()) SendText(session, "Fighters in sector:");
+  const bool fighters = sector.Fighters > 0;
+  const std::string text =
+      fighters ? NumberText(sector.Fighters) + OwnerText(game, sector.FighterOwner) : " None" + std::string(30, ' ');
+  if (game.AnsiOn()) {
+    SendText(session, At(18, 43) + (fighters ? Cut(text, kPanelWidth) : text));
+  } else {
+    SendLine(session, text);
+  }
+  if (!fighters || !game.sensorMode) return true;
+  SendLine(session);
+  SendLine(session, (game.AnsiOn() ? At(6, 52) : "") + "[Sensors Deactivated]", 5);
+  return false;
+}
+
+void ShowWarps(Game& game, int s) {
+  DoorSession& session = game.session;
+  session.colour = 5;
+  const char* separator = game.AnsiOn() ? " " : ",";
+  std::string numbers;
+  for (const std::int16_t warp : game.warps[static_cast<std::size_t>(s)]) {
+    if (warp <= 0) continue;
+    if (!numbers.empty()) numbers += separator;
+    numbers += NumberText(warp);
+  }
+  if (game.AnsiOn()) {
+    SendText(session, Blanked(11, 44, 30) + numbers);
+  } else {
+    SendLine(session, "Warps lead to:" + numbers);
+  }
+}
+
+// Turns and time left: in the panel's top row with ANSI on; for the sysop
+// watching a plain remote session, on the local screen only.
+void ShowTurnsAndTime(Game& game) {
+  DoorSession& session = game.session;
+  session.colour = 7;
+  const PlayerRecord player = game.data.GetPlayer(game.player);
+  if (game.AnsiOn()) {
+    SendText(session, "\x1b[3;55H" + NumberText(player.TurnsLeft) + "  ");
+    SendText(session, "\x1b[3;72H " + MinutesLeftText(session) + "  ");
+  } else if (!session.Local() && session.snoop != 0) {
+    ShowLocal(session, "Turns left: " + NumberText(player.TurnsLeft) + "\r\n");
+  }
+}
+
+}  // namespace
+
+void ShowSectorDisplay(Game& game, int sector) {
+  DoorSession& session = game.session;
+  if (!game.data.Map().IsSector(sector)) return;
+  session.lineCount = 0;
+  if (game.sensorMode) {
+    SendLine(session, (game.AnsiOn() ? At(6, 52) : "") + "[Sensors Activated]", 5);
+  }
+  ShowSectorNumber(game, sector);
+  const SectorRecord record = game.data.GetSector(sector);
+  ShowPort(game, record);
+  ShowPlanet(game, record);
+  ShowShips(game, sector);
+  if (!ShowFighters(game, record)) return;
+  ShowWarps(game, sector);
+  ShowTurnsAndTime(game);
+}
+
+}  // namespace starlane
