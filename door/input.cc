@@ -45,7 +45,8 @@ void BreakLine(DoorSession& session, std::string& answer, int maxInput, char key
   }
   if (session.localMode != 1 && n > 0) SendRemote(session, std::string(static_cast<std::size_t>(n), '\b'));
   SendLine(session, std::string(static_cast<std::size_t>(n), ' '));
-  session.stackedKeys = answer.substr(space + 1) + key;
+  // Keys that arrived during that output follow the carried word.
+  session.stackedKeys = answer.substr(space + 1) + key + session.stackedKeys;
   answer.erase(space + 1);
 }
 

@@ -101,6 +101,8 @@ void ShowMenuHelp(DoorSession& session) {
 void DrawWindow(DoorSession& session, std::string_view title, int row, int column, int height, int width,
                 int colour) {
   session.colour = colour;
+  // The window must never page, however many lines came before it.
+  session.lineCount = 0;
   SendText(session, "\x1b[s");
   if (column + width > 79) width = 79 - column;
   const auto edge = std::string(static_cast<std::size_t>(std::max(0, width)), static_cast<char>(kShade));

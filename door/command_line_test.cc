@@ -1,0 +1,222 @@
+// The command line, the session time, and the TIMEOFF and POINTS files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "door/door.h"
+#include "door/door_fakes.h"
+#include "gamedb/testing.h"
+#include "gamedb/text_file.h"
+
+namespace starlane {
+namespace {
+
+using testing::FakeSession;
+
+TEST(CommandLineTest, OptionsNodeAndFileNames) {
+  struct Case {
+    const char* tail;
+    std::string node;
+    int nodeRecord;
+    std::string dorinfo;
+    std::string timeoff;
+    std::string points;
+    int localOption;
+    int useFossil;
+    int opusMinutes;
+    std::string pcbInfoFile;
+    int graphicsOption;
+    int utf8;
+  } cases[] = {
+      {"", "1", 2, "DORINFO1.DEF", "TIMEOFF0.DOR", "POINTS0.DOR", 0, 0, 0, "", 0, 0},
+      {"2", "2", 3, "DORINFO2.DEF", "TIMEOFF2.DOR", "POINTS2.DOR", 0, 0, 0, "", 0, 0},
+      {"  0 /f", "0", 11, "DORINFO0.DEF", "TIMEOFF0.DOR", "POINTS0.DOR", 0, -1, 0, "", 0, 0},
+      {"/L", "LCL", 2, "DORINFO1.DEF", "TIMEOFF0.DOR", "POINTS0.DOR", -1, 0, 0, "", 0, 0},
+      {"3 /T45 /G", "3", 4, "DORINFO3.DEF", "TIMEOFF3.DOR", "POINTS3.DOR", 0, 0, 45, "", 8, 0},
+      {"1 /P:/bbs/PcbInfo", "1", 2, "DORINFO1.DEF", "TIMEOFF1.DOR", "POINTS1.DOR", 0, 0, 0, "/bbs/PcbInfo", 0, 0},
+      {"/G", "/", 2, "DORINFO/.DEF", "TIMEOFF/.DOR", "POINTS/.DOR", 0, 0, 0, "", 1, 0},
+      {"A /U", "A", 2, "DORINFOA.DEF", "TIMEOFFA.DOR", "POINTSA.DOR", 0, 0, 0, "", 0, -1},
+  };
+  for (const Case& c : cases) {
+    FakeSession f;
+    ParseCommandTail(f.session, c.tail);
+    const DoorSession& s = f.session;
+    EXPECT_EQ(s.node, c.node) << c.tail;
+    EXPECT_EQ(s.nodeRecord, c.nodeRecord) << c.tail;
+    if (c.localOption == 0) {
+      EXPECT_EQ(s.dorinfoFile, c.dorinfo) << c.tail;
+      EXPECT_EQ(s.timeoffFile, c.timeoff) << c.tail;
+      EXPECT_EQ(s.pointsFile, c.points) << c.tail;
+    }
+    EXPECT_EQ(s.localOption, c.localOption) << c.tail;
+    EXPECT_EQ(s.directExit, c.localOption == -1 ? 1 : f.session.directExit) << c.tail;
+    EXPECT_EQ(s.useFossil, c.useFossil) << c.tail;
+    EXPECT_EQ(s.opusMinutes, c.opusMinutes) << c.tail;
+    EXPECT_EQ(s.pcbInfoFile, c.pcbInfoFile) << c.tail;
+    EXPECT_EQ(s.graphicsOption, c.graphicsOption) << c.tail;
+    EXPECT_EQ(s.utf8Caller, c.utf8) << c.tail;
+  }
+}
+
+TEST(CommandLineTest, TheEditorKnowsOnlyLAndP) {
+  FakeSession f(DoorProgram::kEditor);
+  ParseCommandTail(f.session, "1 /F /T30");
+  EXPECT_EQ(f.session.useFossil, 0);
+  EXPECT_EQ(f.session.opusMinutes, 0);
+}
+
+TEST(CommandLineTest, ArgumentsAreJoinedIntoTheTail) {
+  FakeSession f;
+  ParseCommandLine(f.session, {"4", "/F"});
+  EXPECT_EQ(f.session.node, "4");
+  EXPECT_EQ(f.session.useFossil, -1);
+}
+
+struct TimeCase {
+  const char* name;
+  DoorProgram program;
+  int bbsType;
+  bool local;
+  bool timeoff;
+  double timeAllowed;
+  int sessionMinutes;
+  double deadlineFromNow;
+  int directExit;
+};
+
+TEST(SessionTimeTest, TheDeadlineFromEachSource) {
+  const TimeCase cases[] = {
+      {"local: the longest session", DoorProgram::kGame, 0, true, true, 99999, 30, 1800, 1},
+      {"drop file within the longest", DoorProgram::kGame, 3, false, false, 600, 30, 600, 1},
+      {"drop file cut to the longest", DoorProgram::kGame, 3, false, false, 7200, 30, 1800, 1},
+      {"the editor is not cut", DoorProgram::kEditor, 3, false, false, 7200, 30, 7200, 1},
+      {"RBBS without TIMEOFF", DoorProgram::kGame, 0, false, false, 600, 30, 600, 1},
+      {"RBBS with TIMEOFF, cut to the drop file", DoorProgram::kGame, 0, false, true, 600, 30, 600, 0},
+      {"RBBS with TIMEOFF", DoorProgram::kGame, 0, false, true, 7200, 30, 5400, 0},
+  };
+  for (const TimeCase& c : cases) {
+    testing::TempDir dir;
+    FakeSession f(c.program, 0);
+    f.clock.SetSeconds(43200);
+    f.session.gameDirectory = dir.path();
+    f.session.directExit = 0;
+    f.session.bbsType = c.bbsType;
+    f.session.timeAllowed = c.timeAllowed;
+    f.session.sessionMinutes = c.sessionMinutes;
+    if (c.local) ParseCommandTail(f.session, "/L");
+    if (c.timeoff) {
+      // A deadline of 13:30 for the RBBS cases.
+      std::ofstream(dir.File("TIMEOFF0.DOR")) << "48600,0,1234.5,0,0,1,/bbs/monitor,Y\r\n";
+    }
+    SetupSessionTime(f.session);
+    EXPECT_EQ(f.session.sessionDeadline, 43200 + c.deadlineFromNow) << c.name;
+    EXPECT_EQ(f.session.directExit, c.directExit) << c.name;
+    EXPECT_EQ(f.session.midnightPending, 0) << c.name;
+  }
+}
+
+TEST(SessionTimeTest, TheTimeoffFileGivesPointsColourMonitorAndSound) {
+  testing::TempDir dir;
+  std::filesystem::copy_file(std::string(DOOR_TESTDATA) + "/timeoff.dor", dir.File("TIMEOFF2.DOR"));
+  FakeSession f;
+  f.session.gameDirectory = dir.path();
+  f.session.directExit = 0;
+  f.session.bbsType = 0;
+  f.session.timeAllowed = 86400;
+  f.session.sessionMinutes = 30;
+  ParseCommandTail(f.session, "2");
+  SetupSessionTime(f.session);
+  EXPECT_EQ(f.session.sessionDeadline, 5400);
+  EXPECT_EQ(f.session.monitorPoints, 1234.5);
+  EXPECT_EQ(f.session.startPoints, 1234.5);
+  EXPECT_EQ(f.session.ansiPreference, 1);
+  EXPECT_EQ(f.session.monitorPath, "/bbs/monitor");
+  EXPECT_EQ(f.session.localSound, -1);
+  EXPECT_EQ(f.session.directExit, 0);
+}
+
+TEST(SessionTimeTest, ADamagedTimeoffFileIsAClearMessage) {
+  testing::TempDir dir;
+  std::ofstream(dir.File("TIMEOFF0.DOR")) << "soon,0\r\n";
+  FakeSession f;
+  f.session.gameDirectory = dir.path();
+  f.session.bbsType = 0;
+  auto exit = f.ExitOf([&] { SetupSessionTime(f.session); });
+  ASSERT_TRUE(exit);
+  EXPECT_NE(f.console->shown.find("TIMEOFF0.DOR line 1 should hold the session deadline, not \"soon\""),
+            std::string::npos);
+}
+
+TEST(SessionTimeTest, PastMidnightTheRollOverIsPending) {
+  FakeSession f(DoorProgram::kGame, 86000);
+  f.session.bbsType = 3;
+  f.session.timeAllowed = 1800;
+  f.session.sessionMinutes = 60;
+  SetupSessionTime(f.session);
+  EXPECT_EQ(f.session.sessionDeadline, 87800);
+  EXPECT_EQ(f.session.midnightPending, -1);
+}
+
+TEST(SessionTimeTest, GraphicsOptions) {
+  struct Case {
+    DoorProgram program;
+    const char* tail;
+    int graphics;
+    int ansiPreference;
+  } cases[] = {
+      {DoorProgram::kGame, "1 /G", -1, 0},
+      {DoorProgram::kGame, "1 /N", 0, 0},
+      {DoorProgram::kEditor, "1 /G", 0, 1},
+      {DoorProgram::kEditor, "1 /N", 0, 0},
+  };
+  for (const Case& c : cases) {
+    FakeSession f(c.program);
+    f.session.bbsType = 3;
+    f.session.ansiPreference = 7;
+    ParseCommandTail(f.session, c.tail);
+    SetupSessionTime(f.session);
+    EXPECT_EQ(f.session.graphics, c.graphics) << c.tail;
+    EXPECT_EQ(f.session.ansiPreference, c.ansiPreference) << c.tail;
+  }
+}
+
+TEST(PointsFileTest, HoldsTheClockAndThePointsEarned) {
+  testing::TempDir dir;
+  FakeSession f;
+  f.session.gameDirectory = dir.path();
+  f.session.pointsFile = "POINTS2.DOR";
+  f.session.startPoints = 100;
+  f.session.monitorPoints = 112;
+  WritePointsFile(f.session);
+  const auto lines = ReadTextLines(dir.File("POINTS2.DOR"));
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(*lines, (std::vector<std::string>{" 43200", " 12"}));
+}
+
+TEST(NamesTest, ProperCaseAndTheFullName) {
+  FakeSession f;
+  f.session.userFirst = "jOHN";
+  f.session.userLast = "mc donald";
+  ProperCaseNames(f.session);
+  EXPECT_EQ(f.session.userFullName, "John Mc Donald");
+  f.session.userLast = "";
+  ProperCaseNames(f.session);
+  EXPECT_EQ(f.session.userFullName, "John");
+}
+
+TEST(NamesTest, TheLocalPromptAsksUntilBothNamesAreGiven) {
+  FakeSession f;
+  f.session.userFirst = f.session.userLast = "";
+  f.console->Type("\r\rjoe\rbloggs\r");
+  AskLocalNames(f.session);
+  EXPECT_EQ(f.session.userFirst, "joe");
+  EXPECT_EQ(f.session.userLast, "bloggs");
+  EXPECT_EQ(f.session.localMode, 1);
+  EXPECT_EQ(f.session.snoop, -1);
+  EXPECT_NE(f.console->shown.find("Please input FIRST name? "), std::string::npos);
+  EXPECT_NE(f.console->shown.find("Please input LAST name? "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace starlane

@@ -1,0 +1,214 @@
+// Fakes of the caller's line, the local console and the waiter for the
+// tests of the door layer, with a test clock that the waiter moves on.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "gamedb/clock.h"
+
+namespace starlane::testing {
+
+// The clock of the tests: milliseconds after midnight of 1 June 2026;
+// passing midnight moves on to the next day.
+class FakeClock {
+ public:
+  explicit FakeClock(long long startMs) : ms_(startMs) {
+    SetTestClock([this] { return Reading(); });
+  }
+  ~FakeClock() { SetTestClock({}); }
+  FakeClock(const FakeClock&) = delete;
+  FakeClock& operator=(const FakeClock&) = delete;
+
+  void Advance(long long ms) { ms_ += ms; }
+  void SetSeconds(long long seconds) { ms_ = seconds * 1000; }
+  long long Milliseconds() const { return ms_; }
+  int Seconds() const { return static_cast<int>((ms_ / 1000) % 86400); }
+
+  ClockReading Reading() const {
+    ClockReading r;
+    r.year = 2026;
+    r.month = 6;
+    r.day = 1 + static_cast<int>(ms_ / 86400000);
+    const long long inDay = ms_ % 86400000;
+    r.hour = static_cast<int>(inDay / 3600000);
+    r.minute = static_cast<int>(inDay / 60000 % 60);
+    r.second = static_cast<int>(inDay / 1000 % 60);
+    r.millisecond = static_cast<int>(inDay % 1000);
+    return r;
+  }
+
+ private:
+  long long ms_;
+};
+
+// Bytes the caller types, each available from a time on.
+class FakeLine : public CallerLine {
+ public:
+  explicit FakeLine(FakeClock& clock) : clock_(clock) {}
+
+  // `text` arrives `afterMs` from now.
+  void Type(const std::string& text, long long afterMs = 0) {
+    for (char c : text) typed_.push_back({clock_.Milliseconds() + afterMs, static_cast<unsigned char>(c)});
+  }
+
+  bool Activate() override { return activateResult; }
+  bool SetLineParameters(long speed, bool sevenBits) override {
+    lastSpeed = speed;
+    lastSevenBits = sevenBits;
+    return true;
+  }
+  void Write(std::string_view bytes) override { pending_ += bytes; }
+  FlushResult Flush(int) override {
+    if (!carrier) {
+      pending_.clear();
+      return FlushResult::kHungUp;
+    }
+    if (stalls > 0) {
+      --stalls;
+      return FlushResult::kStalled;
+    }
+    sent += pending_;
+    pending_.clear();
+    return FlushResult::kDone;
+  }
+  int Peek() override {
+    if (typed_.empty() || typed_.front().at > clock_.Milliseconds()) return kNoKey;
+    return typed_.front().byte;
+  }
+  int Read() override {
+    const int c = Peek();
+    if (c != kNoKey) typed_.pop_front();
+    return c;
+  }
+  bool Carrier() override { return carrier; }
+  void Deactivate() override { ++deactivations; }
+  int WaitDescriptor() const override { return -1; }
+  std::vector<int> Descriptors() const override { return {}; }
+
+  std::string sent;  // everything the caller received
+  bool carrier = true;
+  bool activateResult = true;
+  int stalls = 0;
+  int deactivations = 0;
+  long lastSpeed = 0;
+  bool lastSevenBits = false;
+
+ private:
+  struct Typed {
+    long long at;
+    int byte;
+  };
+  FakeClock& clock_;
+  std::deque<Typed> typed_;
+  std::string pending_;
+};
+
+class FakeConsole : public LocalConsole {
+ public:
+  explicit FakeConsole(FakeClock& clock) : clock_(clock) {}
+  void Type(const std::string& text, long long afterMs = 0) {
+    for (char c : text) keys_.push_back({clock_.Milliseconds() + afterMs, static_cast<unsigned char>(c)});
+  }
+  void PressFunctionKey(int scanCode, long long afterMs = 0) {
+    keys_.push_back({clock_.Milliseconds() + afterMs, kFunctionKey + scanCode});
+  }
+  void Write(std::string_view bytes) override { shown += bytes; }
+  void Flush() override {}
+  int ReadKey() override {
+    if (keys_.empty() || keys_.front().at > clock_.Milliseconds()) return kNoKey;
+    const int key = keys_.front().key;
+    keys_.pop_front();
+    return key;
+  }
+  void Suspend() override { ++suspensions; }
+  void Resume() override { ++resumptions; }
+  int WaitDescriptor() const override { return -1; }
+  bool Present() const override { return present; }
+
+  std::string shown;  // everything written to the local screen
+  bool present = true;
+  int suspensions = 0;
+  int resumptions = 0;
+
+ private:
+  struct Key {
+    long long at;
+    int key;
+  };
+  FakeClock& clock_;
+  std::deque<Key> keys_;
+};
+
+class FakeWaiter : public Waiter {
+ public:
+  explicit FakeWaiter(FakeClock& clock) : clock_(clock) {}
+  void WaitForInput(const std::vector<int>&, int ms) override {
+    clock_.Advance(ms);
+    ++waits;
+  }
+  void Sleep(int ms) override {
+    clock_.Advance(ms);
+    slept += ms;
+  }
+  long long waits = 0;
+  long long slept = 0;
+
+ private:
+  FakeClock& clock_;
+};
+
+// A session wired to fakes: remote (with snooping) unless made local.
+struct FakeSession {
+  explicit FakeSession(DoorProgram program = DoorProgram::kGame, long long startSeconds = 12 * 3600)
+      : clock(startSeconds * 1000) {
+    auto l = std::make_unique<FakeLine>(clock);
+    auto c = std::make_unique<FakeConsole>(clock);
+    auto w = std::make_unique<FakeWaiter>(clock);
+    line = l.get();
+    console = c.get();
+    waiter = w.get();
+    session.line = std::move(l);
+    session.console = std::move(c);
+    session.waiter = std::move(w);
+    InitDoorSession(session, program);
+    session.noticeFallback = [this](std::string_view text) { notices += std::string(text) + "\n"; };
+    session.snoop = -1;
+    session.sessionDeadline = static_cast<double>(startSeconds + 1800);
+    session.warningTime = session.sessionDeadline - 180;
+    session.directExit = 1;
+    session.boardName = "Test Board";
+    session.userFirst = "Joe";
+    session.userLast = "Bloggs";
+    session.sysopFirst = "Sam";
+    session.sysopLast = "Sysop";
+  }
+  void MakeLocal() {
+    session.localMode = 1;
+    session.localOption = -1;
+    session.line.reset();
+    line = nullptr;
+  }
+  // Runs `f`, expecting it to leave the program; returns the exit.
+  template <class F>
+  std::optional<DoorExit> ExitOf(F f) {
+    try {
+      f();
+    } catch (const DoorExit& e) {
+      return e;
+    }
+    return std::nullopt;
+  }
+
+  FakeClock clock;
+  FakeLine* line = nullptr;
+  FakeConsole* console = nullptr;
+  FakeWaiter* waiter = nullptr;
+  std::string notices;
+  DoorSession session;
+};
+
+}  // namespace starlane::testing

@@ -1,0 +1,360 @@
+// The readers of the drop files, one fixture per BBS type (text fixtures in
+// testdata/, binary records built here from their layouts).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "door/door.h"
+#include "door/door_fakes.h"
+#include "gamedb/testing.h"
+
+namespace starlane {
+namespace {
+
+using testing::FakeSession;
+
+void Copy(const testing::TempDir& dir, const std::string& fixture, const std::string& as) {
+  std::filesystem::copy_file(std::string(DOOR_TESTDATA) + "/" + fixture, dir.File(as),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void Put(std::string& record, std::size_t at, const std::string& text) { record.replace(at, text.size(), text); }
+
+void PutInt16(std::string& record, std::size_t at, int value) {
+  record[at] = static_cast<char>(value & 0xFF);
+  record[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+// RBBS node file: record n, sysop flag at columns 55-56, snoop at 58-59.
+std::string NodeFile(int records, int node, const std::string& sysop, const std::string& snoop) {
+  std::string bytes(static_cast<std::size_t>(records) * 128, ' ');
+  const std::size_t at = static_cast<std::size_t>(node - 1) * 128;
+  Put(bytes, at + 54, sysop);
+  Put(bytes, at + 57, snoop);
+  return bytes;
+}
+
+struct Reader {
+  testing::TempDir dir;
+  FakeSession f;
+  Reader(int bbsType, DoorProgram program = DoorProgram::kGame) : f(program) {
+    f.session.gameDirectory = dir.path();
+    f.session.bbsType = bbsType;
+    f.session.snoop = 0;
+    f.session.userFirst = f.session.userLast = f.session.sysopFirst = f.session.sysopLast = "";
+    f.session.boardName = "";
+    f.session.hooks.probeCarrier = [this](int) { return carrier; };
+  }
+  std::optional<DoorExit> Read() { return f.ExitOf([&] { ReadDropFile(f.session); }); }
+  DoorSession& s() { return f.session; }
+  bool carrier = true;
+};
+
+TEST(DorinfoTest, RbbsReadsTheDropAndTheNodeFile) {
+  Reader r(0);
+  Copy(r.dir, "rbbs_dorinfo.def", "DORINFO2.DEF");
+  WriteBytes(r.dir.File("MESSAGES"), NodeFile(3, 3, "-1", "-1"));
+  ParseCommandTail(r.s(), "2");
+  EXPECT_FALSE(r.Read());
+  EXPECT_EQ(r.s().boardName, "STARLANE BBS");
+  EXPECT_EQ(r.s().sysopFirst, "SAM");
+  EXPECT_EQ(r.s().comPort, "COM2");
+  EXPECT_EQ(r.s().commSettings, "2400,N,8,1");
+  EXPECT_EQ(r.s().userFirst, "JOE");
+  EXPECT_EQ(r.s().userLast, "BLOGGS");
+  EXPECT_EQ(r.s().bbsGraphics, 1);
+  EXPECT_EQ(r.s().timeAllowed, 45 * 60);
+  EXPECT_EQ(r.s().useFossil, 0);
+  EXPECT_EQ(r.s().isSysop, 1);
+  EXPECT_EQ(r.s().snoop, -1);
+  EXPECT_EQ(r.s().msrPort, 766);
+  EXPECT_EQ(r.s().localMode, 0);
+}
+
+TEST(DorinfoTest, TheEditorTakesTheNodeFilesSysopColumnAndTheCarrier) {
+  Reader r(0, DoorProgram::kEditor);
+  Copy(r.dir, "rbbs_dorinfo.def", "DORINFO1.DEF");
+  WriteBytes(r.dir.File("MESSAGES"), NodeFile(2, 2, " 1", " 0"));
+  r.carrier = false;
+  ParseCommandTail(r.s(), "");
+  EXPECT_FALSE(r.Read());
+  EXPECT_EQ(r.s().isSysop, 1);
+  EXPECT_EQ(r.s().userFirst, "SAM");
+  EXPECT_EQ(r.s().localMode, 1);
+  EXPECT_EQ(r.s().snoop, 0);
+}
+
+TEST(DorinfoTest, WildcatSysopNamesLineThirteenAndSevenBits) {
+  Reader r(3);
+  Copy(r.dir, "wildcat_dorinfo.def", "dorinfo1.def");  // found ignoring case
+  ParseCommandTail(r.s(), "1 /G");
+  EXPECT_FALSE(r.Read());
+  EXPECT_EQ(r.s().userFirst, "SAM");  // "SYSOP" with no last name is the sysop
+  EXPECT_EQ(r.s().isSysop, 1);
+  EXPECT_EQ(r.s().useFossil, -1);
+  EXPECT_EQ(r.s().commSettings, "9600,E,7,1");
+  EXPECT_EQ(r.s().msrPort, 1022);
+  EXPECT_EQ(r.s().snoop, -1);
+}
+
+TEST(DorinfoTest, ComZeroIsALocalSession) {
+  Reader r(6);
+  Copy(r.dir, "local_dorinfo.def", "DORINFO1.DEF");
+  ParseCommandTail(r.s(), "");
+  EXPECT_FALSE(r.Read());
+  EXPECT_EQ(r.s().localMode, 1);
+  EXPECT_EQ(r.s().userFirst, "JOE");
+  EXPECT_EQ(r.s().commSettings, "");
+  EXPECT_EQ(r.s().useFossil, 0);  // an empty line 13 changes nothing
+  EXPECT_NE(r.f.console->shown.find("SL2 in Local WorkStation Mode"), std::string::npos);
+}
+
+TEST(DorinfoTest, MissingOrUnreadableFilesEndWithAMessage) {
+  struct Case {
+    const char* fixture;
+    const char* tail;
+    const char* message;
+  } cases[] = {
+      {nullptr, "2", "\"DORINFO2.DEF\" not found!"},
+      {nullptr, "/F", "\"DORINFO/.DEF\" not found!"},
+      {"bad_minutes_dorinfo.def", "", "DORINFO1.DEF line 12 should hold the minutes left as a whole number, not \"forty\""},
+  };
+  for (const Case& c : cases) {
+    Reader r(3);
+    if (c.fixture != nullptr) Copy(r.dir, c.fixture, "DORINFO1.DEF");
+    ParseCommandTail(r.s(), c.tail);
+    auto exit = r.Read();
+    ASSERT_TRUE(exit) << c.tail;
+    EXPECT_EQ(exit->status, 1);
+    EXPECT_NE(r.f.console->shown.find(c.message), std::string::npos) << r.f.console->shown;
+  }
+}
+
+TEST(PcboardTest, ReadsTheInformationFileAndTheSystemRecord) {
+  Reader r(1);
+  Copy(r.dir, "pcb_info.txt", "PCBINFO.TXT");
+  std::string record(128, ' ');
+  Put(record, 0, "-1");
+  Put(record, 11, "Y");
+  Put(record, 13, "9600 ");
+  Put(record, 18, "Remot");
+  PutInt16(record, 23, 12);
+  Put(record, 25, "JOE");
+  Put(record, 84, "JOE BLOGGS");
+  PutInt16(record, 109, 55);
+  Put(record, 125, "2");
+  WriteBytes(r.dir.File("PCBOARD.SYS"), record);
+  ParseCommandTail(r.s(), "1 /P:PCBINFO.TXT");
+  EXPECT_FALSE(r.Read());
+  EXPECT_EQ(r.s().boardName, "PCB Test Board");
+  EXPECT_EQ(r.s().snoop, -1);
+  EXPECT_EQ(r.s().bbsGraphics, 1);
+  EXPECT_EQ(r.s().commSettings, "9600,N,8,1");
+  EXPECT_EQ(r.s().localMode, 0);
+  EXPECT_EQ(r.s().userFirst, "JOE");
+  EXPECT_EQ(r.s().userLast, "BLOGGS");
+  EXPECT_EQ(r.s().timeAllowed, 55 * 60);
+  EXPECT_EQ(r.s().comPort, "COM2");
+  EXPECT_EQ(r.s().isSysop, 0);
+
+  Put(record, 11, "7");
+  Put(record, 18, "Local");
+  PutInt16(record, 23, 1);
+  WriteBytes(r.dir.File("PCBOARD.SYS"), record);
+  Reader again(1);
+  Copy(again.dir, "pcb_info.txt", "PCBINFO.TXT");
+  WriteBytes(again.dir.File("PCBOARD.SYS"), record);
+  ParseCommandTail(again.s(), "1 /P:PCBINFO.TXT");
+  EXPECT_FALSE(again.Read());
+  EXPECT_EQ(again.s().commSettings, "9600,E,7,1");
+  EXPECT_EQ(again.s().localMode, 1);
+  EXPECT_EQ(again.s().userFirst, "PAT");
+  EXPECT_EQ(again.s().isSysop, 1);
+
+  WriteBytes(again.dir.File("PCBOARD.SYS"), record.substr(0, 100));
+  EXPECT_TRUE(again.Read());
+  EXPECT_NE(again.f.console->shown.find("PCBOARD.SYS holds 100 bytes"), std::string::npos);
+}
+
+TEST(OpusTest, TheTimeComesFromTheRecordAndTheTOption) {
+  Reader r(2);
+  Copy(r.dir, "opus_info.txt", "MESSAGES");
+  std::string record(180, '\0');
+  Put(record, 0, "OTTO OPUS");
+  Put(record, 152, "12:30:00");
+  PutInt16(record, 164, 2400);
+  WriteBytes(r.dir.File("LASTUSER.BBS"), record);
+  r.carrier = false;
+  ParseCommandTail(r.s(), "1 /T10 /G");
+  EXPECT_FALSE(r.Read());
+  EXPECT_EQ(r.s().userFirst, "OTTO");
+  EXPECT_EQ(r.s().userLast, "OPUS");
+  EXPECT_EQ(r.s().boardName, "Opus Test Board");
+  EXPECT_EQ(r.s().useFossil, -1);
+  // 12:30 plus ten minutes, from the clock's 12:00.
+  EXPECT_EQ(r.s().timeAllowed, 40 * 60);
+  EXPECT_EQ(r.s().bbsGraphics, 1);
+  EXPECT_EQ(r.s().commSettings, "2400,N,8,1");
+  EXPECT_EQ(r.s().isSysop, 1);
+  EXPECT_EQ(r.s().localMode, 1);
+}
+
+TEST(QuickBbsTest, ReadsTheInformationAndTheTextDropFile) {
+  for (DoorProgram program : {DoorProgram::kGame, DoorProgram::kEditor}) {
+    Reader r(4, program);
+    Copy(r.dir, "qbbs_info.txt", "MESSAGES");
+    Copy(r.dir, "qbbs_exitinfo.txt", "EXITINFO.TXT");
+    ParseCommandTail(r.s(), "");
+    EXPECT_FALSE(r.Read());
+    const bool editor = program == DoorProgram::kEditor;
+    EXPECT_EQ(r.s().userFirst, editor ? "JOE" : "JOE BLOGGS");
+    EXPECT_EQ(r.s().userLast, editor ? "BLOGGS" : "");
+    EXPECT_EQ(r.s().commSettings, "9600,N,8,1");
+    EXPECT_EQ(r.s().timeAllowed, 25 * 60 - 60);
+    EXPECT_EQ(r.s().bbsGraphics, 1);
+    EXPECT_EQ(r.s().localMode, 0);
+    EXPECT_EQ(r.s().comPort, "COM2");
+  }
+}
+
+TEST(GtPowerTest, SplitsTheOneLineIntoWords) {
+  Reader r(5);
+  Copy(r.dir, "gt_info.txt", "MESSAGES");
+  Copy(r.dir, "gt_user.bbs", "GTUSER.BBS");
+  r.carrier = true;
+  ParseCommandTail(r.s(), "");
+  EXPECT_FALSE(r.Read());
+  EXPECT_EQ(r.s().userFirst, "JOE");
+  EXPECT_EQ(r.s().userLast, "BLOGGS");
+  EXPECT_EQ(r.s().isSysop, 1);
+  EXPECT_EQ(r.s().localMode, 0);
+  EXPECT_EQ(r.s().bbsGraphics, 1);
+  EXPECT_EQ(r.s().timeAllowed, 30 * 60);
+  EXPECT_EQ(r.s().commSettings, "2400,N,8,1");
+}
+
+TEST(PhoenixTest, ReadsNineLines) {
+  Reader r(7);
+  Copy(r.dir, "phoenix_info.txt", "MESSAGES");
+  Copy(r.dir, "phoenix.sys", "PHOENIX.SYS");
+  ParseCommandTail(r.s(), "");
+  EXPECT_FALSE(r.Read());
+  EXPECT_EQ(r.s().userFirst, "JOE BLOGGS");
+  EXPECT_EQ(r.s().comPort, "COM2");
+  EXPECT_EQ(r.s().localMode, 0);
+  EXPECT_EQ(r.s().isSysop, 0);
+  EXPECT_EQ(r.s().timeAllowed, 33 * 60);
+  EXPECT_EQ(r.s().bbsGraphics, 1);
+  EXPECT_EQ(r.s().commSettings, "1200,E,7,1");
+}
+
+TEST(Door32Test, TheCommTypeAndHandleChooseTheLine) {
+  struct Case {
+    const char* fixture;
+    int localMode;
+    int lineHandle;
+    double timeAllowed;
+    int bbsGraphics;
+    int isSysop;
+  } cases[] = {
+      {"door32_stdio.sys", 0, -1, 75 * 60, 1, 1},
+      {"door32_zero_minus.sys", 0, -1, 30 * 60, 1, 0},
+      {"door32_socket.sys", 0, 5, 30 * 60, 0, 0},
+      {"door32_local.sys", 1, -1, 1440 * 60, 0, 0},  // minutes beyond a day are a day
+  };
+  for (const Case& c : cases) {
+    Reader r(8);
+    Copy(r.dir, c.fixture, "door32.sys");
+    ParseCommandTail(r.s(), "");
+    EXPECT_FALSE(r.Read()) << c.fixture;
+    EXPECT_EQ(r.s().localMode, c.localMode) << c.fixture;
+    EXPECT_EQ(r.s().useFossil, c.localMode == 1 ? 0 : -1) << c.fixture;
+    EXPECT_EQ(r.s().lineHandle, c.lineHandle) << c.fixture;
+    EXPECT_EQ(r.s().timeAllowed, c.timeAllowed) << c.fixture;
+    EXPECT_EQ(r.s().bbsGraphics, c.bbsGraphics) << c.fixture;
+    EXPECT_EQ(r.s().isSysop, c.isSysop) << c.fixture;
+    EXPECT_EQ(r.s().boardName, "Modern BBS");
+    EXPECT_EQ(r.s().userFirst, "Joe");
+    EXPECT_EQ(r.s().userLast, "Bloggs");
+  }
+}
+
+TEST(Door32Test, TheInformationFileMayNameTheDropFilesDirectory) {
+  Reader r(8);
+  std::filesystem::create_directory(r.dir.File("node3"));
+  std::filesystem::copy_file(std::string(DOOR_TESTDATA) + "/door32_stdio.sys", r.dir.File("node3/DOOR32.SYS"));
+  r.s().bbsInfoFile = "node3";
+  EXPECT_FALSE(r.Read());
+  EXPECT_EQ(r.s().timeAllowed, 75 * 60);
+}
+
+TEST(DoorSysTest, ThePortLineChoosesTheLine) {
+  struct Case {
+    const char* fixture;
+    int localMode;
+    int useFossil;
+    std::string comPort;
+    double timeAllowed;
+    int bbsGraphics;
+    int isSysop;
+    std::string sysopFirst;
+  } cases[] = {
+      {"doorsys_stdio.sys", 0, -1, "COM1", 90 * 60, 1, 1, "Sam"},
+      {"doorsys_com2_31.sys", 0, 0, "COM2", 20 * 60, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    Reader r(9);
+    Copy(r.dir, c.fixture, "DOOR.SYS");
+    ParseCommandTail(r.s(), "");
+    EXPECT_FALSE(r.Read()) << c.fixture;
+    EXPECT_EQ(r.s().localMode, c.localMode) << c.fixture;
+    EXPECT_EQ(r.s().useFossil, c.useFossil) << c.fixture;
+    EXPECT_EQ(r.s().comPort, c.comPort) << c.fixture;
+    EXPECT_EQ(r.s().timeAllowed, c.timeAllowed) << c.fixture;
+    EXPECT_EQ(r.s().bbsGraphics, c.bbsGraphics) << c.fixture;
+    EXPECT_EQ(r.s().isSysop, c.isSysop) << c.fixture;
+    EXPECT_EQ(r.s().sysopFirst, c.sysopFirst) << c.fixture;
+    EXPECT_EQ(r.s().userFirst, "Joe") << c.fixture;
+  }
+}
+
+TEST(DoorSysTest, PortsAndSockets) {
+  struct Case {
+    const char* port;
+    bool ok;
+    int localMode;
+    int lineHandle;
+  } cases[] = {
+      {"COM0:", true, 1, -1}, {"COM0:SOCKET7", true, 0, 7}, {"COM0:SOCKETx", false, 0, -1}, {"LPT1:", false, 0, -1},
+  };
+  std::ifstream in(std::string(DOOR_TESTDATA) + "/doorsys_stdio.sys");
+  std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  rest = rest.substr(rest.find('\n') + 1);
+  for (const Case& c : cases) {
+    Reader r(9);
+    std::ofstream(r.dir.File("DOOR.SYS")) << c.port << "\r\n" << rest;
+    const bool ended = r.Read().has_value();
+    EXPECT_EQ(!ended, c.ok) << c.port;
+    if (!c.ok) {
+      EXPECT_NE(r.f.console->shown.find("DOOR.SYS line 1"), std::string::npos) << c.port;
+      continue;
+    }
+    EXPECT_EQ(r.s().localMode, c.localMode) << c.port;
+    EXPECT_EQ(r.s().lineHandle, c.lineHandle) << c.port;
+  }
+}
+
+TEST(DropFileTest, AnUnknownBbsTypeIsAClearMessage) {
+  Reader r(12);
+  auto exit = r.Read();
+  ASSERT_TRUE(exit);
+  EXPECT_NE(r.f.console->shown.find("BBS type 12"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace starlane

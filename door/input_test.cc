@@ -1,0 +1,222 @@
+// InputLine: stacking, repeat, editing, limits, wrap, time-out, masking, the
+// editor's differences, and the keys that belong to the local console only.
+#include <gtest/gtest.h>
+
+#include "door/door.h"
+#include "door/door_fakes.h"
+#include "gamedb/testing.h"
+
+namespace starlane {
+namespace {
+
+using testing::FakeSession;
+
+// The answers InputLine returns for `typed`, one per CR.
+std::vector<std::string> Answers(FakeSession& f, const std::string& typed, int count) {
+  f.line->Type(typed);
+  std::vector<std::string> answers;
+  for (int i = 0; i < count; ++i) answers.push_back(InputLine(f.session, "? "));
+  return answers;
+}
+
+TEST(StackingTest, SemicolonsAndSpacesSplitTheAnswer) {
+  struct Case {
+    const char* typed;
+    int keepSpaces;
+    int noStacking;
+    std::vector<std::string> answers;
+  } cases[] = {
+      {"M;12;Y\r", 0, 0, {"M", "12", "Y"}},
+      {"M 12 Y\r", 0, 0, {"M", "12", "Y"}},
+      {"M 12;Y\r", -1, 0, {"M 12", "Y"}},
+      {"Joe Bloggs\r", -1, 0, {"Joe Bloggs"}},
+      {"a;b c\r", 0, -1, {"a;b c"}},
+  };
+  for (const Case& c : cases) {
+    FakeSession f;
+    f.session.keepSpaces = c.keepSpaces;
+    f.session.noStacking = c.noStacking;
+    EXPECT_EQ(Answers(f, c.typed, static_cast<int>(c.answers.size())), c.answers) << c.typed;
+    EXPECT_EQ(f.session.stackedKeys, "") << c.typed;
+  }
+}
+
+TEST(RepeatTest, ASlashStoresTheLineAndCtrlRReplaysItWithItsStack) {
+  FakeSession f;
+  EXPECT_EQ(Answers(f, "W/\r", 1), std::vector<std::string>{"W"});
+  EXPECT_EQ(f.session.repeatLine, "W");
+  EXPECT_EQ(Answers(f, "x\x12", 1), std::vector<std::string>{"W"});
+
+  FakeSession g;
+  EXPECT_EQ(Answers(g, "M;5/\r", 2), (std::vector<std::string>{"M", "5"}));
+  EXPECT_EQ(Answers(g, "\x12", 2), (std::vector<std::string>{"M", "5"}));
+}
+
+TEST(EditingTest, BackspaceErasesOnBothSidesAndDelCountsAsBackspace) {
+  FakeSession f;
+  EXPECT_EQ(Answers(f, "ab\bc\x7f" "d\r", 1), std::vector<std::string>{"ad"});
+  EXPECT_NE(f.line->sent.find("b\b \b"), std::string::npos);
+  EXPECT_NE(f.console->shown.find("b\x1d \x1d"), std::string::npos);
+  EXPECT_EQ(f.session.answerLength, 2);
+}
+
+TEST(EditingTest, ControlKeysAreIgnoredAndHighBitsStrippedInTheGame) {
+  FakeSession f;
+  EXPECT_EQ(Answers(f, "a\x01~{\xE1\r", 1), std::vector<std::string>{"a~{a"});
+  FakeSession e(DoorProgram::kEditor);
+  EXPECT_EQ(Answers(e, "a\x01~{\xE1z\r", 1), std::vector<std::string>{"az"});
+}
+
+TEST(LimitTest, MaxInputIgnoresFurtherKeysAndIsResetAfterTheAnswer) {
+  FakeSession f;
+  f.session.maxInput = 5;
+  EXPECT_EQ(Answers(f, "abcdefg\r", 1), std::vector<std::string>{"abcde"});
+  EXPECT_EQ(f.session.maxInput, 0);
+  EXPECT_EQ(Answers(f, std::string(130, 'x') + "\r", 1)[0].size(), 128u);
+}
+
+TEST(WrapTest, TheUnfinishedWordStartsTheNextLine) {
+  FakeSession f;
+  f.session.keepSpaces = -1;
+  f.session.maxInput = 10;
+  f.session.wordWrap = -1;
+  f.line->Type("hello worldwide\r");
+  EXPECT_EQ(InputLine(f.session, ""), "hello ");
+  EXPECT_EQ(f.session.wordWrap, 0);
+  // The carried word, then what the caller typed meanwhile.
+  EXPECT_EQ(f.session.stackedKeys.substr(0, 5), "world");
+  EXPECT_EQ(InputLine(f.session, ""), "worldwide");
+}
+
+TEST(WrapTest, ASpaceNearTheEndEndsTheLine) {
+  FakeSession f;
+  f.session.keepSpaces = -1;
+  f.session.maxInput = 10;
+  f.session.wordWrap = -1;
+  f.line->Type("abcdefgh ij\r");
+  EXPECT_EQ(InputLine(f.session, ""), "abcdefgh");
+}
+
+TEST(TimeoutTest, ARemoteAnswerThatTakesTooLongEndsTheSession) {
+  FakeSession f;
+  f.session.keyboardTimeout = "2";
+  f.line->Type("ab");  // keys typed do not move the deadline
+  f.line->Type("c", 119000);
+  auto exit = f.ExitOf([&] { InputLine(f.session, "? "); });
+  ASSERT_TRUE(exit);
+  EXPECT_NE(f.line->sent.find("KeyBoard timeout.. Logging you off!\r\n"), std::string::npos);
+  EXPECT_GE(f.clock.Seconds(), 12 * 3600 + 120);
+  EXPECT_LE(f.clock.Seconds(), 12 * 3600 + 122);
+}
+
+TEST(TimeoutTest, ALocalSessionNeverTimesOut) {
+  FakeSession f;
+  f.MakeLocal();
+  f.session.keyboardTimeout = "1";
+  f.session.sessionDeadline = 12 * 3600 + 7200;
+  f.console->Type("ok\r", 10 * 60 * 1000);
+  EXPECT_EQ(InputLine(f.session, "? "), "ok");
+}
+
+TEST(TimeoutTest, TheEditorChecksTheDeadlineOnlyAtOutput) {
+  // The game ends the waiting caller at the deadline; the editor only at the
+  // output after the answer (the echo of its line end).
+  for (DoorProgram program : {DoorProgram::kGame, DoorProgram::kEditor}) {
+    FakeSession f(program);
+    f.session.sessionDeadline = 12 * 3600 + 10;
+    f.line->Type("y\r", 60000);
+    EXPECT_TRUE(f.ExitOf([&] { InputLine(f.session, "? "); }));
+    EXPECT_EQ(f.clock.Seconds() >= 12 * 3600 + 60, program == DoorProgram::kEditor);
+    EXPECT_NE(f.line->sent.find("You have Exceeded your Time Limit!"), std::string::npos);
+  }
+}
+
+TEST(MaskTest, PasswordsAreEchoedAsStarsOnBothSides) {
+  FakeSession f;
+  f.line->Type("secret\r");
+  EXPECT_EQ(InputLine(f.session, "Password please: ", Echo::kMasked), "secret");
+  EXPECT_EQ(f.line->sent.find("secret"), std::string::npos);
+  EXPECT_EQ(f.console->shown.find("secret"), std::string::npos);
+  EXPECT_NE(f.line->sent.find("******"), std::string::npos);
+  EXPECT_NE(f.console->shown.find("******"), std::string::npos);
+}
+
+TEST(NumericTest, TheLeadingNumberOrZero) {
+  struct Case {
+    const char* typed;
+    double value;
+  } cases[] = {{"12abc\r", 12}, {"  -7\r", -7}, {"abc\r", 0}, {"3.5\r", 3.5},
+               {"1000000000000000000000000000000000000000000\r", 0}};
+  for (const Case& c : cases) {
+    FakeSession f;
+    f.session.keepSpaces = -1;
+    f.line->Type(c.typed);
+    InputLine(f.session, "? ");
+    EXPECT_EQ(f.session.numericAnswer, c.value) << c.typed;
+  }
+}
+
+TEST(EscapeTest, OnlyTheLocalEscEndsTheAnswer) {
+  FakeSession f;
+  f.console->Type("ab\x1b");
+  EXPECT_EQ(InputLine(f.session, "? "), "ab");
+  EXPECT_EQ(f.session.escapePressed, -1);
+
+  FakeSession g;
+  g.line->Type("ab\x1b" "c\r");
+  EXPECT_EQ(InputLine(g.session, "? "), "abc");
+  EXPECT_EQ(g.session.escapePressed, 0);
+}
+
+TEST(SysopKeyTest, ACallersFunctionKeySequenceIsNeverASysopKey) {
+  FakeSession f;
+  int shells = 0;
+  f.session.hooks.runShell = [&] { ++shells; };
+  // xterm F2, VT220 F9, Linux console F1, then Enter.
+  f.line->Type("\x1bOQ\x1b[20~\x1b[[A\r");
+  InputLine(f.session, "? ");
+  EXPECT_EQ(shells, 0);
+  EXPECT_EQ(f.session.snoop, -1);
+  EXPECT_EQ(f.session.exiting, 0);
+}
+
+TEST(SysopKeyTest, LocalFunctionKeysActDuringInput) {
+  FakeSession f;
+  int shells = 0;
+  f.session.hooks.runShell = [&] { ++shells; };
+  f.console->PressFunctionKey(60);  // F2
+  f.console->PressFunctionKey(65);  // F7
+  f.console->PressFunctionKey(67);  // F9
+  f.line->Type("x\r", 1000);
+  EXPECT_EQ(InputLine(f.session, "? "), "x");
+  EXPECT_EQ(shells, 1);
+  EXPECT_EQ(f.console->suspensions, 1);
+  EXPECT_EQ(f.session.localSound, -1);
+  EXPECT_EQ(f.session.snoop, 0);
+}
+
+TEST(FindPlayerTest, OffersEachMatchAndReturnsTheOneAccepted) {
+  testing::TempDir dir;
+  GameData data = testing::MakeBlankGame(dir.Options(), 4);
+  const char* names[] = {"Alice", "Malik", "", "Kali"};
+  for (int i = 0; i < 4; ++i) {
+    PlayerRecord p = data.GetPlayer(i + 2);
+    p.Name = names[i];
+    p.NameLength = static_cast<std::int16_t>(std::string(names[i]).size());
+    data.PutPlayer(i + 2, p);
+  }
+  FakeSession f;
+  f.line->Type("n\r\r");
+  EXPECT_EQ(FindPlayerByName(f.session, data, "ali"), 3);
+  EXPECT_NE(f.line->sent.find("Alice ([Y]/N)? "), std::string::npos);
+  EXPECT_NE(f.line->sent.find("Malik ([Y]/N)? "), std::string::npos);
+
+  FakeSession g;
+  g.line->Type("n\rn\rn\r");
+  EXPECT_EQ(FindPlayerByName(g.session, data, "ali"), 0);
+  EXPECT_NE(g.line->sent.find("Not found.\r\n"), std::string::npos);
+  EXPECT_EQ(FindPlayerByName(g.session, data, ""), 0);
+}
+
+}  // namespace
+}  // namespace starlane

@@ -1,0 +1,327 @@
+// SendLine and its companions: destinations, colour, paging, abort and
+// suspend, the time checks, the carrier, Pause and the screen strings.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "door/door.h"
+#include "door/door_fakes.h"
+#include "gamedb/testing.h"
+
+namespace starlane {
+namespace {
+
+using testing::FakeSession;
+
+TEST(SendLineTest, GoesToTheDestinationsOfTheSession) {
+  struct Case {
+    int localMode;
+    int snoop;
+    bool toCaller;
+    bool toScreen;
+  } cases[] = {{0, -1, true, true}, {0, 0, true, false}, {1, -1, false, true}, {1, 0, false, true}};
+  for (const Case& c : cases) {
+    FakeSession f;
+    f.session.localMode = c.localMode;
+    f.session.snoop = c.snoop;
+    SendLine(f.session, "Hello");
+    EXPECT_EQ(f.line->sent.find("Hello\r\n") != std::string::npos, c.toCaller) << c.localMode << c.snoop;
+    EXPECT_EQ(f.console->shown.find("Hello\r\n") != std::string::npos, c.toScreen) << c.localMode << c.snoop;
+  }
+}
+
+TEST(SendLineTest, SendTextHasNoLineEndButCountsALine) {
+  FakeSession f;
+  SendText(f.session, "Prompt? ");
+  EXPECT_EQ(f.line->sent, "Prompt? ");
+  EXPECT_EQ(f.session.lineCount, 1);
+}
+
+TEST(ColourizeTest, WrapsTheTextBoldOnBlackAndClearsBlink) {
+  int blink = 1;
+  EXPECT_EQ(Colourize("Hi", 3, blink), "\x1b[33;40;1;5mHi\x1b[0m");
+  EXPECT_EQ(blink, 0);
+  EXPECT_EQ(Colourize("Hi", 14, blink), "\x1b[31;40;1mHi\x1b[0m");  // the first digit only
+}
+
+TEST(ColourizeTest, TheGameColoursForAnsiOrGraphicsTheEditorOnlyForAnsi) {
+  struct Case {
+    DoorProgram program;
+    int ansiPreference;
+    int graphics;
+    bool coloured;
+  } cases[] = {
+      {DoorProgram::kGame, 1, 0, true},    {DoorProgram::kGame, 0, -1, true},   {DoorProgram::kGame, -99, -1, true},
+      {DoorProgram::kGame, -99, 0, false}, {DoorProgram::kGame, 0, 0, false},   {DoorProgram::kEditor, 1, 0, true},
+      {DoorProgram::kEditor, 0, -1, false},
+  };
+  for (const Case& c : cases) {
+    FakeSession f(c.program);
+    f.session.ansiPreference = c.ansiPreference;
+    f.session.graphics = c.graphics;
+    f.session.colour = 2;
+    SendLine(f.session, "x");
+    EXPECT_EQ(f.line->sent.starts_with("\x1b[32;40;1mx\x1b[0m"), c.coloured)
+        << static_cast<int>(c.program) << " " << c.ansiPreference << " " << c.graphics;
+  }
+}
+
+TEST(PagingTest, TheTwentyThirdLinePromptsAndAnInputResetsTheCount) {
+  FakeSession f;
+  for (int i = 0; i < 22; ++i) SendLine(f.session, "line");
+  EXPECT_EQ(f.line->sent.find("[ENTER] to continue"), std::string::npos);
+  f.line->Type("\r");
+  SendLine(f.session, "line 23");
+  EXPECT_NE(f.line->sent.find("[ENTER] to continue, [E] to end "), std::string::npos);
+  EXPECT_EQ(f.session.lineCount, 0);
+  EXPECT_EQ(f.session.pageAnswer, "");
+
+  FakeSession g;
+  for (int i = 0; i < 20; ++i) SendLine(g.session, "line");
+  g.line->Type("x\r");
+  InputLine(g.session, "? ");
+  for (int i = 0; i < 20; ++i) SendLine(g.session, "line");
+  EXPECT_EQ(g.line->sent.find("[ENTER] to continue"), std::string::npos);
+}
+
+TEST(PagingTest, AnswerEEndsTheListingAndThePromptIsErased) {
+  FakeSession f;
+  f.line->Type("e\r");
+  for (int i = 0; i < 23; ++i) SendLine(f.session, "line");
+  EXPECT_EQ(f.session.pageAnswer, "E");
+  // The prompt is overwritten with 40 blanks between two CRs.
+  EXPECT_NE(f.line->sent.find("\r" + std::string(40, ' ') + "\r"), std::string::npos);
+}
+
+TEST(AbortTest, CtrlXOrALocalCtrlKEndsTheListing) {
+  for (bool local : {false, true}) {
+    FakeSession f;
+    if (local) {
+      f.console->Type("\x0b");
+    } else {
+      f.line->Type("\x18");
+    }
+    for (int i = 0; i < 5; ++i) SendLine(f.session, "line");
+    SendLine(f.session, "more");
+    EXPECT_EQ(f.session.pageAnswer, "E") << local;
+    EXPECT_LT(f.session.lineCount, 6) << local;
+  }
+}
+
+TEST(AbortTest, ACallersCtrlKDiscardsTheTypeAheadAndTheListingGoesOn) {
+  FakeSession f;
+  f.session.stackedKeys = "M\r";
+  f.line->Type("\x0b");
+  SendLine(f.session, "line");
+  EXPECT_EQ(f.session.stackedKeys, "");
+  EXPECT_EQ(f.session.pageAnswer, "");
+}
+
+TEST(AbortTest, KeysTypedDuringOutputAreKeptForTheNextAnswer) {
+  FakeSession f;
+  f.line->Type("Q");
+  SendLine(f.session, "line");
+  EXPECT_EQ(f.session.stackedKeys, "Q");
+}
+
+TEST(AbortTest, CtrlSShowsThePagingPromptAtOnce) {
+  FakeSession f;
+  f.line->Type("\x13");
+  f.line->Type("\r", 100);
+  SendLine(f.session, "line");
+  EXPECT_NE(f.line->sent.find("[ENTER] to continue, [E] to end "), std::string::npos);
+  EXPECT_EQ(f.session.pageAnswer, "");
+}
+
+TEST(SendRemoteTest, StripsToSevenBitsWithEvenParityAndTranslatesForUtf8Callers) {
+  FakeSession f;
+  f.session.commSettings = "2400,E,7,1";
+  SendRemote(f.session, "\xE1\xB1z");
+  EXPECT_EQ(f.line->sent, "a1z");
+
+  FakeSession g;
+  g.session.utf8Caller = -1;
+  SendRemote(g.session, "\xE1");
+  EXPECT_EQ(g.line->sent, "\xC3\x9F");  // CP437 0xE1 is U+00DF
+}
+
+TEST(SendRemoteTest, AStalledLineShowsFlowAndIsSentAgain) {
+  FakeSession f;
+  f.line->stalls = 2;
+  SendRemote(f.session, "data");
+  EXPECT_EQ(f.line->sent, "data");
+  EXPECT_NE(f.console->shown.find("FLOW "), std::string::npos);
+  EXPECT_EQ(f.session.flowControl, 0);
+}
+
+TEST(TimeLimitTest, APassedDeadlineEndsTheSessionThroughTheExitPath) {
+  testing::TempDir dir;
+  FakeSession f;
+  f.session.gameDirectory = dir.path();
+  f.session.directExit = 0;
+  f.session.timeoffFile = "TIMEOFF1.DOR";
+  std::ofstream(dir.File("TIMEOFF1.DOR")) << "1\r\n";
+  f.session.sessionDeadline = f.clock.Seconds() - 1;
+  auto exit = f.ExitOf([&] { SendLine(f.session, "line"); });
+  ASSERT_TRUE(exit);
+  EXPECT_NE(f.line->sent.find("You have Exceeded your Time Limit!\r\n"), std::string::npos);
+  EXPECT_NE(f.line->sent.find("Returning to monitor..."), std::string::npos);
+  EXPECT_FALSE(std::ifstream(dir.File("TIMEOFF1.DOR")).good());
+}
+
+TEST(TimeWarningTest, OnlyInTheLastThreeMinutesOncePerArmingWithFewerMinutes) {
+  FakeSession f;
+  const int now = f.clock.Seconds();
+  f.session.warningArmed = 1;
+  f.session.sessionDeadline = now + 200;
+  SendLine(f.session, "a");
+  EXPECT_EQ(f.line->sent.find("remaining"), std::string::npos);
+
+  f.session.sessionDeadline = now + 170;
+  SendLine(f.session, "b");
+  EXPECT_NE(f.line->sent.find("\a** You have 2 minutes remaining!! **\r\n"), std::string::npos);
+  EXPECT_EQ(f.session.warningArmed, 0);
+  EXPECT_EQ(f.session.lastWarnedMinutes, 2);
+
+  f.line->sent.clear();
+  f.session.warningArmed = 1;
+  SendLine(f.session, "c");  // still 2 minutes: not again
+  EXPECT_EQ(f.line->sent.find("remaining"), std::string::npos);
+  f.clock.Advance(60000);
+  SendLine(f.session, "d");
+  EXPECT_NE(f.line->sent.find("** You have 1 minutes remaining!! **"), std::string::npos);
+}
+
+TEST(MidnightTest, ADeadlinePastMidnightIsBroughtBackAfterAPause) {
+  FakeSession f(DoorProgram::kGame, 86398);
+  f.session.sessionDeadline = 86398 + 600;
+  f.session.midnightPending = -1;
+  SendLine(f.session, "tick");
+  EXPECT_EQ(f.session.midnightPending, 0);
+  EXPECT_EQ(f.session.sessionDeadline, 86398 + 600 - 86400);
+  EXPECT_GE(f.clock.Seconds(), 2);
+  EXPECT_LT(f.clock.Seconds(), 10);
+}
+
+TEST(CarrierTest, ALostCarrierEndsAtOnceOrThroughTheExitPathWhenLoggedIn) {
+  for (bool loggedIn : {false, true}) {
+    FakeSession f;
+    bool cleared = false;
+    f.session.hooks.clearOnlineMark = [&] { cleared = true; };
+    f.session.loggedIn = loggedIn ? -1 : 0;
+    f.line->carrier = false;
+    auto exit = f.ExitOf([&] { SendLine(f.session, "x"); });
+    ASSERT_TRUE(exit) << loggedIn;
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_NE(f.console->shown.find("Carrier Dropped, Exiting Gracefully!"), std::string::npos);
+    EXPECT_EQ(cleared, loggedIn);
+    EXPECT_EQ(f.console->shown.find("Returning to") != std::string::npos, loggedIn);
+  }
+}
+
+TEST(CarrierTest, ALocalSessionEndsWhenItsTerminalGoesAway) {
+  FakeSession f;
+  f.MakeLocal();
+  f.console->present = false;
+  EXPECT_TRUE(f.ExitOf([&] { InputLine(f.session, "? "); }));
+}
+
+TEST(PauseTest, WaitsTheWholeSecondsAndAcrossMidnight) {
+  FakeSession f;
+  const long long start = f.clock.Milliseconds();
+  Pause(f.session, 3);
+  EXPECT_GE(f.clock.Milliseconds() - start, 3000);
+  EXPECT_LT(f.clock.Milliseconds() - start, 3100);
+  Pause(f.session, 0);
+  EXPECT_LT(f.clock.Milliseconds() - start, 3100);
+
+  FakeSession g(DoorProgram::kGame, 86399);
+  Pause(g.session, 2);
+  EXPECT_EQ(g.clock.Seconds(), 1);
+}
+
+TEST(WindowTest, DrawsAFramedBoxThatNeverPages) {
+  FakeSession f;
+  f.session.lineCount = 22;
+  DrawWindow(f.session, "T", 2, 70, 3, 20, 5);
+  // The width is cut to 79 - column = 9.
+  const std::string shade(9, '\xB1');
+  const std::string expected = std::string("\x1b[s") + "\x1b[2;70H" + shade + "\x1b[2;72HT" + "\x1b[3;70H\xB1" +
+                               std::string(7, ' ') + "\xB1" + "\x1b[4;70H" + shade + "\x1b[u";
+  EXPECT_EQ(f.line->sent, expected);
+  EXPECT_EQ(f.session.lineCount, 0);
+}
+
+TEST(ScreenCodesTest, AnsiFillsAndPlainEmpties) {
+  FakeSession f;
+  SetScreenCodes(f.session, true);
+  EXPECT_EQ(f.session.screen.Row20, "\x1b[20;1H\x1b[K");
+  EXPECT_EQ(f.session.screen.ClearLower, "\x1b[20;1H\x1b[K\x1b[1B\x1b[K\x1b[1B\x1b[K\x1b[1B\x1b[K");
+  SetScreenCodes(f.session, false);
+  EXPECT_EQ(f.session.screen.Row18, "");
+  EXPECT_EQ(f.session.screen.ClearEol, "");
+}
+
+TEST(PlaySoundTest, AnsiMusicBellOrNothing) {
+  struct Case {
+    int ansi;
+    int tune;
+    std::string sent;
+  } cases[] = {
+      {1, 4, "\x1b[MBT200O5L12P19CP19C\x0e"}, {1, 0, ""}, {0, 2, ""}, {0, 4, ""}, {0, 1, "\a"}, {0, 5, "\a"},
+  };
+  for (const Case& c : cases) {
+    FakeSession f;
+    f.session.ansiPreference = c.ansi;
+    PlaySound(f.session, c.tune);
+    EXPECT_EQ(f.line->sent, c.sent) << c.ansi << " " << c.tune;
+  }
+}
+
+TEST(StatusLineTest, ShowsNodeLineUserVersionAndTime) {
+  FakeSession f;
+  f.session.node = "2";
+  f.session.useFossil = -1;
+  f.session.commSettings = "2400,E,7,1";
+  f.session.network = -1;
+  f.session.aliases = 1;
+  f.session.playerName = "Zorro";
+  ShowStatusLine(f.session);
+  std::string line(79, ' ');
+  line.replace(0, 6, "Node 2");
+  line[7] = 'F';
+  line[9] = '7';
+  line[11] = 'N';
+  line.replace(13, 10, "Joe Bloggs");
+  line.replace(33, 7, "(Zorro)");
+  line.replace(53, 16, "Starlane ][ 6.31");
+  EXPECT_NE(f.console->shown.find("\x1b[25;1H\x1b[0;1;33;44m" + line), std::string::npos);
+  EXPECT_NE(f.console->shown.find("\x1b[25;71H\x1b[0;1;33;44m 30:00  "), std::string::npos);
+
+  FakeSession e(DoorProgram::kEditor);
+  ShowStatusLine(e.session);
+  EXPECT_NE(e.console->shown.find("\x1b[25;32H\x1b[0;1;36;44mSLEDIT"), std::string::npos);
+  EXPECT_NE(e.console->shown.find("\x1b[25;61H\x1b[0;1;36;44mNode: 1 "), std::string::npos);
+}
+
+TEST(TextFileTest, ShowsTheHeaderAndLinesAndAMissingFileSilently) {
+  testing::TempDir dir;
+  std::ofstream(dir.File("SLOPENG.DAT")) << "first\r\nsecond\n";
+  FakeSession f;
+  f.session.gameDirectory = dir.path();
+  f.session.ansiPreference = 1;
+  f.session.graphics = 0;
+  EXPECT_TRUE(ShowTextFile(f.session, "SLOPENG.DAT"));
+  const std::string plain = f.line->sent;
+  EXPECT_NE(plain.find("\r\n[Ctrl X] / [Ctrl K] aborts  [Ctrl S] suspends\r\n\r\nfirst\r\nsecond\r\n"),
+            std::string::npos);
+  EXPECT_EQ(f.session.ansiPreference, 1);
+
+  f.line->sent.clear();
+  EXPECT_FALSE(ShowTextFile(f.session, "MISSING.DAT"));
+  EXPECT_EQ(f.line->sent, "");
+  EXPECT_EQ(f.session.openFailed, 1);
+}
+
+}  // namespace
+}  // namespace starlane

@@ -1,0 +1,221 @@
+// The sysop's keys, chat, snooping, the forced log-off and the exit paths.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "door/door.h"
+#include "door/door_fakes.h"
+#include "gamedb/testing.h"
+#include "gamedb/text_file.h"
+
+namespace starlane {
+namespace {
+
+using testing::FakeSession;
+
+TEST(SysopKeyTest, EachProgramKnowsItsKeys) {
+  struct Case {
+    DoorProgram program;
+    int scan;
+    bool exits;
+    int shells;
+    int localSound;
+  } cases[] = {
+      {DoorProgram::kGame, 59, true, 0, 0},    {DoorProgram::kGame, 60, false, 1, 0},
+      {DoorProgram::kGame, 65, false, 0, -1},  {DoorProgram::kGame, 61, false, 0, 0},
+      {DoorProgram::kEditor, 59, false, 0, 0}, {DoorProgram::kEditor, 60, false, 0, 0},
+      {DoorProgram::kEditor, 65, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FakeSession f(c.program);
+    int shells = 0;
+    f.session.hooks.runShell = [&] { ++shells; };
+    const bool exited = f.ExitOf([&] { HandleSysopKey(f.session, c.scan); }).has_value();
+    EXPECT_EQ(exited, c.exits) << static_cast<int>(c.program) << " " << c.scan;
+    EXPECT_EQ(shells, c.shells) << c.scan;
+    EXPECT_EQ(f.session.localSound, c.localSound) << c.scan;
+  }
+}
+
+TEST(SnoopTest, F9SwitchesTheLocalScreenOffAndOn) {
+  FakeSession f;
+  HandleSysopKey(f.session, 67);
+  EXPECT_EQ(f.session.snoop, 0);
+  SendLine(f.session, "hidden");
+  EXPECT_EQ(f.console->shown.find("hidden"), std::string::npos);
+  HandleSysopKey(f.session, 67);
+  EXPECT_EQ(f.session.snoop, -1);
+  EXPECT_NE(f.console->shown.find("\x1b[24;1HSNOOP ON\r\n"), std::string::npos);
+  f.MakeLocal();
+  ToggleSnoop(f.session);
+  EXPECT_EQ(f.session.snoop, -1);
+}
+
+TEST(ChatTest, TheChatDoesNotCountAgainstTheCallersTime) {
+  FakeSession f;
+  const double left = f.session.sessionDeadline - f.clock.Seconds();
+  f.line->Type("hello sysop\r");
+  // Talk every four minutes (the keyboard time-out still holds), for ten.
+  f.console->Type("four minutes in\r", 4 * 60 * 1000);
+  f.line->Type("eight minutes in\r", 8 * 60 * 1000);
+  f.console->Type("ten minutes of talk\r", 10 * 60 * 1000);
+  f.console->Type("\x1b", 10 * 60 * 1000 + 100);
+  HandleSysopKey(f.session, 68);
+  EXPECT_NE(f.line->sent.find("Hi Joe!  This is Sam Sysop,\r\n"), std::string::npos);
+  EXPECT_NE(f.console->shown.find("SysOp - Hit ESC to exit chat mode"), std::string::npos);
+  EXPECT_NE(f.line->sent.find("hello sysop"), std::string::npos);
+  EXPECT_NE(f.line->sent.find("ten minutes of talk"), std::string::npos);  // the sysop's keys reach the caller
+  EXPECT_NE(f.line->sent.find("Chat mode terminated\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(f.session.sessionDeadline - f.clock.Seconds(), left);
+  EXPECT_EQ(f.session.keyboardDeadline, f.clock.Seconds() + 240);
+  EXPECT_EQ(f.session.escapePressed, 0);
+  EXPECT_EQ(f.session.noStacking, 0);
+}
+
+TEST(ChatTest, RefusedInLocalMode) {
+  FakeSession f;
+  f.MakeLocal();
+  SysopChat(f.session);
+  EXPECT_NE(f.console->shown.find("Cannot Chat in Local mode"), std::string::npos);
+}
+
+TEST(ForceLogoffTest, AnEmptyAnswerChangesNothingAMinuteCountWarnsTheCaller) {
+  FakeSession f;
+  const double before = f.session.sessionDeadline;
+  f.console->Type("\r");
+  HandleSysopKey(f.session, 66);
+  EXPECT_NE(f.console->shown.find("SysOp, how many minutes till user is forced off [30] "), std::string::npos);
+  EXPECT_EQ(f.session.sessionDeadline, before);
+
+  f.session.boardName = "Test Board";
+  f.session.lastWarnedMinutes = 1;
+  f.console->Type("2\r");
+  HandleSysopKey(f.session, 66);
+  const std::string stars(15, '*');
+  EXPECT_NE(f.line->sent.find("     " + stars + "> IMPORTANT MESSAGE <" + stars + "\r\n" +
+                              "Sam Sysop needs to use Test Board!  It will be closing down\r\n" +
+                              "in 2 minutes!  Please complete what you are doing within that time\r\n" +
+                              "     " + stars + ">   END OF MESSAGE  <" + stars + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(f.session.sessionDeadline, f.clock.Seconds() + 120);
+  EXPECT_EQ(f.session.lastWarnedMinutes, 5);
+
+  // Two minutes later the caller is forced off, after the warning.
+  f.session.warningArmed = 1;
+  f.line->Type("\r", 130000);
+  auto exit = f.ExitOf([&] { InputLine(f.session, "Command? "); InputLine(f.session, "Command? "); });
+  ASSERT_TRUE(exit);
+  EXPECT_NE(f.line->sent.find("You have Exceeded your Time Limit!"), std::string::npos);
+}
+
+TEST(ForceLogoffTest, TheEditorShowsTheMinutesWithBlanks) {
+  FakeSession f(DoorProgram::kEditor);
+  f.console->Type("\r");
+  HandleSysopKey(f.session, 66);
+  EXPECT_NE(f.console->shown.find("forced off [ 30 ] "), std::string::npos);
+}
+
+struct ExitCase {
+  const char* name;
+  DoorProgram program;
+  bool localOption;
+  int gmonMode;
+  int directExit;
+  int bbsType;
+  const char* farewell;
+  const char* next;  // program started in place, "" = none
+};
+
+TEST(ReturnToBbsTest, FarewellAndWhatComesNext) {
+  const ExitCase cases[] = {
+      {"local", DoorProgram::kGame, true, 0, 1, 0, "Returning to DOS...", ""},
+      {"gmon", DoorProgram::kGame, false, 1, 0, 0, "Returning to Gmon...", "./GMON"},
+      {"direct", DoorProgram::kGame, false, 0, 1, 3, "Returning to Test Board...", ""},
+      {"monitor", DoorProgram::kGame, false, 0, 0, 0, "Returning to monitor...", "MONITOR1"},
+      {"forem", DoorProgram::kGame, false, 0, 0, 6, "Returning to Test Board...", ""},
+      {"editor direct before gmon", DoorProgram::kEditor, false, 1, 1, 0, "Returning to Test Board...", ""},
+      {"editor gmon", DoorProgram::kEditor, false, 1, 0, 0, "Returning to Gmon...", "./GMON"},
+      {"editor monitor", DoorProgram::kEditor, false, 0, 0, 0, "Returning to monitor...", "MONITOR1"},
+  };
+  for (const ExitCase& c : cases) {
+    testing::TempDir dir;
+    FakeSession f(c.program);
+    f.session.gameDirectory = dir.path();
+    f.session.localOption = c.localOption ? -1 : 0;
+    f.session.gmonMode = c.gmonMode;
+    f.session.directExit = c.directExit;
+    f.session.bbsType = c.bbsType;
+    f.session.monitorPath = "/bbs/gmon/";
+    f.session.loggedIn = -1;
+    f.session.pointsFile = "POINTS1.DOR";
+    int closed = 0, cleared = 0, topTen = 0, allClosed = 0;
+    f.session.hooks.closeGameData = [&] { ++closed; };
+    f.session.hooks.clearOnlineMark = [&] { ++cleared; };
+    f.session.hooks.writeTopTen = [&] { ++topTen; };
+    f.session.hooks.closeAllFiles = [&] { ++allClosed; };
+    auto exit = f.ExitOf([&] { ReturnToBBS(f.session); });
+    ASSERT_TRUE(exit) << c.name;
+    EXPECT_NE(f.line->sent.find(c.farewell), std::string::npos) << c.name;
+    EXPECT_EQ(exit->handover ? exit->handover->program : "", c.next) << c.name;
+    if (exit->handover && std::string(c.next) == "./GMON") {
+      EXPECT_EQ(exit->handover->directory, "/bbs/gmon") << c.name;
+    }
+    const bool game = c.program == DoorProgram::kGame;
+    EXPECT_EQ(closed, 1) << c.name;
+    EXPECT_GE(allClosed, 1) << c.name;
+    EXPECT_EQ(cleared, game ? 1 : 0) << c.name;
+    EXPECT_EQ(topTen, game && !c.localOption ? 1 : 0) << c.name;
+    EXPECT_EQ(f.session.carrierLost, -1) << c.name;
+    EXPECT_EQ(f.line->deactivations, 1) << c.name;
+    const bool points = c.directExit == 0 && c.bbsType != 6 && !c.localOption;
+    EXPECT_EQ(ReadTextLines(dir.File("POINTS1.DOR")).has_value(), points) << c.name;
+  }
+}
+
+TEST(ReturnToBbsTest, TheGameShowsTheClosingScreenForItsColourSetting) {
+  testing::TempDir dir;
+  std::ofstream(dir.File("SLCLOSEC.DAT")) << "colour goodbye\r\n";
+  std::ofstream(dir.File("SLCLOSEG.DAT")) << "plain goodbye\r\n";
+  for (int ansi : {0, 1}) {
+    FakeSession f;
+    f.session.gameDirectory = dir.path();
+    f.session.ansiPreference = ansi;
+    EXPECT_TRUE(f.ExitOf([&] { ReturnToBBS(f.session); }));
+    EXPECT_NE(f.line->sent.find(ansi == 1 ? "colour goodbye" : "plain goodbye"), std::string::npos);
+  }
+  FakeSession e(DoorProgram::kEditor);
+  e.session.gameDirectory = dir.path();
+  EXPECT_TRUE(e.ExitOf([&] { ReturnToBBS(e.session); }));
+  EXPECT_EQ(e.line->sent.find("goodbye"), std::string::npos);
+}
+
+TEST(ReturnToBbsTest, AHungUpCallerCannotHoldTheExitAtAPagingPrompt) {
+  testing::TempDir dir;
+  {
+    std::ofstream out(dir.File("SLCLOSEG.DAT"));
+    for (int i = 0; i < 60; ++i) out << "closing line " << i << "\r\n";
+  }
+  FakeSession f;
+  f.session.gameDirectory = dir.path();
+  f.session.loggedIn = -1;
+  f.line->carrier = false;
+  auto exit = f.ExitOf([&] { SendLine(f.session, "x"); });
+  ASSERT_TRUE(exit);
+  EXPECT_LT(f.clock.Seconds(), 12 * 3600 + 60);
+}
+
+TEST(HandOverTest, StartsTheOtherProgramWithTheSameArguments) {
+  FakeSession f;
+  f.session.programDirectory = "/opt/starlane";
+  f.session.commandArgs = {"2", "/F"};
+  int closed = 0;
+  f.session.hooks.closeAllFiles = [&] { ++closed; };
+  auto exit = f.ExitOf([&] { HandOver(f.session, "SLMAINT"); });
+  ASSERT_TRUE(exit && exit->handover);
+  EXPECT_EQ(exit->handover->program, "/opt/starlane/SLMAINT");
+  EXPECT_EQ(exit->handover->args, (std::vector<std::string>{"2", "/F"}));
+  EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+}  // namespace starlane
