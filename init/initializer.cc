@@ -117,13 +117,15 @@ void ShowDefaults(Console& console, const GeneralRecord& g) {
 }
 
 // The old general record carried over: the editor password and its length,
-// Int3 .. Int29, Long1, Long2 and the Cabal's group counts and strength; the
-// start year becomes this year, every other slot 0.
-DataRecord CarriedGeneralRecord(const DataRecord& old, const ClockReading& now) {
+// Int3 .. Int29, Long1, Long2 and the Cabal's group counts and strength, and
+// the start year too: every day number kept in the players and the general
+// record counts from it, so a new start year would lock the players out.
+// Every other slot is 0.
+DataRecord CarriedGeneralRecord(const DataRecord& old) {
   DataRecord r = DataRecord::Blank();
   r.SetText(0, 41, old.Text(0, 41));
   r.SetInt(1, old.Int(1));
-  r.SetInt(2, static_cast<std::int16_t>(TwoDigitYear(now)));
+  r.SetInt(2, old.Int(2));
   for (int k = 3; k <= 29; ++k) r.SetInt(k, old.Int(k));
   r.SetLong(1, old.Long(1));
   r.SetLong(2, old.Long(2));
@@ -166,9 +168,9 @@ GameData WriteNewGame(Console& console, const FileOptions& files, const ClockRea
 
 // Steps 5-6 of a non-destructive run: the old general record and every
 // player slot come over from the backup.
-GameData CarryOverGame(Console& console, const FileOptions& files, GameData& backup, const ClockReading& now) {
+GameData CarryOverGame(Console& console, const FileOptions& files, GameData& backup) {
   GameData data = GameData::Create(files);
-  data.PutRecord(1, CarriedGeneralRecord(backup.GetRecord(1), now));
+  data.PutRecord(1, CarriedGeneralRecord(backup.GetRecord(1)));
   const int lastPlayerRecord = backup.Map().lastPlayerRecord;
   data.SetMap(MapFor(lastPlayerRecord));
   console.Line("  Allocating player space");
@@ -279,7 +281,7 @@ int RunInitializer(Console& console, const InitOptions& options) {
     password = AskEditorPassword(console);
   }
   console.Line("Creating: SLDATA.DAT");
-  GameData data = options.nonDestructive ? CarryOverGame(console, files, backup, now)
+  GameData data = options.nonDestructive ? CarryOverGame(console, files, backup)
                                           : WriteNewGame(console, files, now, password);
   GalaxyScan scan = BuildGalaxy(console, files, data, inputs.galaxy);
   WritePorts(console, data, inputs.ports, scan, now);

@@ -347,7 +347,7 @@ TEST(NonDestructiveRun, KeepsPlayersAndSettingsAndClearsPlanets) {
   EXPECT_EQ(p.raw.Int(30), 0);
   GeneralRecord g = data.GetGeneral();
   EXPECT_EQ(g.EditorPassword, oldPassword);
-  EXPECT_EQ(g.StartYear, 25);
+  EXPECT_EQ(g.StartYear, 20);  // the players' day numbers count from it
   EXPECT_EQ(g.TurnsPerDay, 45);
   EXPECT_EQ(g.CabalStrength, 7);
   EXPECT_EQ(g.FighterPrice, 0);
