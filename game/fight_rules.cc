@@ -53,9 +53,8 @@ Retreat ResolveRetreat(int shipFighters, int defenders, bool cabalFighters) {
   r.fightersLeft = shipFighters;
   if (shipFighters < 1) {
     CoinTossEscape(r);
-    return r;
-  }
-  if (RandomFraction() > 0.66) {
+    if (r.destroyed) return r;
+  } else if (RandomFraction() > 0.66) {
     const int d = std::min(std::abs(defenders - shipFighters), defenders);
     if (d > 0) {
       r.counterAttacked = true;

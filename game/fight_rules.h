@@ -53,8 +53,8 @@ struct Retreat {
 
 // Decides a retreat from the draws: a ship without fighters (at the start or
 // after the counter-attack) escapes on a coin toss; a ship with fighters is
-// counter-attacked with chance 0.34 and, fleeing a larger Cabal force, is
-// captured with chance 0.4.
+// counter-attacked with chance 0.34; a ship that gets away from a larger
+// Cabal force is captured with chance 0.4.
 Retreat ResolveRetreat(int shipFighters, int defenders, bool cabalFighters);
 
 }  // namespace starlane

@@ -111,9 +111,8 @@ Retreat ReplayRetreat(std::uint64_t seed, int ship, int defenders, bool cabal) {
   r.fightersLeft = ship;
   if (ship < 1) {
     r.destroyed = RandomFraction() <= 0.5;
-    return r;
-  }
-  if (RandomFraction() > 0.66) {
+    if (r.destroyed) return r;
+  } else if (RandomFraction() > 0.66) {
     int d = defenders > ship ? defenders - ship : ship - defenders;
     if (d > defenders) d = defenders;
     if (d > 0) {

@@ -1,0 +1,31 @@
+// Small pieces shared by the dialogues of moving, fighting and trading: the
+// screen rows, the ANSI-only pauses and blank lines, and typed numbers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "game/game.h"
+
+namespace starlane::dialogue {
+
+// A blank line, but only on a plain screen (the ANSI screen keeps its rows).
+void BlankUnlessAnsi(Game& game);
+// A 1-second pause, but only with ANSI on (a plain screen scrolls on).
+void PauseWithAnsi(Game& game);
+// Throws away the keys typed ahead.
+void DiscardTypeAhead(Game& game);
+
+// Asks `prompt` allowing at most `width` characters.
+std::string Ask(Game& game, std::string_view prompt, int width);
+// The first letter of `answer` upper-cased is Y.
+bool IsYes(std::string_view answer);
+// The answer's number cut to a whole number (INT), kept within +-1e12 so that
+// it can be compared with any record value without overflow.
+long long WholeAnswer(const Game& game);
+
+// The minutes-left text as the local status line writes it: the minutes with
+// their blank, ":", two digits of seconds and two blanks.
+std::string StatusTimeText(const Game& game);
+
+}  // namespace starlane::dialogue

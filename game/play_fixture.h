@@ -1,0 +1,238 @@
+// Test fixture for the game's dialogues: a galaxy made by the real SLRI in a
+// temporary game directory, and an in-process caller whose answers come from
+// a script, one answer each time the game waits for a key. The clock stands
+// at noon of today and moves only when the game pauses, so a fixed seed
+// replays every draw (ReseedFromClock included).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "game/commands.h"
+#include "gamedb/clock.h"
+#include "gamedb/random.h"
+#include "gamedb/text.h"
+
+namespace starlane::testing {
+
+// Thrown when the game waits for an answer the script does not have.
+struct ScriptEnded {};
+
+class ScriptedLine : public CallerLine {
+ public:
+  std::string output;             // everything sent to the caller
+  std::deque<std::string> script;  // answers still to come
+  std::string pending;             // the answer being typed
+
+  bool Activate() override { return true; }
+  bool SetLineParameters(long, bool) override { return true; }
+  void Write(std::string_view bytes) override { output += bytes; }
+  FlushResult Flush(int) override { return FlushResult::kDone; }
+  int Peek() override { return pending.empty() ? kNoKey : static_cast<unsigned char>(pending[0]); }
+  int Read() override {
+    if (pending.empty()) return kNoKey;
+    const int c = static_cast<unsigned char>(pending[0]);
+    pending.erase(0, 1);
+    return c;
+  }
+  bool Carrier() override { return true; }
+  void Deactivate() override {}
+  int WaitDescriptor() const override { return -1; }
+  std::vector<int> Descriptors() const override { return {}; }
+};
+
+// Seconds after midnight of the test clock.
+inline double& TestSeconds() {
+  static double seconds = 12 * 3600;
+  return seconds;
+}
+
+inline ClockReading TestClockNow() {
+  static const ClockReading today = [] {
+    SetTestClock(nullptr);
+    return ReadClock();
+  }();
+  ClockReading now = today;
+  const long long ms = static_cast<long long>(TestSeconds() * 1000);
+  now.hour = static_cast<int>(ms / 3600000);
+  now.minute = static_cast<int>(ms / 60000 % 60);
+  now.second = static_cast<int>(ms / 1000 % 60);
+  now.millisecond = static_cast<int>(ms % 1000);
+  return now;
+}
+
+// Hands the line the next answer whenever the game waits for one; the
+// paging prompt is answered by itself. Pauses move the test clock.
+class ScriptWaiter : public Waiter {
+ public:
+  ScriptWaiter(ScriptedLine* line, DoorSession* session) : line_(line), session_(session) {}
+  void WaitForInput(const std::vector<int>&, int) override {
+    if (!line_->pending.empty()) return;
+    if (session_->pagingPrompt != 0) {
+      line_->pending = "\r";
+      return;
+    }
+    if (line_->script.empty()) throw ScriptEnded{};
+    line_->pending = line_->script.front() + "\r";
+    line_->script.pop_front();
+  }
+  void Sleep(int ms) override { TestSeconds() += ms / 1000.0; }
+
+ private:
+  ScriptedLine* line_;
+  DoorSession* session_;
+};
+
+// The galaxy SLRI made for this test run, made once.
+inline const std::filesystem::path& MasterGalaxy() {
+  static const std::filesystem::path dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "starlane-galaxy-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    const std::filesystem::path path = pattern;
+    for (const char* name : {"TEMPLATE.SL2", "PORTINIT.SL2"}) {
+      std::filesystem::copy_file(std::filesystem::path(STARLANE_DATA_DIR) / name, path / name);
+    }
+    const std::string command = "cd '" + path.string() +
+                                "' && printf '%s\\n' Y secret 20 SL2RANK.DAT 5 N 30 8 DOOR32.SYS Y N | "
+                                "ASAN_OPTIONS=verify_asan_link_order=0 '" STARLANE_BIN_DIR "/SLRI' >slri.log 2>&1";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("SLRI failed; see " + path.string());
+    return path;
+  }();
+  return dir;
+}
+
+// One game directory per test, copied from the master galaxy, with one
+// player in record 2 and the caller's session attached to a script.
+class PlayTest : public ::testing::Test {
+ protected:
+  static constexpr int kPlayer = 2;
+
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "starlane-play-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::copy(MasterGalaxy(), dir_);
+    TestSeconds() = 12 * 3600;
+    SetTestClock(TestClockNow);
+    SeedRandom(1);
+
+    InitDoorSession(session_, DoorProgram::kGame);
+    auto line = std::make_unique<ScriptedLine>();
+    line_ = line.get();
+    session_.line = std::move(line);
+    session_.waiter = std::make_unique<ScriptWaiter>(line_, &session_);
+    session_.localMode = 0;
+    session_.directExit = 1;
+    session_.gameDirectory = dir_.string();
+
+    game_ = std::make_unique<Game>(session_);
+    game_->files.directory = dir_.string();
+    game_->data = GameData::Open(game_->files);
+    game_->general = game_->data.GetGeneral();
+    game_->warps = LoadWarpTable(game_->data);
+    game_->today = DayNumber(ReadClock(), game_->general.StartYear);
+    game_->player = kPlayer;
+    game_->playerName = "Tester";
+    session_.playerName = "Tester";
+    MakePlayer(kPlayer, "Tester", 500);
+    RebuildLocations(*game_);
+  }
+
+  void TearDown() override {
+    SetTestClock(nullptr);
+    game_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // A player in `record` with a standard ship in `sector`.
+  void MakePlayer(int record, const std::string& name, int sector) {
+    Data().UpdatePlayer(record, [&](PlayerRecord& p) {
+      p.Name = name;
+      p.NameLength = static_cast<std::int16_t>(name.size());
+      p.Sector = static_cast<std::int16_t>(sector);
+      p.LastSector = 0;
+      p.TurnsLeft = 100;
+      p.Fighters = 30;
+      p.Holds = 20;
+      p.Ore = p.Organics = p.Equipment = 0;
+      p.Credits = 1000;
+      p.BankCredits = 0;
+      p.Team = 0;
+      p.KilledBy = 0;
+      p.LastDayOn = static_cast<std::int16_t>(game_->today);
+    });
+  }
+
+  // Answers for the game's questions, in order.
+  void Answers(std::initializer_list<std::string> answers) {
+    for (const std::string& a : answers) line_->script.push_back(a);
+  }
+
+  // Runs `command` until it returns or waits for an answer the script lacks.
+  // Returns false when the game ended the run (DoorExit).
+  bool Run(void (*command)(Game&)) {
+    try {
+      command(*game_);
+    } catch (const ScriptEnded&) {
+    } catch (const DoorExit&) {
+      return false;
+    }
+    return true;
+  }
+
+  // The output so far, without colour codes; consumed.
+  std::string Screen() {
+    std::string plain;
+    const std::string& out = line_->output;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+        std::size_t j = i + 2;
+        while (j < out.size() && !std::isalpha(static_cast<unsigned char>(out[j]))) ++j;
+        if (j < out.size() && out[j] == 'm') {
+          i = j;
+          continue;
+        }
+      }
+      if (out[i] != '\r') plain += out[i];
+    }
+    line_->output.clear();
+    return plain;
+  }
+
+  GameData& Data() { return game_->data; }
+  PlayerRecord Me() { return Data().GetPlayer(kPlayer); }
+  void SetMe(const std::function<void(PlayerRecord&)>& change) { Data().UpdatePlayer(kPlayer, change); }
+  void SetSector(int s, const std::function<void(SectorRecord&)>& change) { Data().UpdateSector(s, change); }
+  int Warp(int sector, int slot) const { return game_->warps[static_cast<std::size_t>(sector)][static_cast<std::size_t>(slot)]; }
+
+  std::filesystem::path dir_;
+  DoorSession session_;
+  ScriptedLine* line_ = nullptr;
+  std::unique_ptr<Game> game_;
+};
+
+// Every text of `texts` appears in `screen`, in this order.
+inline ::testing::AssertionResult InOrder(const std::string& screen, std::initializer_list<std::string> texts) {
+  std::size_t at = 0;
+  for (const std::string& t : texts) {
+    const std::size_t found = screen.find(t, at);
+    if (found == std::string::npos) {
+      return ::testing::AssertionFailure() << "missing (in order): \"" << t << "\"\n--- screen ---\n" << screen;
+    }
+    at = found + t.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+inline bool Shows(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
+
+}  // namespace starlane::testing
