@@ -33,7 +33,12 @@ void FightersCommand(Game& game);                   // F
 [[noreturn]] void ShipDestroyed(Game& game);        // records the death, logs off
 void PortCommand(Game& game);                       // P
 void CloakCommand(Game& game);                      // K
-void SpecialPortReport(Game& game);
+// The space dock's price list; yields today's hold and fighter prices.
+struct DockPrices {
+  int hold = 0;
+  int fighter = 0;
+};
+DockPrices SpecialPortReport(Game& game, int port);
 void CommerceReport(Game& game, int port);
 void ShowPlayerInfo(Game& game);                    // I
 void CabalDefeated(Game& game);

@@ -21,15 +21,4 @@ void ProbeCommand(Game& game) { NotYetAvailable(game); }
 void MineCommand(Game& game) { NotYetAvailable(game); }
 void TeamCommand(Game& game) { NotYetAvailable(game); }
 void AttackNotice(Game&) {}  // ship attacks between players are not built yet: no notices
-// Movement, combat, ports and reports (until they land).
-void MoveCommand(Game& game) { NotYetAvailable(game); }
-void FightersCommand(Game& game) { NotYetAvailable(game); }
-void PortCommand(Game& game) { NotYetAvailable(game); }
-void CloakCommand(Game& game) { NotYetAvailable(game); }
-void ShowPlayerInfo(Game& game) { NotYetAvailable(game); }
-// Until combat lands, hostile fighters do not stop the player and the Cabal
-// headquarters holds no reward: the sector-entry check goes on to the command loop.
-void AttackPrompt(Game&) {}
-void CabalDefeated(Game&) {}
-
 }  // namespace starlane
