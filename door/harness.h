@@ -56,6 +56,8 @@ class Channel {
   // Hangs up: closes the test's end.
   void Close();
   bool IsOpen() const { return writeFd_ >= 0 || readFd_ >= 0; }
+  // The test's descriptor (the pseudo-terminal's master), -1 once closed.
+  int Descriptor() const { return readFd_; }
 
  private:
   friend class Program;

@@ -1,8 +1,10 @@
 // The sysop's function keys, chat, snooping, the forced log-off warning and
 // the ways out of the program.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -24,8 +26,18 @@ void RunShell(DoorSession& session) {
   } else {
     const char* shell = std::getenv("SHELL");
     const std::string path = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+    const bool remote = session.localMode != 1;
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // The shell is the sysop's: in a remote session standard I/O is the
+      // caller's line, so it gets the console instead.
+      if (remote) {
+        const int tty = ::open("/dev/tty", O_RDWR);
+        if (tty < 0) ::_exit(127);
+        ::dup2(tty, 0);
+        ::dup2(tty, 1);
+        ::dup2(tty, 2);
+      }
       ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }

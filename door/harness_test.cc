@@ -1,0 +1,230 @@
+// The door layer in a real program (door_testprog) run by the harness: the
+// local sysop on a pseudo-terminal, callers on a socket, pipes or a
+// pseudo-terminal, hang-ups of every kind, the hand-over and the error log.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "door/harness.h"
+#include "gamedb/config.h"
+#include "gamedb/testing.h"
+#include "gamedb/text_file.h"
+
+namespace starlane {
+namespace {
+
+using harness::LineKind;
+using harness::Program;
+using harness::SpawnOptions;
+using harness::StripAnsi;
+
+constexpr const char* kPrompt = "Command (L,P,N,T,W,S,H,E,Q)? ";
+
+class HarnessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteConfigFile(8, "5"); }
+
+  void WriteConfigFile(int bbsType, const std::string& idle) {
+    GameConfig config;
+    config.bbsType = bbsType;
+    config.idleTime = idle;
+    WriteConfig(dir_.Options(), config);
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_.File(name)) << text; }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(dir_.File(name)); }
+
+  SpawnOptions Options(LineKind line, std::vector<std::string> args = {}) {
+    SpawnOptions o;
+    o.program = DOOR_TESTPROG;
+    o.args = std::move(args);
+    o.directory = dir_.path();
+    o.line = line;
+    o.env = {{"LANG", "C"}, {"LC_ALL", ""}, {"SHELL", dir_.File("shell.sh")}};
+    return o;
+  }
+
+  // A DOOR32.SYS for a caller on standard I/O (or on descriptor `handle`).
+  void WriteDoor32(int handle = -1) {
+    Write("DOOR32.SYS", "2\r\n" + std::to_string(handle) +
+                            "\r\n38400\r\nTest BBS\r\n7\r\nJoe Bloggs\r\nJoey\r\n100\r\n30\r\n1\r\n1\r\n");
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(HarnessTest, TheLocalSysopOnAPseudoTerminal) {
+  Program p(Options(LineKind::kTerminal, {"/L"}));
+  auto& screen = p.Line();
+  ASSERT_TRUE(screen.WaitFor("Please input FIRST name? "));
+  screen.Send("joe\r");
+  ASSERT_TRUE(screen.WaitFor("Please input LAST name? "));
+  screen.Send("bloggs\r");
+  ASSERT_TRUE(screen.WaitFor("Welcome Joe Bloggs!"));
+  ASSERT_TRUE(screen.WaitFor(kPrompt));
+  // The status line on row 25, the scroll region above it.
+  EXPECT_NE(screen.Output().find("\x1b[1;24r"), std::string::npos);
+  EXPECT_NE(screen.Output().find("\x1b[25;1H"), std::string::npos);
+  EXPECT_NE(StripAnsi(screen.Output()).find("Local    8   Joe Bloggs"), std::string::npos);
+  EXPECT_NE(screen.Output().find("Starlane ][ 6.31"), std::string::npos);
+
+  screen.Send("P\r");
+  ASSERT_TRUE(screen.WaitFor("Password please: "));
+  screen.Send("secret\r");
+  ASSERT_TRUE(screen.WaitFor("Password of 6 characters"));
+  EXPECT_EQ(screen.Output().find("secret"), std::string::npos);
+  EXPECT_NE(screen.Output().find("******"), std::string::npos);
+
+  screen.Send("M;12;Y\r");
+  for (const char* echo : {"Echo [M]", "Echo [12]", "Echo [Y]"}) ASSERT_TRUE(screen.WaitFor(echo));
+
+  screen.Send("L\r");
+  ASSERT_TRUE(screen.WaitFor("[ENTER] to continue, [E] to end "));
+  screen.Send("e\r");
+  ASSERT_TRUE(screen.WaitFor("Listing done"));
+  EXPECT_EQ(screen.Output().find("Listing line 30"), std::string::npos);
+
+  screen.Send("Q\r");
+  ASSERT_TRUE(screen.WaitFor("Returning to DOS..."));
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_TRUE(Exists("ONLINE.CLR"));
+  EXPECT_FALSE(Exists("TOPTEN.TXT"));  // not written for a local session
+}
+
+TEST_F(HarnessTest, ATerminatingSignalRestoresTheTerminal) {
+  Program p(Options(LineKind::kTerminal, {"/L"}));
+  ASSERT_TRUE(p.Line().WaitFor("Please input FIRST name? "));
+  termios raw{};
+  ASSERT_EQ(tcgetattr(p.Line().Descriptor(), &raw), 0);
+  EXPECT_EQ(raw.c_lflag & ICANON, 0u);
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.WaitExit(), 128 + SIGTERM);
+  termios restored{};
+  ASSERT_EQ(tcgetattr(p.Line().Descriptor(), &restored), 0);
+  EXPECT_NE(restored.c_lflag & ICANON, 0u);
+  EXPECT_NE(restored.c_lflag & ECHO, 0u);
+  EXPECT_NE(p.Line().Output().find("\x1b[r"), std::string::npos);
+}
+
+TEST_F(HarnessTest, ACallerOnASocketWithTheSysopWatching) {
+  WriteDoor32();
+  Write("shell.sh", "#!/bin/sh\ntouch SHELL.RAN\necho SHELL RAN\n");
+  std::filesystem::permissions(dir_.File("shell.sh"), std::filesystem::perms::owner_all);
+  auto o = Options(LineKind::kSocket, {"3"});
+  o.console = true;
+  Program p(o);
+  auto& caller = p.Line();
+  auto& console = p.Console();
+  ASSERT_TRUE(caller.WaitFor("Welcome Joe Bloggs!"));
+  ASSERT_TRUE(caller.WaitFor(kPrompt));
+  ASSERT_TRUE(console.WaitFor("Node 3"));
+  ASSERT_TRUE(console.WaitFor("Welcome Joe Bloggs!"));  // snooping
+
+  // The caller's F2 is no sysop key: it is typed text.
+  caller.Send("\x1bOQ\r");
+  ASSERT_TRUE(caller.WaitFor("Echo [OQ]"));
+  EXPECT_FALSE(Exists("SHELL.RAN"));
+
+  // The sysop's F2 on the console runs the shell there.
+  console.Send("\x1bOQ");
+  ASSERT_TRUE(console.WaitFor("SHELL RAN"));
+  EXPECT_TRUE(Exists("SHELL.RAN"));
+  EXPECT_EQ(caller.Output().find("SHELL RAN"), std::string::npos);
+
+  caller.Send("Q\r");
+  ASSERT_TRUE(caller.WaitFor("Returning to Test BBS..."));
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_TRUE(Exists("TOPTEN.TXT"));
+  EXPECT_TRUE(Exists("ONLINE.CLR"));
+}
+
+TEST_F(HarnessTest, AnInheritedSocketIsTheCallersLine) {
+  WriteDoor32(5);
+  auto o = Options(LineKind::kSocket);
+  o.lineDescriptor = 5;
+  Program p(o);
+  ASSERT_TRUE(p.Line().WaitFor(kPrompt));
+  p.Line().Send("xyz\r");
+  ASSERT_TRUE(p.Line().WaitFor("Echo [xyz]"));
+  p.Line().Send("Q\r");
+  EXPECT_EQ(p.WaitExit(), 0);
+}
+
+TEST_F(HarnessTest, EveryKindOfHangUpEndsThroughTheExitPath) {
+  struct Case {
+    const char* name;
+    LineKind line;
+    bool doorSys;
+  } cases[] = {
+      {"closed socket", LineKind::kSocket, false},
+      {"end of file on a pipe", LineKind::kPipes, true},
+      {"pseudo-terminal hang-up (SIGHUP, EIO)", LineKind::kTerminal, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_.File("ONLINE.CLR"));
+    if (c.doorSys) {
+      WriteConfigFile(9, "5");
+      std::string lines = "COM0:STDIO\r\n38400\r\n8\r\n2\r\n";
+      for (int i = 5; i <= 52; ++i) {
+        lines += i == 10 ? "Joe Bloggs" : i == 19 ? "30" : i == 26 ? "7" : "x";
+        lines += "\r\n";
+      }
+      Write("DOOR.SYS", lines);
+    } else {
+      WriteConfigFile(8, "5");
+      WriteDoor32();
+    }
+    Program p(Options(c.line));
+    ASSERT_TRUE(p.Line().WaitFor(kPrompt)) << c.name;
+    p.Line().Close();
+    EXPECT_EQ(p.WaitExit(), 0) << c.name;
+    EXPECT_TRUE(Exists("ONLINE.CLR")) << c.name;  // the player's on-line mark was cleared
+  }
+}
+
+TEST_F(HarnessTest, TheKeyboardTimeOutLogsTheCallerOff) {
+  WriteConfigFile(8, "0.02");  // a little over a second
+  WriteDoor32();
+  Program p(Options(LineKind::kSocket));
+  ASSERT_TRUE(p.Line().WaitFor("KeyBoard timeout.. Logging you off!"));
+  EXPECT_EQ(p.WaitExit(), 0);
+}
+
+TEST_F(HarnessTest, TheHandOverStartsTheProgramAgainWithTheSameLine) {
+  WriteDoor32();
+  Program p(Options(LineKind::kSocket, {"2"}));
+  ASSERT_TRUE(p.Line().WaitFor(kPrompt));
+  p.Line().Send("H\r");
+  ASSERT_TRUE(p.Line().WaitFor("Handing over..."));
+  ASSERT_TRUE(p.Line().WaitFor("Welcome Joe Bloggs!"));
+  ASSERT_TRUE(p.Line().WaitFor(kPrompt));
+  p.Line().Send("Q\r");
+  EXPECT_EQ(p.WaitExit(), 0);
+}
+
+TEST_F(HarnessTest, AnUntrappedErrorIsLoggedAndEndsTheProgram) {
+  WriteDoor32();
+  Program p(Options(LineKind::kSocket));
+  ASSERT_TRUE(p.Line().WaitFor(kPrompt));
+  p.Line().Send("E\r");
+  EXPECT_EQ(p.WaitExit(), 1);
+  const auto log = ReadTextLines(dir_.File("ERRORS.DOR"));
+  ASSERT_TRUE(log);
+  EXPECT_EQ(*log, std::vector<std::string>{"Untrapped SL2(SUB1) Error>  62 Line>  1001"});
+  EXPECT_EQ(p.Line().Output().find("Untrapped"), std::string::npos);
+  EXPECT_NE(p.Errors().Output().find("Untrapped SL2(SUB1) Error>  62 Line>  1001"), std::string::npos);
+}
+
+TEST_F(HarnessTest, AMissingDropFileEndsWithItsName) {
+  WriteConfigFile(3, "5");
+  Program p(Options(LineKind::kPipes, {"4"}));
+  EXPECT_EQ(p.WaitExit(), 1);
+  EXPECT_NE(p.Errors().Output().find("\"DORINFO4.DEF\" not found!"), std::string::npos);
+  EXPECT_EQ(p.Line().Output(), "");
+}
+
+}  // namespace
+}  // namespace starlane
