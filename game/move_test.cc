@@ -6,8 +6,6 @@ namespace {
 
 class MoveTest : public PlayTest {
  protected:
-  static constexpr int kStart = 500;
-
   // A sector that is no warp of `from`, below `above` or not.
   int NotAWarpOf(int from, int low) {
     for (int s = low;; ++s) {
@@ -27,12 +25,12 @@ class MoveTest : public PlayTest {
     ADD_FAILURE() << "no warp into the Union";
     return {0, 0};
   }
-  // A warp of kStart that leads out of the Union.
+  // A warp of home_ that leads out of the Union.
   int Destination() {
     for (int slot = 0; slot < 6; ++slot) {
-      if (Warp(kStart, slot) > 7) return Warp(kStart, slot);
+      if (Warp(home_, slot) > 7) return Warp(home_, slot);
     }
-    ADD_FAILURE() << "sector " << kStart << " has no warp";
+    ADD_FAILURE() << "sector " << home_ << " has no warp";
     return 0;
   }
 };
@@ -46,7 +44,7 @@ TEST_F(MoveTest, AMoveAlongAWarpCostsOneTurn) {
   EXPECT_FALSE(Shows(screen, "turns left."));
   const PlayerRecord me = Me();
   EXPECT_EQ(me.Sector, to);
-  EXPECT_EQ(me.LastSector, kStart);
+  EXPECT_EQ(me.LastSector, home_);
   EXPECT_EQ(me.TurnsLeft, 99);
   EXPECT_TRUE(game_->reenter);
 }
@@ -54,9 +52,9 @@ TEST_F(MoveTest, AMoveAlongAWarpCostsOneTurn) {
 TEST_F(MoveTest, TheWarpListShowsEachWarpWithItsBlank) {
   std::string list;
   for (int slot = 0; slot < 6; ++slot) {
-    if (Warp(kStart, slot) <= 0) continue;
+    if (Warp(home_, slot) <= 0) continue;
     if (!list.empty()) list += ",";
-    list += NumberText(Warp(kStart, slot));
+    list += NumberText(Warp(home_, slot));
   }
   Answers({"2001"});
   ASSERT_TRUE(Run(MoveCommand));
@@ -71,7 +69,7 @@ TEST_F(MoveTest, MovesThatFailChargeNothing) {
     const char* message;  // nullptr: no message at all
   } cases[] = {
       {"no turns", 0, "", "I'm sorry but you don't have any turns left."},
-      {"not a warp", 100, std::to_string(NotAWarpOf(kStart, 8)), "You can't get there from here."},
+      {"not a warp", 100, std::to_string(NotAWarpOf(home_, 8)), "You can't get there from here."},
       {"beyond the galaxy but at most 2000", 100, "2000", "You can't get there from here."},
       {"2001", 100, "2001", nullptr},
       {"0", 100, "0", nullptr},
@@ -79,7 +77,7 @@ TEST_F(MoveTest, MovesThatFailChargeNothing) {
   };
   for (const auto& c : cases) {
     SetMe([&](PlayerRecord& p) {
-      p.Sector = kStart;
+      p.Sector = static_cast<std::int16_t>(home_);
       p.TurnsLeft = static_cast<std::int16_t>(c.turns);
     });
     game_->reenter = false;
@@ -91,7 +89,7 @@ TEST_F(MoveTest, MovesThatFailChargeNothing) {
     } else {
       EXPECT_FALSE(Shows(screen, "You can't get there")) << c.name;
     }
-    EXPECT_EQ(Me().Sector, kStart) << c.name;
+    EXPECT_EQ(Me().Sector, home_) << c.name;
     EXPECT_EQ(Me().TurnsLeft, c.turns) << c.name;
     EXPECT_FALSE(game_->reenter) << c.name;
   }
@@ -134,7 +132,7 @@ TEST_F(MoveTest, TurnsLeftAreReportedAtTenAndBelowSix) {
   } cases[] = {{12, false}, {11, true}, {10, false}, {7, false}, {6, true}, {1, true}};
   for (const auto& c : cases) {
     SetMe([&](PlayerRecord& p) {
-      p.Sector = kStart;
+      p.Sector = static_cast<std::int16_t>(home_);
       p.TurnsLeft = static_cast<std::int16_t>(c.before);
     });
     Answers({std::to_string(to)});
@@ -199,7 +197,7 @@ TEST_F(MoveTest, MinesSpareTheirLayerAndTeamMatesOfATeamMine) {
   };
   for (const auto& c : cases) {
     SetMe([&](PlayerRecord& p) {
-      p.Sector = kStart;
+      p.Sector = static_cast<std::int16_t>(home_);
       p.Team = static_cast<std::int16_t>(c.team);
       p.Holds = 20;
     });

@@ -91,9 +91,18 @@ class ScriptWaiter : public Waiter {
   DoorSession* session_;
 };
 
+// A temporary directory removed at the end of the test program.
+struct TemporaryGalaxy {
+  std::filesystem::path path;
+  ~TemporaryGalaxy() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
 // The galaxy SLRI made for this test run, made once.
 inline const std::filesystem::path& MasterGalaxy() {
-  static const std::filesystem::path dir = [] {
+  static const TemporaryGalaxy galaxy{[] {
     std::string pattern = (std::filesystem::temp_directory_path() / "starlane-galaxy-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     const std::filesystem::path path = pattern;
@@ -105,8 +114,8 @@ inline const std::filesystem::path& MasterGalaxy() {
                                 "ASAN_OPTIONS=verify_asan_link_order=0 '" STARLANE_BIN_DIR "/SLRI' >slri.log 2>&1";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("SLRI failed; see " + path.string());
     return path;
-  }();
-  return dir;
+  }()};
+  return galaxy.path;
 }
 
 // One game directory per test, copied from the master galaxy, with one
@@ -142,7 +151,8 @@ class PlayTest : public ::testing::Test {
     game_->player = kPlayer;
     game_->playerName = "Tester";
     session_.playerName = "Tester";
-    MakePlayer(kPlayer, "Tester", 500);
+    home_ = HomeSector();
+    MakePlayer(kPlayer, "Tester", home_);
     RebuildLocations(*game_);
   }
 
@@ -151,6 +161,19 @@ class PlayTest : public ::testing::Test {
     game_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+  }
+
+  // The player's sector: one beyond sector 400, not the Cabal's home, with a
+  // warp out of the Union. The layout differs from galaxy to galaxy.
+  int HomeSector() {
+    for (int s = 400; s <= game_->SectorCount(); ++s) {
+      if (s == game_->general.CabalHQ) continue;
+      for (int slot = 0; slot < 6; ++slot) {
+        if (Warp(s, slot) > 7) return s;
+      }
+    }
+    ADD_FAILURE() << "no home sector";
+    return 400;
   }
 
   // A player in `record` with a standard ship in `sector`.
@@ -208,6 +231,16 @@ class PlayTest : public ::testing::Test {
     return plain;
   }
 
+  // The first sector beyond the Union whose port is of class 0 (`dock`) or a trading port.
+  int PortSector(bool dock) {
+    for (int s = 8; s <= game_->SectorCount(); ++s) {
+      const int port = Data().GetSector(s).Port;
+      if (port > 0 && (Data().GetPort(port).Class == 0) == dock) return s;
+    }
+    ADD_FAILURE() << "no such port";
+    return 0;
+  }
+
   GameData& Data() { return game_->data; }
   PlayerRecord Me() { return Data().GetPlayer(kPlayer); }
   void SetMe(const std::function<void(PlayerRecord&)>& change) { Data().UpdatePlayer(kPlayer, change); }
@@ -215,6 +248,7 @@ class PlayTest : public ::testing::Test {
   int Warp(int sector, int slot) const { return game_->warps[static_cast<std::size_t>(sector)][static_cast<std::size_t>(slot)]; }
 
   std::filesystem::path dir_;
+  int home_ = 0;  // the player's sector at the start
   DoorSession session_;
   ScriptedLine* line_ = nullptr;
   std::unique_ptr<Game> game_;
