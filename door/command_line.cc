@@ -220,6 +220,7 @@ void StartDoorSession(DoorSession& session, const std::vector<std::string>& args
     }
   });
   ApplyConfig(session, config);
+  session.config = config;
 
   if (session.localOption != -1) ReadDropFile(session);
   if (session.bbsGraphics >= 1) session.graphics = -1;

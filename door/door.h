@@ -171,6 +171,7 @@ struct DoorSession {
   std::string playerName;       // the player's game name (set by the game)
 
   // --- the run ---
+  GameConfig config;                     // SL2.DAT as StartDoorSession read it
   std::string gameDirectory = ".";
   std::vector<std::string> commandArgs;  // the command line after the name
   std::string programDirectory;          // where this program's binary lives

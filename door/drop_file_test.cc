@@ -284,13 +284,20 @@ TEST(Door32Test, TheCommTypeAndHandleChooseTheLine) {
   }
 }
 
-TEST(Door32Test, TheInformationFileMayNameTheDropFilesDirectory) {
+TEST(Door32Test, TheInformationFileMayNameTheDropFileOrItsDirectory) {
   Reader r(8);
   std::filesystem::create_directory(r.dir.File("node3"));
   std::filesystem::copy_file(std::string(DOOR_TESTDATA) + "/door32_stdio.sys", r.dir.File("node3/DOOR32.SYS"));
   r.s().bbsInfoFile = "node3";
   EXPECT_FALSE(r.Read());
   EXPECT_EQ(r.s().timeAllowed, 75 * 60);
+
+  Reader path(8);
+  std::filesystem::create_directory(path.dir.File("node4"));
+  std::filesystem::copy_file(std::string(DOOR_TESTDATA) + "/door32_socket.sys", path.dir.File("node4/door32.sys"));
+  path.s().bbsInfoFile = path.dir.File("node4/door32.sys");
+  EXPECT_FALSE(path.Read());
+  EXPECT_EQ(path.s().lineHandle, 5);
 }
 
 TEST(DoorSysTest, ThePortLineChoosesTheLine) {

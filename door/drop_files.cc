@@ -439,13 +439,16 @@ void ReadPhoenix(DoorSession& session) {
 
 constexpr long long kMinutesInADay = 1440;
 
-// The drop file of types 8 and 9: in the directory that SL2.DAT's
-// information file names, when it names one, else in the game directory.
+// The drop file of types 8 and 9: SL2.DAT's information file when it is
+// that file (a path ending in its name), inside it when it names a
+// directory, else the name in the game directory.
 std::string ModernDropName(const DoorSession& session, const char* name) {
   std::error_code ec;
-  const std::filesystem::path dir(session.bbsInfoFile);
-  const std::filesystem::path full = dir.is_relative() ? std::filesystem::path(session.gameDirectory) / dir : dir;
-  if (!session.bbsInfoFile.empty() && std::filesystem::is_directory(full, ec)) return (dir / name).string();
+  const std::filesystem::path given(session.bbsInfoFile);
+  const std::filesystem::path full = given.is_relative() ? std::filesystem::path(session.gameDirectory) / given : given;
+  if (session.bbsInfoFile.empty()) return name;
+  if (std::filesystem::is_directory(full, ec)) return (given / name).string();
+  if (ToUpper(given.filename().string()) == name) return session.bbsInfoFile;
   return name;
 }
 

@@ -76,7 +76,7 @@ int RunDoorProgram(DoorSession& session, DoorProgram program, int argc, char** a
       UntrappedError(session, e.code(), TrapLocationOf(e));
     } catch (const std::exception& e) {
       session.hooks = {};
-      LocalNotice(session, std::string("SL2 stopped: ") + e.what());
+      LocalNotice(session, std::string("Stopped by an unexpected error: ") + e.what());
       exit.status = 1;
     }
   } catch (const DoorExit& e) {
