@@ -55,12 +55,15 @@ inline double& TestSeconds() {
   return seconds;
 }
 
+// Today's date, read from the system clock the first time (before the test
+// clock is installed).
+inline const ClockReading& TestToday() {
+  static const ClockReading today = ReadClock();
+  return today;
+}
+
 inline ClockReading TestClockNow() {
-  static const ClockReading today = [] {
-    SetTestClock(nullptr);
-    return ReadClock();
-  }();
-  ClockReading now = today;
+  ClockReading now = TestToday();
   const long long ms = static_cast<long long>(TestSeconds() * 1000);
   now.hour = static_cast<int>(ms / 3600000);
   now.minute = static_cast<int>(ms / 60000 % 60);
@@ -130,6 +133,8 @@ class PlayTest : public ::testing::Test {
     dir_ = pattern;
     std::filesystem::copy(MasterGalaxy(), dir_);
     TestSeconds() = 12 * 3600;
+    SetTestClock(nullptr);
+    TestToday();
     SetTestClock(TestClockNow);
     SeedRandom(1);
 
@@ -141,6 +146,7 @@ class PlayTest : public ::testing::Test {
     session_.localMode = 0;
     session_.directExit = 1;
     session_.gameDirectory = dir_.string();
+    session_.sessionDeadline = TestSeconds() + 1800;  // 30 minutes
 
     game_ = std::make_unique<Game>(session_);
     game_->files.directory = dir_.string();
