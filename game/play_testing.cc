@@ -1,0 +1,252 @@
+#include "game/play_testing.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "gamedb/clock.h"
+#include "gamedb/text.h"
+
+namespace starlane::testing {
+namespace fs = std::filesystem;
+namespace {
+
+using namespace std::chrono;
+
+constexpr auto kBaseDay = sys_days{year{2030} / March / 10};
+
+std::string BinPath(const std::string& program) {
+  const std::string path = std::string(STARLANE_BIN_DIR) + "/" + program;
+  if (!fs::exists(path)) throw std::runtime_error(path + " is not built: the game's tests need the real program");
+  return path;
+}
+
+std::string FaketimePath() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (fs::exists(dir + "/faketime")) return dir + "/faketime";
+  }
+  throw std::runtime_error("faketime is not installed: the game's tests move days with it");
+}
+
+// Every program of the tests: the fake clock, plain CP437 output, and the
+// sanitizer's runtime content to follow the clock library that is preloaded.
+harness::SpawnOptions Spawn(const std::string& directory, int day, const std::string& program,
+                            std::vector<std::string> args) {
+  harness::SpawnOptions o;
+  o.program = FaketimePath();
+  o.args = {"-f", FakeTime(day), program};
+  o.args.insert(o.args.end(), args.begin(), args.end());
+  o.directory = directory;
+  o.env = {{"LC_ALL", "C"}, {"LANG", "C"}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  return o;
+}
+
+std::string MakeTempDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "sl2test.XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+// Runs the real SLRI in `directory` with the answers of a normal set-up.
+void RunInitializer(const std::string& directory, const GalaxyOptions& options) {
+  for (const auto& entry : fs::directory_iterator(STARLANE_DATA_DIR)) {
+    fs::copy_file(entry.path(), fs::path(directory) / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  const std::vector<std::string> answers = {
+      "y", "editor secret", std::to_string(options.players), "SL2RANK.DAT", "5", options.aliases ? "Y" : "N", "30",
+      "8", "DOOR32.SYS",    "Y",                              "N"};
+  harness::SpawnOptions o = Spawn(directory, 0, BinPath("SLRI"), {});
+  o.line = harness::LineKind::kPipes;
+  harness::Program slri(o);
+  std::string input;
+  for (const std::string& a : answers) input += a + "\n";
+  slri.Line().Send(input);
+  const auto status = slri.WaitExit();
+  if (status != 0) throw std::runtime_error("SLRI failed: " + slri.Line().Output() + slri.Errors().Output());
+}
+
+// The galaxies made so far, one per kind of options; removed at the end.
+struct Templates {
+  std::map<std::pair<int, bool>, std::string> made;
+  ~Templates() {
+    std::error_code ec;
+    for (const auto& [key, directory] : made) fs::remove_all(directory, ec);
+  }
+};
+
+// One galaxy per kind of options, copied for each test.
+const std::string& Template(const GalaxyOptions& options) {
+  static Templates templates;
+  auto& directory = templates.made[{options.players, options.aliases}];
+  if (directory.empty()) {
+    directory = MakeTempDirectory();
+    RunInitializer(directory, options);
+  }
+  return directory;
+}
+
+}  // namespace
+
+std::string FakeTime(int day) {
+  const year_month_day d{kBaseDay + days{day}};
+  char text[64];
+  std::snprintf(text, sizeof text, "@%04d-%02u-%02u 12:00:00", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  return text;
+}
+
+GameDirectory::GameDirectory(const GalaxyOptions& options) : path_(MakeTempDirectory()) {
+  fs::copy(Template(options), path_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+GameDirectory::~GameDirectory() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+FileOptions GameDirectory::Files() const {
+  FileOptions files;
+  files.directory = path_;
+  return files;
+}
+
+int GameDirectory::Today(int day) const {
+  const year_month_day d{kBaseDay + days{day}};
+  ClockReading now;
+  now.year = static_cast<int>(d.year());
+  now.month = static_cast<int>(static_cast<unsigned>(d.month()));
+  now.day = static_cast<int>(static_cast<unsigned>(d.day()));
+  now.hour = 12;
+  return DayNumber(now, Data().GetGeneral().StartYear);
+}
+
+void GameDirectory::ChangePlayer(int record, const std::function<void(PlayerRecord&)>& change) const {
+  Data().UpdatePlayer(record, change);
+}
+
+void GameDirectory::ChangeSector(int sector, const std::function<void(SectorRecord&)>& change) const {
+  Data().UpdateSector(sector, change);
+}
+
+void GameDirectory::ChangeGeneral(const std::function<void(GeneralRecord&)>& change) const {
+  Data().UpdateGeneral(change);
+}
+
+void GameDirectory::ChangeConfig(const std::function<void(GameConfig&)>& change) const {
+  GameConfig config;
+  ReadConfig(Files(), config);
+  change(config);
+  WriteConfig(Files(), config);
+}
+
+void GameDirectory::AddPlayer(int record, const std::string& name, int lastDay) const {
+  ChangePlayer(record, [&](PlayerRecord& p) {
+    p.Name = name;
+    p.NameLength = static_cast<std::int16_t>(name.size());
+    p.LastDayOn = static_cast<std::int16_t>(lastDay);
+    p.TurnsLeft = 30;
+    p.Sector = 1;
+    p.LastSector = 2;
+    p.Fighters = 20;
+    p.Holds = 20;
+    p.Credits = 200;
+  });
+}
+
+void GameDirectory::WriteDoor32(const std::string& name, bool sysop, bool ansi) const {
+  const std::vector<std::string> lines = {
+      "2", "-1", "38400", "Test Board", sysop ? "1" : "7", name, name, "100", "60", ansi ? "1" : "0", "1"};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  WriteFile("DOOR32.SYS", text);
+}
+
+std::string GameDirectory::ReadFile(const std::string& name) const {
+  std::ifstream in(fs::path(path_) / name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void GameDirectory::WriteFile(const std::string& name, const std::string& text) const {
+  std::ofstream(fs::path(path_) / name, std::ios::binary) << text;
+}
+
+bool GameDirectory::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+
+Visit::Visit(const GameDirectory& game, const VisitOptions& options) {
+  std::vector<std::string> args;
+  if (options.local) args.push_back("/L");
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  const std::string program = options.program.empty() ? BinPath("SL2") : options.program;
+  harness::SpawnOptions o = Spawn(game.Path(), options.day, program, args);
+  o.line = options.local ? harness::LineKind::kTerminal : harness::LineKind::kSocket;
+  program_ = std::make_unique<harness::Program>(o);
+  if (!options.local) return;
+  Answer("Please input FIRST name? ", options.first);
+  Answer("Please input LAST name? ", options.last);
+}
+
+// Answers a paging prompt that has come since the last one with Enter, so
+// that tests wait for texts whatever the length of the screens before them.
+void Visit::ContinuePages(const std::string& shown) {
+  static constexpr std::string_view kPaging = "[ENTER] to continue, [E] to end ";
+  for (auto at = shown.find(kPaging, pages_); at != std::string::npos; at = shown.find(kPaging, pages_)) {
+    pages_ = at + kPaging.size();
+    Screen().Send("\r");
+  }
+}
+
+bool Visit::See(const std::string& text) {
+  const auto deadline = steady_clock::now() + harness::kDefaultTimeout;
+  while (true) {
+    const std::string shown = Shown();
+    ContinuePages(shown);
+    const auto at = shown.find(text, seen_);
+    if (at != std::string::npos) {
+      seen_ = at + text.size();
+      return true;
+    }
+    if (steady_clock::now() >= deadline) return false;
+    if (program_->Exited()) {
+      program_->Pump(0);
+      if (Shown().find(text, seen_) == std::string::npos) return false;
+      continue;
+    }
+    program_->Pump(50);
+  }
+}
+
+void Visit::Type(const std::string& answer) { Screen().Send(answer + "\r"); }
+
+bool Visit::Answer(const std::string& text, const std::string& answer) {
+  if (!See(text)) return false;
+  Type(answer);
+  return true;
+}
+
+std::optional<int> Visit::Exit() { return program_->WaitExit(); }
+
+std::string Visit::Shown() { return harness::StripAnsi(Screen().Output()); }
+
+const std::string& Visit::Raw() { return Screen().Output(); }
+
+std::string MissingInOrder(const std::string& text, const std::vector<std::string>& lines) {
+  std::size_t from = 0;
+  for (const std::string& line : lines) {
+    const auto at = text.find(line, from);
+    if (at == std::string::npos) return line;
+    from = at + line.size();
+  }
+  return "";
+}
+
+}  // namespace starlane::testing

@@ -1,0 +1,124 @@
+// Helpers of the tests that play the real SL2: a game directory with a galaxy
+// made by the real SLRI, the records read and changed through gamedb, and
+// one visit of SL2 on the door harness, as the local sysop (a
+// pseudo-terminal) or as a remote caller (DOOR32.SYS and a socket).
+//
+// Every program runs under faketime at a fixed day, so that the tests can
+// move days: Day(0) is the day the galaxy was made.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/harness.h"
+#include "gamedb/config.h"
+#include "gamedb/game_data.h"
+
+namespace starlane::testing {
+
+struct GalaxyOptions {
+  int players = 10;
+  bool aliases = false;
+};
+
+inline GalaxyOptions WithAliases(int players = 10) {
+  GalaxyOptions o;
+  o.players = players;
+  o.aliases = true;
+  return o;
+}
+
+// A temporary game directory; removed with the object.
+class GameDirectory {
+ public:
+  explicit GameDirectory(const GalaxyOptions& options = {});
+  ~GameDirectory();
+  GameDirectory(const GameDirectory&) = delete;
+  GameDirectory& operator=(const GameDirectory&) = delete;
+
+  const std::string& Path() const { return path_; }
+  FileOptions Files() const;
+  GameData Data() const { return GameData::Open(Files()); }
+  // The day number SL2 computes on `day` days after the galaxy was made.
+  int Today(int day = 0) const;
+
+  PlayerRecord Player(int record) const { return Data().GetPlayer(record); }
+  void ChangePlayer(int record, const std::function<void(PlayerRecord&)>& change) const;
+  void ChangeSector(int sector, const std::function<void(SectorRecord&)>& change) const;
+  void ChangeGeneral(const std::function<void(GeneralRecord&)>& change) const;
+  void ChangeConfig(const std::function<void(GameConfig&)>& change) const;
+  // A player in use with a ship, as a log-on leaves one.
+  void AddPlayer(int record, const std::string& name, int lastDay) const;
+
+  // DOOR32.SYS for a remote caller on standard I/O.
+  void WriteDoor32(const std::string& name, bool sysop, bool ansi) const;
+
+  std::string ReadFile(const std::string& name) const;
+  void WriteFile(const std::string& name, const std::string& text) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// "@2030-03-10 12:00:00" shifted by `day` days: the fake clock of a run.
+std::string FakeTime(int day);
+
+struct VisitOptions {
+  bool local = true;       // the sysop at the keyboard (/L) or a caller on DOOR32.SYS
+  int day = 0;             // days after the galaxy was made
+  std::string first = "John";
+  std::string last = "Smith";
+  std::vector<std::string> args;  // more SL2 options
+  std::string program;     // empty = the SL2 that was built
+};
+
+inline VisitOptions OnDay(int day) {
+  VisitOptions o;
+  o.day = day;
+  return o;
+}
+
+// A caller from the BBS (DOOR32.SYS, written by GameDirectory::WriteDoor32).
+inline VisitOptions Caller() {
+  VisitOptions o;
+  o.local = false;
+  return o;
+}
+
+// One run of SL2. Texts are matched on the output with the ANSI sequences and
+// CRs removed, in order: each See() starts after the previous match. The
+// paging prompt is answered with Enter while a text is awaited.
+class Visit {
+ public:
+  Visit(const GameDirectory& game, const VisitOptions& options = {});
+
+  // Waits for `text`; false (with the output so far in the failure message of
+  // the caller's EXPECT) when it does not come.
+  bool See(const std::string& text);
+  // Types an answer and Enter.
+  void Type(const std::string& answer);
+  // Waits for `text`, then answers.
+  bool Answer(const std::string& text, const std::string& answer);
+  // The exit status.
+  std::optional<int> Exit();
+  // Everything shown so far, plain, and as sent.
+  std::string Shown();
+  const std::string& Raw();
+
+ private:
+  harness::Channel& Screen() { return program_->Line(); }
+  void ContinuePages(const std::string& shown);
+  std::unique_ptr<harness::Program> program_;
+  std::size_t seen_ = 0;
+  std::size_t pages_ = 0;
+};
+
+// The texts of `lines`, in order, within `text`; the first missing one, or
+// empty when all are there.
+std::string MissingInOrder(const std::string& text, const std::vector<std::string>& lines);
+
+}  // namespace starlane::testing
