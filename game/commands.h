@@ -24,10 +24,8 @@ void EditorHandover(Game& game);
 
 // --- movement, combat, ports ---
 void MoveCommand(Game& game);                       // M
-// Hostile fighters in the sector: one command of the attack prompt. Returns
-// with `reenter` set when the sector-entry check is to run again (it then
-// calls the prompt again while hostile fighters remain); without it play goes
-// on in the main command loop.
+// Hostile fighters in the sector: one command of the attack prompt. The
+// sector-entry check calls it again while hostile fighters remain.
 void AttackPrompt(Game& game);
 void FightersCommand(Game& game);                   // F
 [[noreturn]] void ShipDestroyed(Game& game);        // records the death, logs off
