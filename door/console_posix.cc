@@ -19,7 +19,6 @@ namespace starlane {
 namespace {
 
 constexpr const char* kScreenSetUp = "\x1b[2J\x1b[1;24r\x1b[H";
-constexpr const char* kScreenReset = "\x1b[r\x1b[0m\x1b[25;1H\r\n";
 
 class PosixConsole : public LocalConsole {
  public:
@@ -98,9 +97,8 @@ class PosixConsole : public LocalConsole {
 
   void Leave() {
     if (tty_ && slot_ >= 0) {
-      buffer_ += kScreenReset;
       Flush();
-      posix::Restore(slot_);
+      posix::Restore(slot_);  // also resets the scroll region
       slot_ = -1;
     }
   }

@@ -31,7 +31,8 @@ void RestoreSlot(Saved& s) {
   if (s.hasSettings) ::tcsetattr(s.fd, TCSANOW, &s.settings);
   ::fcntl(s.fd, F_SETFL, s.flags);
   if (s.resetScreen) {
-    static const char kReset[] = "\x1b[r\x1b[0m\r\n";
+    // Whole screen scrolls again; the cursor goes below everything shown.
+    static const char kReset[] = "\x1b[r\x1b[0m\x1b[999;1H\r\n";
     [[maybe_unused]] auto n = ::write(s.fd, kReset, sizeof kReset - 1);
   }
 }
