@@ -21,20 +21,6 @@ bool Quit(Visit& v) {
          v.Exit() == 0;
 }
 
-// The last line of a text file that holds text, without its trailing blanks.
-std::string LastLine(const std::string& file) {
-  std::string last;
-  std::size_t start = 0;
-  while (start < file.size()) {
-    std::size_t end = file.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = file.size();
-    const std::string line = TrimRight(file.substr(start, end - start));
-    if (!line.empty()) last = line;
-    start = end + 1;
-  }
-  return last;
-}
-
 // A visit that has ended on its own: the last text and a clean exit.
 bool EndsWith(Visit& v, const std::string& text) { return v.See(text) && v.See("Returning to DOS...") && v.Exit() == 0; }
 
@@ -67,8 +53,8 @@ TEST(LogOn, NewPlayerFirstVisit) {
             "")
       << v.Shown();
   // The plain opening screen (no ANSI yet) and the plain closing screen.
-  EXPECT_NE(v.Shown().find(LastLine(game.ReadFile("SLOPENG.DAT"))), std::string::npos);
-  EXPECT_NE(v.Shown().find(LastLine(game.ReadFile("SLCLOSEG.DAT"))), std::string::npos);
+  EXPECT_NE(v.Shown().find(game.LastLineOf("SLOPENG.DAT")), std::string::npos);
+  EXPECT_NE(v.Shown().find(game.LastLineOf("SLCLOSEG.DAT")), std::string::npos);
 
   const PlayerRecord p = game.Player(kPlayer);
   EXPECT_EQ(TrimRight(p.Name), "John Smith");

@@ -176,6 +176,20 @@ std::string GameDirectory::ReadFile(const std::string& name) const {
   return text.str();
 }
 
+std::string GameDirectory::LastLineOf(const std::string& name) const {
+  const std::string file = ReadFile(name);
+  std::string last;
+  std::size_t start = 0;
+  while (start < file.size()) {
+    std::size_t end = file.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = file.size();
+    const std::string line = TrimRight(harness::StripAnsi(file.substr(start, end - start)));
+    if (!line.empty()) last = line;
+    start = end + 1;
+  }
+  return last;
+}
+
 void GameDirectory::WriteFile(const std::string& name, const std::string& text) const {
   std::ofstream(fs::path(path_) / name, std::ios::binary) << text;
 }

@@ -57,6 +57,10 @@ class GameDirectory {
   void WriteDoor32(const std::string& name, bool sysop, bool ansi) const;
 
   std::string ReadFile(const std::string& name) const;
+  // The last line of a text file that holds more than blanks, without its
+  // ANSI sequences and trailing blanks (a line of a screen to look for in
+  // the output).
+  std::string LastLineOf(const std::string& name) const;
   void WriteFile(const std::string& name, const std::string& text) const;
   bool Exists(const std::string& name) const;
 

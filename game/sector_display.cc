@@ -16,6 +16,8 @@ namespace {
 constexpr int kShipRow = 13;
 constexpr int kShipRows = 4;
 constexpr std::size_t kPanelWidth = 36;
+// The panel's frame stands in column 80: a port or planet name is cut there.
+constexpr int kPanelEdge = 79;
 
 std::string At(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
@@ -47,7 +49,7 @@ void ShowPort(Game& game, const SectorRecord& sector) {
     if (port.Class > 0) text += ", class" + NumberText(port.Class) + "    ";
   }
   if (game.AnsiOn()) {
-    SendText(session, Blanked(8, 50, 22) + text);
+    SendText(session, Blanked(8, 50, 22) + Cut(text, kPanelEdge - 50 + 1));
   } else {
     SendLine(session, "Ports: " + text);
   }
@@ -58,7 +60,7 @@ void ShowPlanet(Game& game, const SectorRecord& sector) {
   const bool planet = game.data.Map().IsPlanet(sector.Planet);
   const std::string name = planet ? game.data.GetPlanet(sector.Planet).TrimmedName() : "";
   if (game.AnsiOn()) {
-    SendText(session, Blanked(9, 52, 20) + name);
+    SendText(session, Blanked(9, 52, 20) + Cut(name, kPanelEdge - 52 + 1));
   } else if (planet) {
     SendLine(session, "Planet: " + name);
   }
