@@ -361,6 +361,19 @@ TEST(PlayLoop, QuitAsksFirst) {
   }
 }
 
+// The player is marked on line while playing; every way out clears it.
+TEST(PlayLoop, OnLineMarkWhilePlaying) {
+  GameDirectory game;
+  game.AddPlayer(kPlayer, "John Smith", game.Today());
+  game.WriteDoor32("John Smith", false, false);
+  Visit v(game, Caller());
+  ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+  EXPECT_EQ(game.Player(kPlayer).OnLine, -1);
+  v.HangUp();
+  EXPECT_TRUE(v.Exit().has_value());
+  EXPECT_EQ(game.Player(kPlayer).OnLine, 0) << "the exit after a lost carrier clears the mark";
+}
+
 // A directory with a copy of SL2 and stand-ins for SLMAINT and SLEDIT that
 // note how they were started, as SL2 finds them beside itself.
 class ProgramDirectory {

@@ -107,6 +107,8 @@ class Visit {
   void Type(const std::string& answer);
   // Waits for `text`, then answers.
   bool Answer(const std::string& text, const std::string& answer);
+  // The caller hangs up.
+  void HangUp() { Screen().Close(); }
   // The exit status.
   std::optional<int> Exit();
   // Everything shown so far, plain, and as sent.
