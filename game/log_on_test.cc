@@ -92,6 +92,8 @@ TEST(LogOn, SameDayAndNextDay) {
   EXPECT_EQ(tomorrow.Shown().find("You have been on today."), std::string::npos);
   EXPECT_EQ(game.Player(kPlayer).LastDayOn, game.Today(1));
   EXPECT_EQ(game.Player(kPlayer).TurnsLeft, 30);
+  EXPECT_NE(game.ReadFile("SLMESG.DAT").find(" 03-11-2030 John Smith(2): Logged on\r\n"), std::string::npos)
+      << game.ReadFile("SLMESG.DAT");
 }
 
 // Refused players leave at once and their record stays as it was.

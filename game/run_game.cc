@@ -79,9 +79,8 @@ void RunGame(Game& game) {
   ReseedFromClock();
   StartDoorSession(session, session.commandArgs);
 
-  // StartDoorSession has read SL2.DAT (and reported a missing one); the game
-  // keeps its own copy of the items it decides by.
-  ReadConfig(FileOptions{session.gameDirectory, false, nullptr}, game.config);
+  // SL2.DAT as the start-up read it (the defaults when it is missing).
+  game.config = session.config;
   game.files = GameFiles(session, game.config.IsNetwork());
   if (session.ShowsLocally()) ShowStatusLine(session);
 
