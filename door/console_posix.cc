@@ -139,6 +139,15 @@ bool SameDevice(int a, int b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// True when `fd` is this process's controlling terminal. A descriptor opened
+// through /dev/tty reports the device of /dev/tty itself, so comparing
+// devices cannot tell; the terminal's session can.
+bool IsControllingTerminal(int fd) {
+  if (::isatty(fd) == 0) return false;
+  const pid_t session = ::tcgetsid(fd);
+  return session != -1 && session == ::getsid(0);
+}
+
 }  // namespace
 
 std::unique_ptr<LocalConsole> MakeLocalConsole(bool localSession, const std::vector<int>& lineDescriptors) {
@@ -146,7 +155,7 @@ std::unique_ptr<LocalConsole> MakeLocalConsole(bool localSession, const std::vec
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   for (int line : lineDescriptors) {
-    if (line >= 0 && SameDevice(fd, line)) {
+    if (line >= 0 && (SameDevice(fd, line) || IsControllingTerminal(line))) {
       ::close(fd);
       return nullptr;  // the caller's line is the only terminal: no console
     }

@@ -141,6 +141,29 @@ TEST_F(HarnessTest, ACallerOnASocketWithTheSysopWatching) {
   EXPECT_TRUE(Exists("ONLINE.CLR"));
 }
 
+TEST_F(HarnessTest, ACallerOnTheDoorsOwnTerminalGetsEveryLineOnce) {
+  // A BBS that runs the door in a pseudo-terminal: the line is also the
+  // controlling terminal, so there is no separate console to echo to.
+  WriteDoor32();
+  Program p(Options(LineKind::kTerminal, {"3"}));
+  auto& caller = p.Line();
+  ASSERT_TRUE(caller.WaitFor(kPrompt));
+  caller.Send("xyz\r");
+  ASSERT_TRUE(caller.WaitFor("Echo [xyz]")) << StripAnsi(caller.Output());
+  ASSERT_TRUE(caller.WaitFor(kPrompt));
+  const std::string screen = StripAnsi(caller.Output());
+  auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Welcome Joe Bloggs!"), 1u) << screen;
+  EXPECT_EQ(count("Echo [xyz]"), 1u) << screen;
+  EXPECT_EQ(screen.find("Node 3"), std::string::npos) << "a status line was drawn on the caller's screen";
+  caller.Send("Q\r");
+  EXPECT_EQ(p.WaitExit(), 0);
+}
+
 TEST_F(HarnessTest, AnInheritedSocketIsTheCallersLine) {
   WriteDoor32(5);
   auto o = Options(LineKind::kSocket);
