@@ -10,30 +10,14 @@
 namespace starlane {
 namespace {
 
-// Splits the text into items: an item ends at a comma or a line end; blanks
-// around it are dropped; a quoted item runs to its closing quote.
+// The items of the whole file, line by line.
 std::vector<std::string> SplitItems(const std::string& text) {
   std::vector<std::string> items;
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
-    std::string item;
-    if (i < n && text[i] == '"') {
-      std::size_t close = text.find('"', i + 1);
-      if (close == std::string::npos) close = n;
-      item = text.substr(i + 1, close - i - 1);
-      i = close < n ? close + 1 : n;
-      while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') ++i;
-    } else {
-      std::size_t end = i;
-      while (end < n && text[end] != ',' && text[end] != '\n' && text[end] != '\r') ++end;
-      item = TrimRight(text.substr(i, end - i));
-      i = end;
-    }
-    if (i < n && text[i] == '\r') ++i;
-    if (i < n && (text[i] == ',' || text[i] == '\n')) ++i;
-    items.push_back(item);
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (std::string& item : SplitInputItems(line)) items.push_back(std::move(item));
   }
   return items;
 }

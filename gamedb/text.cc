@@ -1,5 +1,6 @@
 #include "gamedb/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +60,34 @@ std::string PadText(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
   out.resize(width, ' ');
   return out;
+}
+
+std::vector<std::string> SplitInputItems(std::string_view line) {
+  auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  std::vector<std::string> items;
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (true) {
+    while (i < n && isBlank(line[i])) ++i;
+    std::string item;
+    if (i < n && line[i] == '"') {
+      std::size_t close = line.find('"', i + 1);
+      if (close == std::string_view::npos) close = n;
+      item = std::string(line.substr(i + 1, close - i - 1));
+      i = close < n ? close + 1 : n;
+      while (i < n && line[i] != ',') ++i;
+    } else {
+      std::size_t end = std::min(line.find(',', i), n);
+      std::size_t last = end;
+      while (last > i && isBlank(line[last - 1])) --last;
+      item = std::string(line.substr(i, last - i));
+      i = end;
+    }
+    items.push_back(std::move(item));
+    if (i >= n) break;
+    ++i;  // the comma
+  }
+  return items;
 }
 
 double LeadingNumber(std::string_view text) {

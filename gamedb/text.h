@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gamedb/clock.h"
 
@@ -25,6 +26,11 @@ std::string ToUpper(std::string_view text);
 
 // Cuts `text` to `width` or pads it with blanks to `width`.
 std::string PadText(std::string_view text, std::size_t width);
+
+// The items of one line of a comma-separated data file: split at commas
+// outside quotes; a quoted item loses its quotes, an unquoted one the blanks
+// around it. An empty line is one empty item.
+std::vector<std::string> SplitInputItems(std::string_view line);
 
 // The value of the leading number of `text` (leading blanks skipped), as the
 // numeric value of an answer: 0 when it starts with no number.

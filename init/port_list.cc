@@ -15,34 +15,6 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-// The items of one line: split at commas outside quotes; a quoted item loses
-// its quotes, an unquoted one its surrounding blanks.
-std::vector<std::string> LineItems(const std::string& line) {
-  std::vector<std::string> items;
-  std::size_t i = 0;
-  const std::size_t n = line.size();
-  while (true) {
-    while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
-    std::string item;
-    if (i < n && line[i] == '"') {
-      std::size_t close = line.find('"', i + 1);
-      if (close == std::string::npos) close = n;
-      item = line.substr(i + 1, close - i - 1);
-      i = close < n ? close + 1 : n;
-      while (i < n && line[i] != ',') ++i;
-    } else {
-      std::size_t end = line.find(',', i);
-      if (end == std::string::npos) end = n;
-      item = Trim(line.substr(i, end - i));
-      i = end;
-    }
-    items.push_back(item);
-    if (i >= n) break;
-    ++i;  // the comma
-  }
-  return items;
-}
-
 bool WholeNumber(const std::string& item, int low, int high, int* value) {
   std::string s = Trim(item);
   std::size_t i = 0;
@@ -69,7 +41,7 @@ bool ParsePortList(const std::string& text, int wanted, std::vector<PortEntry>* 
   while (std::getline(in, line) && items.size() < static_cast<std::size_t>(wanted) * 7) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (Trim(line).empty()) continue;
-    for (auto& item : LineItems(line)) items.push_back(std::move(item));
+    for (auto& item : SplitInputItems(line)) items.push_back(std::move(item));
   }
   const std::size_t complete = items.size() / 7;
   if (complete < static_cast<std::size_t>(wanted)) {
