@@ -42,6 +42,10 @@ void MidnightRollover(DoorSession& session);
 // The paging prompt.
 void PagingPrompt(DoorSession& session);
 
+// SendText of an answer's prompt. A key the sysop has already typed belongs
+// to the answer, Enter and Backspace included, so none of it is dropped.
+void SendAnswerPrompt(DoorSession& session, std::string_view prompt);
+
 // The whole-minute and whole-second time left (never below 0).
 int SecondsLeft(const DoorSession& session);
 

@@ -108,7 +108,7 @@ int ReadRemoteChar(DoorSession& session) {
 std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) {
   session.escapePressed = 0;
   session.lineCount = 0;
-  SendText(session, prompt);
+  door_internal::SendAnswerPrompt(session, prompt);
   if (session.maxInput == 0) session.maxInput = 128;
   // This answer's settings; a chat nested in it must not change them.
   const int maxInput = session.maxInput;

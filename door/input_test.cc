@@ -41,6 +41,21 @@ TEST(StackingTest, SemicolonsAndSpacesSplitTheAnswer) {
   }
 }
 
+TEST(TypeAheadTest, TheSysopsEnterBeforeThePromptIsWrittenEndsTheAnswer) {
+  // Keys the sysop types while a listing runs drop Enter, but an Enter that
+  // is already waiting when a prompt is written belongs to that answer (the
+  // answer to a paging prompt is often typed that fast).
+  FakeSession f;
+  f.MakeLocal();
+  f.console->Type("\r");
+  SendLine(f.session, "a line");
+  EXPECT_EQ(f.session.stackedKeys, "");
+  f.console->Type("\r");
+  EXPECT_EQ(InputLine(f.session, "[ENTER] to continue, [E] to end "), "");
+  f.console->Type("ab\bc\r");
+  EXPECT_EQ(InputLine(f.session, "? "), "ac");
+}
+
 TEST(RepeatTest, ASlashStoresTheLineAndCtrlRReplaysItWithItsStack) {
   FakeSession f;
   EXPECT_EQ(Answers(f, "W/\r", 1), std::vector<std::string>{"W"});

@@ -128,7 +128,10 @@ bool TakeKey(std::string& keys, char key) {
   return true;
 }
 
-void SendOutput(DoorSession& session, std::string_view text, bool lineEnd) {
+// Control keys of the local keyboard are kept as type-ahead only while an
+// answer's prompt is written (`answerPrompt`); during other output they only
+// abort or suspend it.
+void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool answerPrompt = false) {
   std::string keys;
   MidnightRollover(session);
   UpdateTimeDisplay(session);
@@ -140,7 +143,7 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd) {
       HandleSysopKey(session, key - kFunctionKey);
     } else if (key != kNoKey) {
       keys += static_cast<char>(key);
-      if (key > 31) session.stackedKeys += static_cast<char>(key);
+      if (key > 31 || (answerPrompt && (key == 13 || key == 8))) session.stackedKeys += static_cast<char>(key);
     }
   }
   // The caller: Ctrl-K throws away everything typed ahead.
@@ -180,6 +183,12 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd) {
 }
 
 }  // namespace
+
+namespace door_internal {
+
+void SendAnswerPrompt(DoorSession& session, std::string_view prompt) { SendOutput(session, prompt, false, true); }
+
+}  // namespace door_internal
 
 void SendLine(DoorSession& session, std::string_view text) { SendOutput(session, text, true); }
 
