@@ -27,11 +27,14 @@ std::string BinPath(const std::string& program) {
   return path;
 }
 
-std::string FaketimePath() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (fs::exists(dir + "/faketime")) return dir + "/faketime";
+// The clock library of faketime, preloaded straight into each program: the
+// faketime wrapper keeps a semaphore named after its process number, which a
+// killed run leaves behind for a later process of the same number to trip on.
+std::string FaketimeLibrary() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
+    if (fs::exists(path)) return path;
   }
   throw std::runtime_error("faketime is not installed: the game's tests move days with it");
 }
@@ -41,11 +44,14 @@ std::string FaketimePath() {
 harness::SpawnOptions Spawn(const std::string& directory, int day, const std::string& program,
                             std::vector<std::string> args) {
   harness::SpawnOptions o;
-  o.program = FaketimePath();
-  o.args = {"-f", FakeTime(day), program};
-  o.args.insert(o.args.end(), args.begin(), args.end());
+  o.program = program;
+  o.args = std::move(args);
   o.directory = directory;
-  o.env = {{"LC_ALL", "C"}, {"LANG", "C"}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  o.env = {{"LC_ALL", "C"},
+           {"LANG", "C"},
+           {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+           {"LD_PRELOAD", FaketimeLibrary()},
+           {"FAKETIME", FakeTime(day)}};
   return o;
 }
 

@@ -30,7 +30,19 @@ const char* kFakeDate = "@2025-03-10 12:00:00";
 constexpr int kToday = 31 + 28 + 10;
 const std::string kPassword = "Open Sesame 7";
 
-bool HaveFaketime() { return std::system("command -v faketime >/dev/null 2>&1") == 0; }
+// The clock library of faketime, preloaded straight into SLRI (the faketime
+// wrapper's semaphore, named after its process number, can be left behind by
+// a killed run and trip a later process of the same number).
+std::string FaketimeLibrary() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
+    if (std::filesystem::exists(path)) return path;
+  }
+  return "";
+}
+
+bool HaveFaketime() { return !FaketimeLibrary().empty(); }
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -57,8 +69,8 @@ SlriRun RunSlri(const TempDir& dir, const std::string& args, const std::vector<s
   std::string all;
   for (const auto& a : answers) all += a + "\n";
   WriteFile(io.File("answers"), all);
-  std::string command = "cd " + Quoted(dir.path()) + " && ASAN_OPTIONS=verify_asan_link_order=0 faketime -f " +
-                        Quoted(kFakeDate) + " " + Quoted(SLRI_PATH) + " " + args + " < " +
+  std::string command = "cd " + Quoted(dir.path()) + " && ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
+                        Quoted(FaketimeLibrary()) + " FAKETIME=" + Quoted(kFakeDate) + " " + Quoted(SLRI_PATH) + " " + args + " < " +
                         Quoted(io.File("answers")) + " > " + Quoted(io.File("output")) + " 2>&1";
   SlriRun run;
   int raw = std::system(command.c_str());
