@@ -181,6 +181,30 @@ TEST(PcboardTest, ReadsTheInformationFileAndTheSystemRecord) {
   EXPECT_NE(again.f.console->shown.find("PCBOARD.SYS holds 100 bytes"), std::string::npos);
 }
 
+TEST(PcboardTest, ASystemFileThatIsADirectoryOrHoldsANulIsNotFound) {
+  struct Case {
+    const char* name;
+    std::string systemFile;
+    const char* message;
+  } cases[] = {
+      {"the game directory", ".", "\".\" not found!"},
+      {"a directory", "NODE1", "\"NODE1\" not found!"},
+      {"a NUL inside the name", std::string("PCBOARD.SYS\0X", 13), "not found!"},
+      {"a NUL alone", std::string("\0", 1), "not found!"},
+  };
+  for (const Case& c : cases) {
+    Reader r(1);
+    std::filesystem::create_directory(r.dir.File("NODE1"));
+    WriteBytes(r.dir.File("PCBOARD.SYS"), std::string(128, ' '));
+    WriteBytes(r.dir.File("PCBINFO.TXT"), c.systemFile + "\r\nBoard\r\nPAT\r\nPCB\r\n");
+    ParseCommandTail(r.s(), "1 /P:PCBINFO.TXT");
+    auto exit = r.Read();
+    ASSERT_TRUE(exit) << c.name;
+    EXPECT_EQ(exit->status, 1) << c.name;
+    EXPECT_NE(r.f.console->shown.find(c.message), std::string::npos) << c.name << ": " << r.f.console->shown;
+  }
+}
+
 TEST(OpusTest, TheTimeComesFromTheRecordAndTheTOption) {
   Reader r(2);
   Copy(r.dir, "opus_info.txt", "MESSAGES");

@@ -109,12 +109,17 @@ std::optional<long long> ParseWholeNumber(const std::string& raw) {
 std::optional<std::string> LocateFile(const DoorSession& session, const std::string& name) {
   std::string path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty()) return std::nullopt;
+  // A NUL would cut the name short when it reaches the system.
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
   std::filesystem::path p(path);
   if (p.is_relative()) p = std::filesystem::path(session.gameDirectory) / p;
   std::string directory = p.parent_path().string();
   if (directory.empty()) directory = ".";
-  return FindFileIgnoringCase(directory, p.filename().string());
+  auto found = FindFileIgnoringCase(directory, p.filename().string());
+  // A directory opens but cannot be read as a file.
+  std::error_code ec;
+  if (found && std::filesystem::is_directory(*found, ec)) return std::nullopt;
+  return found;
 }
 
 namespace {

@@ -143,6 +143,8 @@ ScanWindow WindowAt(const MapText& text, int row, int m) {
 }
 
 int SectorAt(const std::string& text, int column) {
+  // A column before the text or past its end holds no number.
+  if (column < 1 || static_cast<std::size_t>(column) > text.size()) return 0;
   std::string digits = text.substr(static_cast<std::size_t>(column - 1), 3);
   if (digits == "000") return kSectorCount;
   std::size_t i = 0;

@@ -148,9 +148,12 @@ TEST(ScanMap, ShortConnectorLineShiftsEveryRowBelow) {
 TEST(SectorAt, ReadsThreeCharacters) {
   struct Case {
     const char* text;
+    int column;
     int sector;
-  } cases[] = {{"123", 123}, {"000", 1000}, {"  7", 7}, {"...", 0}, {"   ", 0}, {"12-", 12}, {"-12", 0}};
-  for (const Case& c : cases) EXPECT_EQ(SectorAt(c.text, 1), c.sector) << c.text;
+  } cases[] = {{"123", 1, 123}, {"000", 1, 1000}, {"  7", 1, 7},  {"...", 1, 0},  {"   ", 1, 0},
+               {"12-", 1, 12},  {"-12", 1, 0},    {"x123", 2, 123}, {"1234", 3, 34}, {"123", 3, 3},
+               {"123", 4, 0},   {"123", 9, 0},    {"123", 0, 0},  {"123", -5, 0}, {"", 1, 0}};
+  for (const Case& c : cases) EXPECT_EQ(SectorAt(c.text, c.column), c.sector) << c.text << " at " << c.column;
 }
 
 TEST(CheckTemplateLines, RefusesShortFilesAndShortLines) {
