@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "gamedb/clock.h"
 #include "gamedb/text.h"
@@ -68,7 +69,7 @@ void RunInitializer(const std::string& directory, const GalaxyOptions& options) 
   }
   const std::vector<std::string> answers = {
       "y", "editor secret", std::to_string(options.players), "SL2RANK.DAT", "5", options.aliases ? "Y" : "N", "30",
-      "8", "DOOR32.SYS",    "Y",                              "N"};
+      "8", "DOOR32.SYS",    "Y",                              options.network ? "Y" : "N"};
   harness::SpawnOptions o = Spawn(directory, 0, BinPath("SLRI"), {});
   o.line = harness::LineKind::kPipes;
   harness::Program slri(o);
@@ -81,7 +82,7 @@ void RunInitializer(const std::string& directory, const GalaxyOptions& options) 
 
 // The galaxies made so far, one per kind of options; removed at the end.
 struct Templates {
-  std::map<std::pair<int, bool>, std::string> made;
+  std::map<std::tuple<int, bool, bool>, std::string> made;
   ~Templates() {
     std::error_code ec;
     for (const auto& [key, directory] : made) fs::remove_all(directory, ec);
@@ -91,7 +92,7 @@ struct Templates {
 // One galaxy per kind of options, copied for each test.
 const std::string& Template(const GalaxyOptions& options) {
   static Templates templates;
-  auto& directory = templates.made[{options.players, options.aliases}];
+  auto& directory = templates.made[{options.players, options.aliases, options.network}];
   if (directory.empty()) {
     directory = MakeTempDirectory();
     RunInitializer(directory, options);
@@ -225,20 +226,33 @@ void Visit::ContinuePages(const std::string& shown) {
   }
 }
 
-bool Visit::See(const std::string& text) {
+bool Visit::See(const std::string& text) { return SeeOneOf({text}).has_value(); }
+
+std::optional<std::size_t> Visit::SeeOneOf(const std::vector<std::string>& texts) {
+  // The earliest match of any text after the previous one.
+  const auto find = [&](const std::string& shown) -> std::optional<std::size_t> {
+    std::optional<std::size_t> best;
+    std::size_t bestAt = std::string::npos;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const auto at = shown.find(texts[i], seen_);
+      if (at < bestAt) {
+        bestAt = at;
+        best = i;
+      }
+    }
+    if (best) seen_ = bestAt + texts[*best].size();
+    return best;
+  };
   const auto deadline = steady_clock::now() + harness::kDefaultTimeout;
   while (true) {
     const std::string shown = Shown();
     ContinuePages(shown);
-    const auto at = shown.find(text, seen_);
-    if (at != std::string::npos) {
-      seen_ = at + text.size();
-      return true;
-    }
-    if (steady_clock::now() >= deadline) return false;
+    if (const auto found = find(shown)) return found;
+    if (steady_clock::now() >= deadline) return std::nullopt;
     if (program_->Exited()) {
       program_->Pump(0);
-      if (Shown().find(text, seen_) == std::string::npos) return false;
+      const std::string last = Shown();
+      if (last.size() == shown.size()) return find(last);
       continue;
     }
     program_->Pump(50);

@@ -22,6 +22,7 @@ namespace starlane::testing {
 struct GalaxyOptions {
   int players = 10;
   bool aliases = false;
+  bool network = false;  // several nodes: records locked
 };
 
 inline GalaxyOptions WithAliases(int players = 10) {
@@ -103,6 +104,8 @@ class Visit {
   // Waits for `text`; false (with the output so far in the failure message of
   // the caller's EXPECT) when it does not come.
   bool See(const std::string& text);
+  // Waits for whichever of `texts` comes first; its index, or none.
+  std::optional<std::size_t> SeeOneOf(const std::vector<std::string>& texts);
   // Types an answer and Enter.
   void Type(const std::string& answer);
   // Waits for `text`, then answers.

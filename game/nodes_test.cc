@@ -1,0 +1,78 @@
+// Several nodes playing one game at once: real SL2 runs side by side on a
+// galaxy made in network mode.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "game/play_testing.h"
+#include "gamedb/text.h"
+
+namespace starlane::testing {
+namespace {
+
+constexpr const char* kMainPrompt = "Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z,?)? ";
+
+// Four new players arrive together at a game with room for three: each of
+// three records goes to exactly one of them and the fourth is turned away.
+TEST(Nodes, NewPlayersArrivingTogetherNeverShareARecord) {
+  GalaxyOptions options;
+  options.players = 3;
+  options.network = true;
+  GameDirectory game(options);
+  // A new player's record is taken after the last question, the local
+  // password: all four wait there and then answer at the same moment.
+  game.ChangeGeneral([](GeneralRecord& g) { g.LocalPasswordRequired = -1; });
+  const std::vector<std::string> firstNames = {"Ann", "Bob", "Cid", "Dee"};
+
+  std::vector<std::unique_ptr<Visit>> visits;
+  for (const std::string& first : firstNames) {
+    VisitOptions o;
+    o.first = first;
+    o.last = "Pilot";
+    visits.push_back(std::make_unique<Visit>(game, o));
+    ASSERT_TRUE(visits.back()->See("Enter A password you'll use to log-on (8 chars max)? ")) << visits.back()->Shown();
+  }
+  for (auto& v : visits) v->Type("secret");
+
+  std::set<std::string> welcomed;
+  std::vector<std::string> refused;
+  for (std::size_t i = 0; i < visits.size(); ++i) {
+    Visit& v = *visits[i];
+    const auto seen = v.SeeOneOf({"Do you want instructions (Y/[N])? ", "I'm sorry but the game is full."});
+    ASSERT_TRUE(seen.has_value()) << v.Shown();
+    const std::string name = firstNames[i] + " Pilot";
+    if (*seen == 1) {
+      refused.push_back(name);
+      EXPECT_TRUE(v.See("Returning to DOS...")) << v.Shown();
+      EXPECT_EQ(v.Exit(), 0);
+      continue;
+    }
+    welcomed.insert(name);
+    v.Type("n");
+    ASSERT_TRUE(v.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << v.Shown();
+    ASSERT_TRUE(v.Answer(kMainPrompt, "Q")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
+    EXPECT_TRUE(v.See("Returning to DOS...")) << v.Shown();
+    EXPECT_EQ(v.Exit(), 0);
+  }
+
+  EXPECT_EQ(welcomed.size(), 3u);
+  ASSERT_EQ(refused.size(), 1u);
+  std::set<std::string> stored;
+  for (int record = 2; record <= 4; ++record) {
+    const PlayerRecord p = game.Player(record);
+    EXPECT_EQ(p.NameLength, static_cast<int>(TrimRight(p.Name).size())) << record;
+    EXPECT_EQ(p.Sector, 1) << record;
+    stored.insert(TrimRight(p.Name));
+  }
+  EXPECT_EQ(stored, welcomed);
+
+  const std::string news = game.ReadFile("SLMESG.DAT");
+  for (const std::string& name : welcomed) EXPECT_NE(news.find(name + "("), std::string::npos) << news;
+  EXPECT_NE(news.find(refused[0] + ": New player not allowed - game full."), std::string::npos) << news;
+}
+
+}  // namespace
+}  // namespace starlane::testing
