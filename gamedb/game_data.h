@@ -1,9 +1,9 @@
 // SLDATA.DAT: typed access to the general record, players, sectors, ports,
 // planets and Cabal groups through one record file.
 //
-// Open() validates the general record's bounds against the file: bounds out
-// of order, outside the 16-bit range or beyond the file's length make it a
-// damaged file (GameError code 62 naming the file and the fault).
+// Open() validates the general record's bounds against the file: no player
+// slot, bounds out of order or beyond the file's length make it a damaged
+// file (GameError code 62 naming the file and the fault).
 //
 // Get*/Put* read or write one record. Update*(n, change) is the way to
 // change a record: a locked read-modify-write in network mode, so no update

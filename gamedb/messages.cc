@@ -58,12 +58,6 @@ PlayerMessage DecodePlayerMessage(const std::vector<std::uint8_t>& b) {
   return PlayerMessage{DecodeInt16(&b[0]), DecodeInt16(&b[2]), DecodeInt16(&b[4]), DecodeInt16(&b[6])};
 }
 
-std::string RadioMessage::Line(int i) const {
-  std::string padded = PadText(Text, 216);
-  int k = i < 1 ? 1 : i > 3 ? 3 : i;
-  return padded.substr(static_cast<std::size_t>((k - 1) * 72), 72);
-}
-
 std::vector<std::uint8_t> EncodeRadioMessage(const RadioMessage& m) {
   std::vector<std::uint8_t> b(kRadioMessageLength, 0);
   EncodeInt16(&b[0], m.Active);

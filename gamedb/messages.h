@@ -33,12 +33,10 @@ struct RadioMessage {
   std::int16_t Active = 0;  // header: last record in use
   std::int16_t To = 0;
   std::int16_t From = 0;
-  std::string Text;     // 216: three lines of 72
+  std::string Text;     // 216: up to three lines of 72, the first two ended by CR LF
   std::string Sent;     // 22: "mm-dd-yyyy at hh:mm:ss"
   std::string Subject;  // 41
   std::int16_t SentDay = 0;
-
-  std::string Line(int i) const;  // line 1 .. 3 of Text, padding kept
 };
 
 std::vector<std::uint8_t> EncodePlayerMessage(const PlayerMessage& m);

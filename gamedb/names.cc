@@ -77,7 +77,10 @@ bool AliasInUse(const FileOptions& options, const std::string& alias) {
 
 void AddName(const FileOptions& options, const std::string& realName, const std::string& alias) {
   RecordFile f = RecordFile::Open(options, kNameFile, kNameRecordLength, RecordFile::Mode::kCreate);
-  f.Put(f.RecordCount() + 1, EncodeName({realName, alias}));
+  // The count is the file's length: record 1's lock serialises additions, so
+  // two nodes never write their names into the same record.
+  RecordLock first(f, 1);
+  first.Put(f.RecordCount() + 1, EncodeName({realName, alias}));
 }
 
 void RemoveNamesByRealName(const FileOptions& options, const std::string& realName) {

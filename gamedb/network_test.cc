@@ -8,6 +8,7 @@
 #include <set>
 
 #include "gamedb/messages.h"
+#include "gamedb/names.h"
 #include "gamedb/testing.h"
 
 namespace starlane {
@@ -86,6 +87,27 @@ TEST(NetworkMode, RadioMessagesFromManyNodesNeverShareARecord) {
   for (int n = 2; n <= last; ++n) subjects.insert(DecodeRadioMessage(f.Get(n)).Subject);
   EXPECT_EQ(last, kNodes * kEach + 1);
   EXPECT_EQ(subjects.size(), static_cast<std::size_t>(kNodes * kEach));
+}
+
+TEST(NetworkMode, NamesAddedFromManyNodesAreAllKept) {
+  testing::TempDir dir;
+  CreateNameFile(dir.Options());
+  constexpr int kNodes = 8;
+  constexpr int kEach = 40;
+  RunNodes(kNodes, [&](int node) {
+    for (int i = 0; i < kEach; ++i) {
+      const std::string name = "Caller " + std::to_string(node * 1000 + i);
+      AddName(dir.Options(true), name, name);
+    }
+    return 0;
+  });
+  EXPECT_EQ(RecordFile::Open(dir.Options(), kNameFile, kNameRecordLength).RecordCount(), kNodes * kEach + 1);
+  for (int node = 0; node < kNodes; ++node) {
+    for (int i = 0; i < kEach; ++i) {
+      const std::string name = "Caller " + std::to_string(node * 1000 + i);
+      EXPECT_EQ(LookUpAlias(dir.Options(), name), name);
+    }
+  }
 }
 
 TEST(NetworkMode, WithoutTheFlagNoLockIsTaken) {

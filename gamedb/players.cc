@@ -9,6 +9,20 @@
 #include "gamedb/teams.h"
 
 namespace starlane {
+namespace {
+
+// Every sector whose fighters belong to `owner` hands them to the pirates.
+// Only the sectors that hold them are locked and rewritten.
+void FightersToPirates(GameData& data, int owner) {
+  for (int s = 1; s <= data.Map().SectorCount(); ++s) {
+    if (data.GetSector(s).FighterOwner != owner) continue;
+    data.UpdateSector(s, [owner](SectorRecord& sector) {
+      if (sector.FighterOwner == owner) sector.FighterOwner = kPirates;
+    });
+  }
+}
+
+}  // namespace
 
 std::vector<int> BuildPlayerLocations(const GameData& data) {
   const RecordMap& map = data.Map();
@@ -33,13 +47,7 @@ void RecordDeath(const FileOptions& options, GameData& data, int victim, int kil
     r.KilledBy = ClampInt16(killer);
     r.Sector = 0;
   });
-  const RecordMap& map = data.Map();
-  for (int s = 1; s <= map.SectorCount(); ++s) {
-    if (data.GetSector(s).FighterOwner != victim) continue;
-    data.UpdateSector(s, [victim](SectorRecord& sector) {
-      if (sector.FighterOwner == victim) sector.FighterOwner = kPirates;
-    });
-  }
+  FightersToPirates(data, victim);
   AppendNews(options, data, "  -  " + KillerName(data, killer) + " killed " + TrimRight(dead.Name));
 }
 
@@ -47,7 +55,7 @@ void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& co
                                 int p) {
   if (player.Team > 0 && RecordFile::Exists(options, kTeamFile) && player.Team <= TeamCount(options)) {
     UpdateTeam(options, player.Team, [](TeamRecord& t) {
-      t.Members = static_cast<std::int16_t>(t.Members - 1);
+      t.Members = ClampInt16(t.Members - 1);
       if (t.Members < 1) {
         t.Captain = 0;
         t.TeamPassword = "";
@@ -91,14 +99,8 @@ void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData
     r.NameLength = 0;
     r.Team = 0;
   });
-  const RecordMap& map = data.Map();
-  for (int s = 1; s <= map.SectorCount(); ++s) {
-    if (data.GetSector(s).FighterOwner != p) continue;
-    data.UpdateSector(s, [p](SectorRecord& sector) {
-      if (sector.FighterOwner == p) sector.FighterOwner = kPirates;
-    });
-  }
-  for (int q = 2; q <= map.lastPlayerRecord; ++q) {
+  FightersToPirates(data, p);
+  for (int q = 2; q <= data.Map().lastPlayerRecord; ++q) {
     if (data.GetPlayer(q).KilledBy != p) continue;
     data.UpdatePlayer(q, [p](PlayerRecord& r) {
       if (r.KilledBy == p) r.KilledBy = kDeletedPlayer;

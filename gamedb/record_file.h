@@ -91,6 +91,17 @@ class RecordLock {
 
   std::vector<std::uint8_t> Read() const { return file_.ReadUnlocked(n_); }
   void Write(std::span<const std::uint8_t> data) { file_.WriteUnlocked(n_, data); }
+  // Any record of the file while the lock is held: the locked one directly,
+  // another through its own lock. (A lock of the same open file on the held
+  // record would replace the held lock, and its unlock would drop it.)
+  std::vector<std::uint8_t> Get(std::int64_t n) const { return n == n_ ? Read() : file_.Get(n); }
+  void Put(std::int64_t n, std::span<const std::uint8_t> data) {
+    if (n == n_) {
+      Write(data);
+    } else {
+      file_.Put(n, data);
+    }
+  }
 
  private:
   RecordFile& file_;

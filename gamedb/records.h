@@ -190,8 +190,8 @@ struct RecordMap {
   bool IsPort(int n) const { return n >= 1 && n <= PortCount(); }
   bool IsPlanet(int n) const { return n >= 1 && n <= PlanetCount(); }
 
-  // The map of `general`, or nothing with `error` set when the bounds are
-  // out of order or outside the 16-bit range.
+  // The map of `general`, or nothing with `error` set when there is no
+  // player slot or the bounds are out of order.
   static std::optional<RecordMap> FromGeneral(const GeneralRecord& general, std::string* error);
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "gamedb/messages.h"
 #include "gamedb/names.h"
 #include "gamedb/news.h"
@@ -217,6 +219,21 @@ TEST(RecordDeathTest, FightersTurnPirateAndTheNewsNamesTheKiller) {
   auto lines = ReadTextLines(dir.File(kNewsFile));
   ASSERT_TRUE(lines);
   EXPECT_EQ(lines->back(), "  -  a Sector Mine killed Vega");
+}
+
+TEST(TextFiles, FindFileIgnoringCaseFindsOnlyFiles) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.File("DORINFO1.DEF"));
+  WriteTextLines(dir.File("dorinfo1.def"), {"BBS"});
+  std::filesystem::create_directory(dir.File("DOOR.SYS"));
+  WriteTextLines(dir.File("DOOR32.SYS"), {"2"});
+  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "DOOR32.SYS"), dir.File("DOOR32.SYS"));
+  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "door32.sys"), dir.File("DOOR32.SYS"));
+  // A directory of the exact name does not hide the file in another case.
+  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "DORINFO1.DEF"), dir.File("dorinfo1.def"));
+  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "DOOR.SYS"), std::nullopt);
+  EXPECT_EQ(FindFileIgnoringCase(dir.path(), std::string("DOOR32.SYS\0X", 12)), std::nullopt);
+  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "PCBOARD.SYS"), std::nullopt);
 }
 
 TEST(Secrets, HashedPasswordNeverHoldsTheClearText) {

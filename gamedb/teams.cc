@@ -1,7 +1,10 @@
 #include "gamedb/teams.h"
 
+#include <utility>
+
 #include "gamedb/data_record.h"
 #include "gamedb/errors.h"
+#include "gamedb/text.h"
 
 namespace starlane {
 namespace {
@@ -58,26 +61,23 @@ int CreateTeam(const FileOptions& options, const std::string& name, const std::s
   RecordFile f = OpenTeams(options);
   // Record 1's lock serialises team creation, so two nodes never take the same slot.
   RecordLock first(f, 1);
-  std::int64_t count = f.RecordCount();
+  const std::int64_t count = f.RecordCount();
   std::int64_t chosen = count + 1;
+  TeamRecord t;
   for (std::int64_t n = 1; n <= count; ++n) {
-    TeamRecord t = TeamRecord::Decode(n == 1 ? first.Read() : f.Get(n));
-    if (t.Captain == 0) {
+    TeamRecord candidate = TeamRecord::Decode(first.Get(n));
+    if (candidate.Captain == 0) {
       chosen = n;
+      t = std::move(candidate);
       break;
     }
   }
   if (chosen > 32767) throw GameError(kErrOverflow, "CreateTeam", "SLTEAM.DAT: no room for another team");
-  TeamRecord t = chosen <= count ? TeamRecord::Decode(chosen == 1 ? first.Read() : f.Get(chosen)) : TeamRecord{};
   t.TeamName = name;
   t.TeamPassword = password;
   t.Members = 1;
-  t.Captain = static_cast<std::int16_t>(captain);
-  if (chosen == 1) {
-    first.Write(t.Encode());
-  } else {
-    f.Put(chosen, t.Encode());
-  }
+  t.Captain = ClampInt16(captain);
+  first.Put(chosen, t.Encode());
   return static_cast<int>(chosen);
 }
 

@@ -36,8 +36,8 @@ std::vector<std::string> SplitInputItems(std::string_view line);
 // numeric value of an answer: 0 when it starts with no number.
 double LeadingNumber(std::string_view text);
 
-// Range-checked conversions for values bound for record fields: the value,
-// or nothing when it does not fit. Nothing ever wraps.
+// Range checks and conversions for values bound for record fields, so that
+// nothing ever wraps.
 bool FitsInt16(long long value);
 bool FitsInt32(long long value);
 // Clamps a value into the 16-bit range.

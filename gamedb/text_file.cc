@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,12 @@ void WriteAll(int fd, const std::string& bytes, const std::string& path, const c
     }
     done += static_cast<std::size_t>(put);
   }
+}
+
+// Anything but a directory, which opens but cannot be read as a file.
+bool IsFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -60,13 +67,19 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
 }
 
 std::optional<std::string> FindFileIgnoringCase(const std::string& directory, const std::string& name) {
+  // A NUL would cut the name short when it reaches the system.
+  if (name.empty() || name.find('\0') != std::string::npos || directory.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
   std::string dir = directory.empty() ? "." : directory;
   std::string exact = dir + "/" + name;
-  if (::access(exact.c_str(), F_OK) == 0) return exact;
+  if (IsFile(exact)) return exact;
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return std::nullopt;
   while (dirent* e = ::readdir(d.get())) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) return dir + "/" + e->d_name;
+    if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
+    std::string candidate = dir + "/" + e->d_name;
+    if (IsFile(candidate)) return candidate;
   }
   return std::nullopt;
 }

@@ -19,7 +19,9 @@ void AppendTextLine(const std::string& path, const std::string& line);
 // Replaces the file with `lines`, each ended by CR LF. Throws GameError.
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
-// `name` in `directory` by exact name, else case-insensitively; nothing when absent.
+// The file `name` in `directory` by exact name, else case-insensitively;
+// nothing when absent, when only directories carry the name, or when a name
+// holds a NUL.
 std::optional<std::string> FindFileIgnoringCase(const std::string& directory, const std::string& name);
 
 }  // namespace starlane
