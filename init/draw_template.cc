@@ -23,12 +23,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "gamedb/text_file.h"
+#include "init/port_list.h"
 #include "init/sector_graph.h"
 #include "init/template.h"
 
@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kCells = kGridColumns * kGridRows;
 constexpr int kWantedOneWay = 40;
+constexpr std::size_t kDocks = kPortClasses[0].count;  // the class-0 ports
 
 struct Rng {
   std::uint64_t state;
@@ -125,45 +126,23 @@ struct Disjoint {
   }
 };
 
-// Forward and backward reachability from cell `from` over the drawn links.
-bool AllReach(const Galaxy& g, int from) {
-  for (int pass = 0; pass < 2; ++pass) {
-    std::vector<bool> seen(kCells, false);
-    std::deque<int> queue{from};
-    seen[from] = true;
-    int count = 1;
-    while (!queue.empty()) {
-      int a = queue.front();
-      queue.pop_front();
-      for (int d = 0; d < 6; ++d) {
-        int b = Neighbour(a, d);
-        if (b < 0 || seen[b]) continue;
-        bool linked = pass == 0 ? g.link[a][d] : g.link[b][Opposite(d)];
-        if (!linked) continue;
-        seen[b] = true;
-        ++count;
-        queue.push_back(b);
-      }
-    }
-    if (count != kCells) return false;
-  }
-  return true;
-}
-
-std::vector<int> LinkDistances(const Galaxy& g, int from) {
-  std::vector<int> distance(kCells, -1);
-  std::deque<int> queue{from};
-  distance[from] = 0;
-  while (!queue.empty()) {
-    int a = queue.front();
-    queue.pop_front();
+// The drawn links as a warp graph: cell id is vertex id + 1.
+WarpGraph LinkGraph(const Galaxy& g) {
+  WarpGraph graph;
+  graph.out.resize(kCells + 1);
+  for (int a = 0; a < kCells; ++a) {
     for (int d = 0; d < 6; ++d) {
       int b = Neighbour(a, d);
-      if (b < 0 || !g.link[a][d] || distance[b] >= 0) continue;
-      distance[b] = distance[a] + 1;
-      queue.push_back(b);
+      if (b >= 0 && g.link[a][d]) graph.out[static_cast<std::size_t>(a + 1)].push_back(b + 1);
     }
   }
+  return graph;
+}
+
+// Fewest links from cell `from` to every cell, by cell id; -1 where unreachable.
+std::vector<int> LinkDistances(const WarpGraph& graph, int from) {
+  std::vector<int> distance = WarpDistances(graph, from + 1);
+  distance.erase(distance.begin());
   return distance;
 }
 
@@ -313,7 +292,7 @@ bool Build(Galaxy& g, Rng& rng) {
       if (b >= 0 && g.isUnion[a] && g.isUnion[b]) g.TwoWay(a, d);
     }
   }
-  if (!AllReach(g, Id(25, 10))) return false;
+  if (!StronglyConnected(LinkGraph(g))) return false;
 
   // One-way links, each kept only while the galaxy stays strongly connected.
   std::vector<std::pair<int, int>> twoWay;
@@ -334,7 +313,7 @@ bool Build(Galaxy& g, Rng& rng) {
     if (rng.Chance(0.5)) from = b, dir = Opposite(d);
     int to = Neighbour(from, dir);
     g.link[to][Opposite(dir)] = false;  // keep from -> to only
-    if (AllReach(g, Id(25, 10))) {
+    if (StronglyConnected(LinkGraph(g))) {
       ++oneWay;
     } else {
       g.link[to][Opposite(dir)] = true;
@@ -344,24 +323,26 @@ bool Build(Galaxy& g, Rng& rng) {
 
   // Space docks two to four warps out of sector 1 and back, apart from each other.
   const int home = Id(25, 10);
-  std::vector<int> out = LinkDistances(g, home);
+  const WarpGraph graph = LinkGraph(g);
+  std::vector<int> out = LinkDistances(graph, home);
   std::vector<int> candidates;
   for (int id = 0; id < kCells; ++id) {
     if (g.isUnion[id] || g.kind[id] != Kind::kField || g.marker[id] != 0) continue;
-    if (out[id] >= 2 && out[id] <= 4 && LinkDistances(g, id)[home] <= 5) candidates.push_back(id);
+    if (out[id] >= 2 && out[id] <= 4 && LinkDistances(graph, id)[home] <= 5) candidates.push_back(id);
   }
   for (std::size_t i = candidates.size(); i > 1; --i) std::swap(candidates[i - 1], candidates[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
   for (int c : candidates) {
-    if (g.docks.size() == 3) break;
+    if (g.docks.size() == kDocks) break;
     bool apart = std::all_of(g.docks.begin(), g.docks.end(), [&](int d) { return HexDistance(c, d) >= 4; });
     if (apart) {
       g.docks.push_back(c);
       g.marker[c] = '$';
     }
   }
-  if (g.docks.size() < 3) return false;
+  if (g.docks.size() < kDocks) return false;
 
-  // Trading ports: 317 cells, clusters three times as likely as open space.
+  // Trading ports: the other cells with a port, clusters three times as
+  // likely as open space.
   std::vector<std::pair<double, int>> keys;
   for (int id = 0; id < kCells; ++id) {
     if (g.isUnion[id] || g.marker[id] != 0) continue;
@@ -369,14 +350,13 @@ bool Build(Galaxy& g, Rng& rng) {
     keys.emplace_back(std::pow(rng.Fraction(), 1.0 / weight), id);
   }
   std::sort(keys.begin(), keys.end(), std::greater<>());
-  const char classes[] = {'!', '@', '#'};
-  const int counts[] = {68, 124, 125};
+  const char classes[] = {'!', '@', '#'};  // classes 1-3
   std::vector<int> chosen;
-  for (int i = 0; i < 317; ++i) chosen.push_back(keys[static_cast<std::size_t>(i)].second);
+  for (int i = 0; i < kPortCount - kPortClasses[0].count; ++i) chosen.push_back(keys[static_cast<std::size_t>(i)].second);
   for (std::size_t i = chosen.size(); i > 1; --i) std::swap(chosen[i - 1], chosen[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
   std::size_t next = 0;
-  for (int k = 0; k < 3; ++k) {
-    for (int i = 0; i < counts[k]; ++i) g.marker[chosen[next++]] = classes[k];
+  for (int k = 1; k < 4; ++k) {
+    for (int i = 0; i < kPortClasses[k].count; ++i) g.marker[chosen[next++]] = classes[k - 1];
   }
   return true;
 }
@@ -467,7 +447,7 @@ void Report(const Galaxy& g) {
     links += n;
     if (n == 1) ++deadEnds;
   }
-  std::vector<int> out = LinkDistances(g, Id(25, 10));
+  std::vector<int> out = LinkDistances(LinkGraph(g), Id(25, 10));
   std::printf("warps %d (%.2f per sector), dead ends %d, farthest %d, Cabal HQ %d warps from sector 1\n", links,
               links / static_cast<double>(kCells), deadEnds, *std::max_element(out.begin(), out.end()),
               out[g.headquarters]);

@@ -18,13 +18,6 @@
 namespace starlane {
 namespace {
 
-// Where each port class starts in the port numbering, and how many it has.
-struct PortClass {
-  int first;  // the port before the class's first
-  int count;
-};
-constexpr PortClass kPortClasses[4] = {{0, 3}, {3, 68}, {71, 124}, {195, 125}};
-
 struct Inputs {
   GalaxyTemplate galaxy;
   std::vector<PortEntry> ports;

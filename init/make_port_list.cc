@@ -87,9 +87,8 @@ int main(int argc, char** argv) {
   std::set<std::string> taken(kDockNames.begin(), kDockNames.end());
   std::vector<std::string> lines;
   for (const std::string& dock : kDockNames) lines.push_back(PortEntryLine(PortEntry{dock, {0, 0, 0}, {0, 0, 0}}));
-  const int perClass[4] = {0, 68, 124, 125};
   for (int cls = 1; cls <= 3; ++cls) {
-    for (int i = 0; i < perClass[cls]; ++i) lines.push_back(PortEntryLine(TradingPort(rng, taken, cls)));
+    for (int i = 0; i < kPortClasses[cls].count; ++i) lines.push_back(PortEntryLine(TradingPort(rng, taken, cls)));
   }
   WriteTextLines(argv[1], lines);
   return 0;

@@ -20,6 +20,14 @@ constexpr int kMaxPortProduction = 3000;
 constexpr int kMaxPortPriceChange = 300;
 constexpr int kPortNameWidth = 33;
 
+// The port classes in port order: class k holds ports first + 1 .. first + count,
+// and the galaxy template needs that many sectors marked for it.
+struct PortClass {
+  int first;  // the port before the class's first
+  int count;
+};
+inline constexpr std::array<PortClass, 4> kPortClasses = {{{0, 3}, {3, 68}, {71, 124}, {195, 125}}};
+
 struct PortEntry {
   std::string name;
   std::array<int, 3> production{};  // ore, organics, equipment
