@@ -6,6 +6,7 @@
 
 #include "door/door.h"
 #include "door/door_internal.h"
+#include "door/drop_files.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -35,9 +36,11 @@ void OpenCommLine(DoorSession& session) {
   const std::string settings = session.commSettings + ",CS,DS,CD";
   if (session.debug != 0) LocalNotice(session, "OPENING " + session.comPort + ":" + settings);
   const bool sevenBits = session.commSettings.find('E') != std::string::npos;
-  const long speed = static_cast<long>(LeadingNumber(session.commSettings));
+  const long speed = WholeOrZero(LeadingNumber(session.commSettings));
 
-  if (session.useFossil != 0 && session.program == DoorProgram::kGame) {
+  // The editor never selects FOSSIL itself; only a DOOR32.SYS or DOOR.SYS
+  // caller on standard I/O or a socket, who has no serial device, sets it.
+  if (session.useFossil != 0) {
     auto line = MakeStreamLine(session.lineHandle);
     if (!line->Activate()) {
       LocalNotice(session, "ERROR INITIALIZING FOSSIL DRIVER, EXITING SL2");
@@ -49,11 +52,9 @@ void OpenCommLine(DoorSession& session) {
     return;
   }
 
-  const std::string port = ToUpper(session.comPort);
-  int number = 0;
-  if (port.starts_with("COM")) number = static_cast<int>(LeadingNumber(port.substr(3)));
+  const int number = ComPortNumber(session.comPort);
   int err = 0;
-  auto line = number >= 1 && number <= 99 ? MakeSerialLine(number, settings, &err) : nullptr;
+  auto line = number != 0 ? MakeSerialLine(number, settings, &err) : nullptr;
   if (!line) {
     TrapError(session, err != 0 ? ErrorCodeFromErrno(err) : kErrBadFileName, kTrapOpenLine);
     EndProgram(session, 1);

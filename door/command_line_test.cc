@@ -1,5 +1,8 @@
 // The command line, the session time, and the TIMEOFF and POINTS files.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,6 +43,7 @@ TEST(CommandLineTest, OptionsNodeAndFileNames) {
   };
   for (const Case& c : cases) {
     FakeSession f;
+    f.session.directExit = 0;
     ParseCommandTail(f.session, c.tail);
     const DoorSession& s = f.session;
     EXPECT_EQ(s.node, c.node) << c.tail;
@@ -50,7 +54,7 @@ TEST(CommandLineTest, OptionsNodeAndFileNames) {
       EXPECT_EQ(s.pointsFile, c.points) << c.tail;
     }
     EXPECT_EQ(s.localOption, c.localOption) << c.tail;
-    EXPECT_EQ(s.directExit, c.localOption == -1 ? 1 : f.session.directExit) << c.tail;
+    EXPECT_EQ(s.directExit, c.localOption == -1 ? 1 : 0) << c.tail;
     EXPECT_EQ(s.useFossil, c.useFossil) << c.tail;
     EXPECT_EQ(s.opusMinutes, c.opusMinutes) << c.tail;
     EXPECT_EQ(s.pcbInfoFile, c.pcbInfoFile) << c.tail;
@@ -192,6 +196,32 @@ TEST(PointsFileTest, HoldsTheClockAndThePointsEarned) {
   const auto lines = ReadTextLines(dir.File("POINTS2.DOR"));
   ASSERT_TRUE(lines);
   EXPECT_EQ(*lines, (std::vector<std::string>{" 43200", " 12"}));
+}
+
+TEST(CommLineTest, TheEditorTalksToADoor32CallerOnItsSocket) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  FakeSession f(DoorProgram::kEditor);
+  f.session.line.reset();
+  f.line = nullptr;
+  // What the DOOR32.SYS reader leaves for a telnet caller on descriptor pair[0].
+  f.session.localMode = 0;
+  f.session.useFossil = -1;
+  f.session.lineHandle = pair[0];
+  f.session.comPort = "COM1";
+  f.session.commSettings = "38400,N,8,1";
+  EXPECT_FALSE(f.ExitOf([&] { OpenCommLine(f.session); }));
+  ASSERT_TRUE(f.session.line);
+  f.session.line->Write("Hello");
+  EXPECT_EQ(f.session.line->Flush(1000), FlushResult::kDone);
+  char got[8] = {};
+  pollfd p{pair[1], POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 1000), 1) << "nothing reached the caller's socket";
+  EXPECT_EQ(::recv(pair[1], got, sizeof got, MSG_DONTWAIT), 5);
+  EXPECT_STREQ(got, "Hello");
+  f.session.line.reset();
+  ::close(pair[0]);
+  ::close(pair[1]);
 }
 
 TEST(NamesTest, ProperCaseAndTheFullName) {

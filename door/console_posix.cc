@@ -163,6 +163,4 @@ std::unique_ptr<LocalConsole> MakeLocalConsole(bool localSession, const std::vec
   return std::make_unique<PosixConsole>(fd, fd, true);
 }
 
-std::unique_ptr<Waiter> MakePollWaiter();
-
 }  // namespace starlane

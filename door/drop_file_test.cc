@@ -7,6 +7,7 @@
 
 #include "door/door.h"
 #include "door/door_fakes.h"
+#include "door/drop_files.h"
 #include "gamedb/testing.h"
 
 namespace starlane {
@@ -378,6 +379,17 @@ TEST(DoorSysTest, PortsAndSockets) {
     EXPECT_EQ(r.s().localMode, c.localMode) << c.port;
     EXPECT_EQ(r.s().lineHandle, c.lineHandle) << c.port;
   }
+}
+
+TEST(DropFileTest, ThePortNumberOfTheComPort) {
+  struct Case {
+    const char* comPort;
+    int number;
+  } cases[] = {
+      {"COM1", 1}, {"com2", 2}, {"COM4:", 4}, {" COM99", 99}, {"COM0", 0}, {"COM100", 0},
+      {"COM", 0},  {"LPT1", 0}, {"COM-1", 0}, {"COM99999999999999999999", 0}, {"COM1e300", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ComPortNumber(c.comPort), c.number) << c.comPort;
 }
 
 TEST(DropFileTest, AnUnknownBbsTypeIsAClearMessage) {

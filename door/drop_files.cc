@@ -45,27 +45,7 @@ void DropFile::Fail(int n, const std::string& problem) const {
 
 ItemReader::ItemReader(std::string name, const std::vector<std::string>& lines) : name_(std::move(name)) {
   for (std::size_t l = 0; l < lines.size(); ++l) {
-    const std::string& line = lines[l];
-    const int lineNumber = static_cast<int>(l) + 1;
-    std::size_t i = 0;
-    for (;;) {
-      while (i < line.size() && line[i] == ' ') ++i;
-      std::string item;
-      if (i < line.size() && line[i] == '"') {
-        const auto close = line.find('"', i + 1);
-        item = line.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
-        i = close == std::string::npos ? line.size() : close + 1;
-        const auto comma = line.find(',', i);
-        i = comma == std::string::npos ? line.size() : comma;
-      } else {
-        const auto comma = line.find(',', i);
-        item = TrimRight(line.substr(i, comma == std::string::npos ? std::string::npos : comma - i));
-        i = comma == std::string::npos ? line.size() : comma;
-      }
-      items_.push_back({item, lineNumber});
-      if (i >= line.size()) break;
-      ++i;  // the comma
-    }
+    for (std::string& item : SplitInputItems(lines[l])) items_.push_back({std::move(item), static_cast<int>(l) + 1});
   }
 }
 
@@ -122,6 +102,13 @@ std::optional<std::string> LocateFile(const DoorSession& session, const std::str
   return found;
 }
 
+int ComPortNumber(const std::string& comPort) {
+  const std::string upper = ToUpper(TrimLeft(comPort));
+  if (!upper.starts_with("COM")) return 0;
+  const int n = WholeOrZero(LeadingNumber(upper.substr(3)));
+  return n >= 1 && n <= 99 ? n : 0;
+}
+
 namespace {
 
 [[noreturn]] void NotFound(DoorSession& session, const std::string& name) {
@@ -129,11 +116,16 @@ namespace {
   EndProgram(session, 1);
 }
 
-std::string ReadBinary(DoorSession& session, const std::string& name) {
+// The path of a file a reader needs; ends the program when it is missing.
+std::string LocateOrEnd(DoorSession& session, const std::string& name) {
   const auto path = LocateFile(session, name);
   if (!path) NotFound(session, name);
   TraceOpening(session, name);
-  std::ifstream in(*path, std::ios::binary);
+  return *path;
+}
+
+std::string ReadBinary(DoorSession& session, const std::string& name) {
+  std::ifstream in(LocateOrEnd(session, name), std::ios::binary);
   if (!in) NotFound(session, name);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -167,16 +159,8 @@ void BecomeSysop(DoorSession& session) {
   session.isSysop = 1;
 }
 
-// The port number of "COMn"; 0 for anything else.
-int PortNumber(const std::string& comPort) {
-  const std::string upper = ToUpper(TrimLeft(comPort));
-  if (!upper.starts_with("COM")) return 0;
-  const auto n = ParseWholeNumber(upper.substr(3));
-  return n && *n >= 0 && *n <= 99 ? static_cast<int>(*n) : 0;
-}
-
 bool CarrierPresent(DoorSession& session) {
-  const int port = PortNumber(session.comPort);
+  const int port = ComPortNumber(session.comPort);
   if (session.hooks.probeCarrier) return session.hooks.probeCarrier(port);
   return port > 0 && SerialCarrierPresent(port);
 }
@@ -526,10 +510,7 @@ void ReadDoorSys(DoorSession& session) {
 }  // namespace
 
 DropFile OpenDropFile(DoorSession& session, const std::string& name) {
-  const auto path = LocateFile(session, name);
-  if (!path) NotFound(session, name);
-  TraceOpening(session, name);
-  auto lines = ReadTextLines(*path);
+  auto lines = ReadTextLines(LocateOrEnd(session, name));
   if (!lines) NotFound(session, name);
   return DropFile(name, std::move(*lines));
 }

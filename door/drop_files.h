@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace starlane {
@@ -65,6 +66,10 @@ std::optional<long long> ParseWholeNumber(const std::string& text);
 // relative names are taken from the game directory, a DOS "\" counts as
 // "/", and the last part is matched exactly first, then ignoring case.
 std::optional<std::string> LocateFile(const DoorSession& session, const std::string& name);
+
+// The n of "COMn" (1 to 99, anything may follow it, as in "COM2:"); 0 for
+// "COM0" and anything else.
+int ComPortNumber(const std::string& comPort);
 
 // Reads `name` for a reader; a missing file ends the program with
 // "\"name\" not found!".

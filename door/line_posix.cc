@@ -220,7 +220,7 @@ bool ApplySettings(int fd, const std::string& settings) {
     i = comma + 1;
   }
   if (!parts.empty()) {
-    const speed_t code = SpeedCode(std::atol(parts[0].c_str()));
+    const speed_t code = SpeedCode(std::strtol(parts[0].c_str(), nullptr, 10));
     if (code != B0) {
       cfsetispeed(&t, code);
       cfsetospeed(&t, code);

@@ -86,10 +86,9 @@ class Waiter {
 // The FOSSIL path: standard input/output, or the inherited descriptor
 // `fd` (a socket or a terminal) when fd >= 0.
 std::unique_ptr<CallerLine> MakeStreamLine(int fd = -1);
-// The serial device of COMn: /dev/ttyS<n-1> or $STARLANE_COM<n>. Nothing when
-// it cannot be opened; `error` then says why.
-// `settings` is "speed,parity,data,stop[,CS,DS,CD]". Nothing when it cannot
-// be opened; `err` then holds the errno.
+// The serial device of COMn: /dev/ttyS<n-1> or $STARLANE_COM<n>, set up by
+// `settings`, "speed,parity,data,stop[,CS,DS,CD]". Nothing when it cannot be
+// opened; `err` then holds the errno.
 std::unique_ptr<CallerLine> MakeSerialLine(int portNumber, const std::string& settings, int* err);
 // The local console: standard input/output in a local session; otherwise
 // /dev/tty when it is a different device from every descriptor of the
