@@ -267,6 +267,7 @@ void HandleSysopKey(DoorSession& session, int scanCode);
 void SysopChat(DoorSession& session);
 void ToggleSnoop(DoorSession& session);
 void ForceLogoffWarning(DoorSession& session);
+// Row 25 of the local screen, when the session is shown there.
 void ShowStatusLine(DoorSession& session);
 // The single exit path of the game and the editor.
 [[noreturn]] void ReturnToBBS(DoorSession& session);

@@ -18,16 +18,17 @@ int WholeNow();
 // hangs up.
 void FlushLine(DoorSession& session);
 
-// Waits at most `ms` (never more than 50) for a key from either side; the
-// pending output is flushed first.
-void WaitForKeys(DoorSession& session, int ms);
+// Waits at most `ms` (never more than 50) for a key from the local console
+// and, with `fromCaller`, from the caller; the pending output is flushed
+// first. A wait that does not read the caller's keys must not wake on them.
+void WaitForKeys(DoorSession& session, int ms, bool fromCaller = true);
 
 // A message for the sysop: the local console, or standard error when there
 // is no console and standard error is not a terminal (the caller's, then).
 void LocalNotice(DoorSession& session, std::string_view text);
 
 // A line typed on the local console only (the sysop's answers), echoed there;
-// CR ends it, BS erases. Returns nothing special when there is no console.
+// CR ends it, BS erases. Empty when there is no console or it went away.
 std::string LocalInput(DoorSession& session, std::string_view prompt);
 
 // "OPENING " + name on the local console when debug is set.
@@ -46,7 +47,7 @@ void PagingPrompt(DoorSession& session);
 // to the answer, Enter and Backspace included, so none of it is dropped.
 void SendAnswerPrompt(DoorSession& session, std::string_view prompt);
 
-// The whole-minute and whole-second time left (never below 0).
+// The whole seconds left before the session deadline (never below 0).
 int SecondsLeft(const DoorSession& session);
 
 // midnightPending from the deadline.
@@ -59,7 +60,7 @@ void RemoveGameFile(DoorSession& session, const std::string& name);
 // The path of `name` in the game directory.
 std::string GamePath(const DoorSession& session, const std::string& name);
 
-// The game's or the editor's name in messages ("SL2" / "SLE").
+// False for the editor, whose output, input and keys follow its own rules.
 bool IsGame(const DoorSession& session);
 
 }  // namespace starlane::door_internal

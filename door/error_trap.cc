@@ -54,7 +54,7 @@ Rule Decide(DoorSession& session, int code, int location) {
     if (program != DoorProgram::kMaintenance) Pause(session, 3);
     return Rule::kContinue;
   }
-  if (program == DoorProgram::kGame && location == kTrapSendSerial && code == kErrDeviceTimeout) {
+  if (location == kTrapSendSerial && code == kErrDeviceTimeout) {
     session.flowControl = -1;
     ShowStatusLine(session);
     return Rule::kRetry;
@@ -93,8 +93,6 @@ void UntrappedError(DoorSession& session, int code, int location) {
   LocalNotice(session, "with the line above and what was being done when it happened.");
   LocalNotice(session, "");
   // Nothing more reaches the caller: no closing screen, no drop-file answer.
-  session.exiting = -1;
-  session.carrierLost = -1;
   if (session.line) session.line->Deactivate();
   EndProgram(session, 1);
 }
@@ -127,22 +125,16 @@ bool Trapped(DoorSession& session, int location, const std::function<void()>& op
 }
 
 int TrapLocationOf(const GameError& error) {
-  const std::string& where = error.location();
-  if (Names(where, "SLDATA.DAT") || Names(where, "SLNAME.BAK")) return kTrapGameData;
-  if (Names(where, "SLNAME.DAT") || Names(where, "SLPMSG.DAT") || Names(where, "SLRMSG.DAT") ||
-      Names(where, "SLTEAM.DAT")) {
-    return kTrapSmallFiles;
-  }
-  const std::string detail = error.what();
-  if (Names(detail, "SLDATA.DAT")) return kTrapGameData;
-  if (Names(detail, "SLNAME.DAT") || Names(detail, "SLPMSG.DAT") || Names(detail, "SLRMSG.DAT") ||
-      Names(detail, "SLTEAM.DAT")) {
-    return kTrapSmallFiles;
+  // The operation's location names the file; failing that, the detail.
+  for (const std::string& text : {error.location(), std::string(error.what())}) {
+    if (Names(text, "SLDATA.DAT") || Names(text, "SLNAME.BAK")) return kTrapGameData;
+    if (Names(text, "SLNAME.DAT") || Names(text, "SLPMSG.DAT") || Names(text, "SLRMSG.DAT") ||
+        Names(text, "SLTEAM.DAT")) {
+      return kTrapSmallFiles;
+    }
   }
   return kTrapItself;
 }
-
-double AnswerValue(std::string_view answer) { return LeadingNumber(answer); }
 
 bool AnswerOverflows(std::string_view answer) {
   const std::string s = TrimLeft(answer);

@@ -44,7 +44,7 @@ bool Trapped(DoorSession& session, int location, const std::function<void()>& op
 
 // The rule for `code` at `location`, for a failure that did not come from a
 // GameError (the caller already knows the code). Returns when the program
-// continues, ends it otherwise.
+// continues (after the operation, or to try it again), ends it otherwise.
 void TrapError(DoorSession& session, int code, int location);
 
 // Logs the failure to ERRORS.DOR, shows it and the notice on the local
@@ -58,10 +58,8 @@ std::string ErrorLogLine(const DoorSession& session, int code, int location);
 // file named in the GameError's location picks 1001 or 1002, else 64020.
 int TrapLocationOf(const GameError& error);
 
-// The numeric value of an answer: its leading number, 0 when it has none or
-// when it is beyond the single-precision range (the trap's rule 999).
-double AnswerValue(std::string_view answer);
-// True when the leading number of the answer is beyond that range.
+// True when the leading number of the answer is beyond the single-precision
+// range (the trap's rule 999; LeadingNumber gives 0 for it).
 bool AnswerOverflows(std::string_view answer);
 
 }  // namespace starlane

@@ -14,14 +14,8 @@ namespace {
 
 constexpr int kNoKeyYet = -2;
 
-// The answer being typed, with the echo rules of the session.
-struct Answer {
-  std::string text;
-  Echo echo;
-};
-
-void Echo1(DoorSession& session, const Answer& answer, char key) {
-  const std::string shown(1, answer.echo == Echo::kMasked ? '*' : key);
+void EchoKey(DoorSession& session, Echo echo, char key) {
+  const std::string shown(1, echo == Echo::kMasked ? '*' : key);
   if (session.ShowsLocally()) ShowLocal(session, shown);
   if (session.localMode == 0) SendRemote(session, shown);
 }
@@ -106,14 +100,14 @@ int ReadRemoteChar(DoorSession& session) {
 }
 
 std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) {
+  // This answer's settings, taken before the prompt: a chat that the sysop
+  // starts while it is written must not change them.
+  const int maxInput = session.maxInput == 0 ? 128 : session.maxInput;
+  const bool wordWrap = session.wordWrap != 0;
   session.escapePressed = 0;
   session.lineCount = 0;
   door_internal::SendAnswerPrompt(session, prompt);
-  if (session.maxInput == 0) session.maxInput = 128;
-  // This answer's settings; a chat nested in it must not change them.
-  const int maxInput = session.maxInput;
-  const bool wordWrap = session.wordWrap != 0;
-  Answer answer{"", echo};
+  std::string answer;
   session.pageAnswer.clear();
   session.keyboardDeadline = WholeNow() + LeadingNumber(session.keyboardTimeout) * 60;
 
@@ -138,10 +132,10 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
       continue;
     }
     if (key == 127) key = 8;  // the terminal's Backspace
-    if (wordWrap && key == ' ' && static_cast<int>(answer.text.size()) > maxInput - 3) key = 13;
+    if (wordWrap && key == ' ' && static_cast<int>(answer.size()) > maxInput - 3) key = 13;
     if (key == 18) {
       SendLine(session, "");
-      answer.text = session.repeatLine;
+      answer = session.repeatLine;
       break;
     }
     if (key == 13) {
@@ -149,8 +143,8 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
       break;
     }
     if (key == 8) {
-      if (!answer.text.empty()) {
-        answer.text.pop_back();
+      if (!answer.empty()) {
+        answer.pop_back();
         if (session.ShowsLocally()) ShowLocal(session, kLocalErase);
         if (session.localMode != 1) SendRemote(session, kRemoteErase);
       }
@@ -162,31 +156,30 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
     } else if (key < 32 || key > 122) {
       continue;
     }
-    if (static_cast<int>(answer.text.size()) >= maxInput) {
+    if (static_cast<int>(answer.size()) >= maxInput) {
       if (wordWrap) {
-        BreakLine(session, answer.text, maxInput, static_cast<char>(key));
+        BreakLine(session, answer, maxInput, static_cast<char>(key));
         break;
       }
       continue;
     }
-    Echo1(session, answer, static_cast<char>(key));
-    answer.text += static_cast<char>(key);
+    EchoKey(session, echo, static_cast<char>(key));
+    answer += static_cast<char>(key);
     CheckCarrier(session);
   }
 
-  std::string text = std::move(answer.text);
-  if (!text.empty() && text.back() == '/') {
-    text.pop_back();
-    session.repeatLine = text;
+  if (!answer.empty() && answer.back() == '/') {
+    answer.pop_back();
+    session.repeatLine = answer;
   }
-  SplitStacked(session, text);
-  if (session.upperCaseAnswers == 1) text = ToUpper(text);
-  session.numericAnswer = AnswerValue(text);
-  if (IsGame(session) && AnswerOverflows(text)) TrapError(session, kErrOverflow, kTrapNumericAnswer);
-  session.answerLength = static_cast<int>(text.size());
+  SplitStacked(session, answer);
+  if (session.upperCaseAnswers == 1) answer = ToUpper(answer);
+  session.numericAnswer = LeadingNumber(answer);
+  if (IsGame(session) && AnswerOverflows(answer)) TrapError(session, kErrOverflow, kTrapNumericAnswer);
+  session.answerLength = static_cast<int>(answer.size());
   session.maxInput = 0;
   session.wordWrap = 0;
-  return text;
+  return answer;
 }
 
 namespace door_internal {
@@ -199,7 +192,7 @@ std::string LocalInput(DoorSession& session, std::string_view prompt) {
     const int key = session.console->ReadKey();
     if (key == kNoKey || key >= kFunctionKey) {
       if (!session.console->Present()) return answer;
-      WaitForKeys(session, 50);
+      WaitForKeys(session, 50, false);
       continue;
     }
     if (key == 13) break;

@@ -90,6 +90,16 @@ TEST(LimitTest, MaxInputIgnoresFurtherKeysAndIsResetAfterTheAnswer) {
   EXPECT_EQ(Answers(f, std::string(130, 'x') + "\r", 1)[0].size(), 128u);
 }
 
+TEST(LimitTest, APagingPromptWhileThePromptIsWrittenKeepsTheLimit) {
+  // Ctrl-S typed ahead runs the paging prompt inside the answer's prompt;
+  // that inner answer must not reset the limit of the outer one.
+  FakeSession f;
+  f.session.maxInput = 5;
+  f.line->Type("\x13\rabcdefg\r");
+  EXPECT_EQ(InputLine(f.session, "Name? "), "abcde");
+  EXPECT_NE(f.line->sent.find("[ENTER] to continue, [E] to end "), std::string::npos);
+}
+
 TEST(WrapTest, TheUnfinishedWordStartsTheNextLine) {
   FakeSession f;
   f.session.keepSpaces = -1;

@@ -50,25 +50,22 @@ void FlushLine(DoorSession& session) {
     if (result != FlushResult::kStalled) {
       if (result == FlushResult::kDone && session.flowControl != 0) {
         session.flowControl = 0;
-        if (session.ShowsLocally()) ShowStatusLine(session);
+        ShowStatusLine(session);
       }
       return;
     }
-    // The line took nothing for the whole wait: the device time-out of the
-    // trap, which shows "FLOW " and sends again.
-    if (session.flowControl == 0) {
-      session.flowControl = -1;
-      if (session.ShowsLocally()) ShowStatusLine(session);
-    }
+    // The line took nothing for the whole wait: a device time-out, which the
+    // trap answers with "FLOW " on the status line and another try.
+    TrapError(session, kErrDeviceTimeout, kTrapSendSerial);
     if (!session.line->Carrier()) return;
   }
 }
 
-void WaitForKeys(DoorSession& session, int ms) {
+void WaitForKeys(DoorSession& session, int ms, bool fromCaller) {
   FlushLine(session);
   if (session.console) session.console->Flush();
   std::vector<int> descriptors;
-  if (session.line && session.localMode != 1) descriptors.push_back(session.line->WaitDescriptor());
+  if (fromCaller && session.line && session.localMode != 1) descriptors.push_back(session.line->WaitDescriptor());
   if (session.console) descriptors.push_back(session.console->WaitDescriptor());
   session.waiter->WaitForInput(descriptors, std::min(ms, 50));
 }
@@ -229,8 +226,7 @@ void SendRemote(DoorSession& session, std::string_view text) {
 
 void ShowLocal(DoorSession& session, std::string_view text) {
   if (!session.console) return;
-  session.console->Write(text);
-  session.console->Flush();
+  WriteConsoleRaw(session, text);
   CursorPosition cursor{session.localRow, session.localColumn, session.savedRow, session.savedColumn};
   TrackCursor(cursor, text);
   session.localRow = cursor.row;

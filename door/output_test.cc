@@ -147,11 +147,14 @@ TEST(SendRemoteTest, StripsToSevenBitsWithEvenParityAndTranslatesForUtf8Callers)
 
 TEST(SendRemoteTest, AStalledLineShowsFlowAndIsSentAgain) {
   FakeSession f;
+  f.session.debug = 1;
   f.line->stalls = 2;
   SendRemote(f.session, "data");
   EXPECT_EQ(f.line->sent, "data");
   EXPECT_NE(f.console->shown.find("FLOW "), std::string::npos);
   EXPECT_EQ(f.session.flowControl, 0);
+  // The stall went through the trap as a device time-out of the send.
+  EXPECT_NE(f.console->shown.find("ERL=  64007 ERR= 24"), std::string::npos);
 }
 
 TEST(TimeLimitTest, APassedDeadlineEndsTheSessionThroughTheExitPath) {

@@ -148,7 +148,8 @@ void UpdateTimeDisplay(DoorSession& session) {
 }
 
 void ShowStatusLine(DoorSession& session) {
-  if (!session.console) return;
+  // A remote session that the sysop does not watch leaves the screen alone.
+  if (!session.console || !session.ShowsLocally()) return;
   if (!IsGame(session)) {
     const std::string name = session.userFirst + " " + session.userLast;
     WriteStatusField(session, 1, kEditorStatusColours, name);

@@ -10,6 +10,7 @@
 
 #include "door/door.h"
 #include "door/door_internal.h"
+#include "door/local_screen.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -48,7 +49,7 @@ void RunShell(DoorSession& session) {
     }
   }
   if (session.console) session.console->Resume();
-  if (session.ShowsLocally()) ShowStatusLine(session);
+  ShowStatusLine(session);
 }
 
 void CloseAllFiles(DoorSession& session) {
@@ -122,16 +123,12 @@ void ToggleSnoop(DoorSession& session) {
   if (session.localMode == 1) return;
   if (session.snoop == -1) {
     session.snoop = 0;
-    WriteConsoleRaw(session, "\x1b[2J\x1b[H");
-    session.localRow = session.localColumn = 1;
+    ShowLocal(session, "\x1b[2J\x1b[H");
     return;
   }
-  WriteConsoleRaw(session, "\x1b[24;1H");
-  session.localRow = 24;
-  session.localColumn = 1;
-  ShowLocal(session, "SNOOP ON\r\n");
-  ShowStatusLine(session);
+  ShowLocal(session, CursorTo(24, 1) + "SNOOP ON\r\n");
   session.snoop = -1;
+  ShowStatusLine(session);
 }
 
 void ForceLogoffWarning(DoorSession& session) {
@@ -140,7 +137,7 @@ void ForceLogoffWarning(DoorSession& session) {
   ShowLocal(session, "\r\n");
   const std::string answer = LocalInput(session, "SysOp, how many minutes till user is forced off [" + shown + "] ");
   if (answer.empty()) return;
-  const double value = AnswerValue(answer);
+  const double value = LeadingNumber(answer);
   // A day at most; anything else changes nothing.
   if (value < 0 || value > 1440) return;
   const int m = static_cast<int>(value);
@@ -179,7 +176,7 @@ void ReturnToBBS(DoorSession& session) {
     ClearStatusLine(session);
     ShowTextFile(session, session.ansiPreference == 1 ? "SLCLOSEC.DAT" : "SLCLOSEG.DAT");
   }
-  if (session.ShowsLocally()) ShowStatusLine(session);
+  ShowStatusLine(session);
   if (session.bbsType == 6) session.directExit = 1;
   if (session.directExit != 1 && session.localOption != -1) WritePointsFile(session);
 

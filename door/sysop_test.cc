@@ -1,5 +1,8 @@
 // The sysop's keys, chat, snooping, the forced log-off and the exit paths.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -49,6 +52,18 @@ TEST(SnoopTest, F9SwitchesTheLocalScreenOffAndOn) {
   f.MakeLocal();
   ToggleSnoop(f.session);
   EXPECT_EQ(f.session.snoop, -1);
+}
+
+TEST(SnoopTest, TheStatusLineStaysOffTheScreenTheSysopSwitchedOff) {
+  FakeSession f;
+  f.line->stalls = 1;  // a stall draws "FLOW " on the status line when watched
+  ToggleSnoop(f.session);
+  const std::string before = f.console->shown;
+  ShowStatusLine(f.session);
+  SendLine(f.session, "x");
+  EXPECT_EQ(f.console->shown, before);
+  ToggleSnoop(f.session);
+  EXPECT_NE(f.console->shown.find("\x1b[25;1H"), std::string::npos);
 }
 
 TEST(ChatTest, TheChatDoesNotCountAgainstTheCallersTime) {
@@ -106,6 +121,46 @@ TEST(ForceLogoffTest, AnEmptyAnswerChangesNothingAMinuteCountWarnsTheCaller) {
   auto exit = f.ExitOf([&] { InputLine(f.session, "Command? "); InputLine(f.session, "Command? "); });
   ASSERT_TRUE(exit);
   EXPECT_NE(f.line->sent.find("You have Exceeded your Time Limit!"), std::string::npos);
+}
+
+// A waiter on the test clock that also asks poll whether the descriptors it
+// was given are ready already: such a wait would return at once, for ever.
+class ReadyCountingWaiter : public Waiter {
+ public:
+  explicit ReadyCountingWaiter(testing::FakeClock& clock) : clock_(clock) {}
+  void WaitForInput(const std::vector<int>& descriptors, int ms) override {
+    std::vector<pollfd> fds;
+    for (int fd : descriptors) {
+      if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+    }
+    if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) > 0) ++readyWaits;
+    clock_.Advance(ms);
+  }
+  void Sleep(int ms) override { clock_.Advance(ms); }
+  int readyWaits = 0;
+
+ private:
+  testing::FakeClock& clock_;
+};
+
+TEST(ForceLogoffTest, TheSysopsAnswerDoesNotSpinOnTheCallersKeys) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  FakeSession f;
+  f.session.line = MakeStreamLine(pair[0]);
+  f.line = nullptr;
+  ASSERT_TRUE(f.session.line->Activate());
+  auto waiter = std::make_unique<ReadyCountingWaiter>(f.clock);
+  ReadyCountingWaiter* counting = waiter.get();
+  f.session.waiter = std::move(waiter);
+  ASSERT_EQ(::write(pair[1], "x", 1), 1);  // the caller typed while the sysop thinks
+  f.console->Type("2\r", 2000);
+  HandleSysopKey(f.session, 66);
+  EXPECT_EQ(f.session.sessionDeadline, f.clock.Seconds() + 120);
+  EXPECT_EQ(counting->readyWaits, 0);
+  f.session.line.reset();
+  ::close(pair[0]);
+  ::close(pair[1]);
 }
 
 TEST(ForceLogoffTest, TheEditorShowsTheMinutesWithBlanks) {
