@@ -27,10 +27,22 @@ void RebuildLocations(Game& game) { game.locations = BuildPlayerLocations(game.d
 
 int MinuteNow() { return MinuteOfDay(ReadClock()); }
 
+// One opening of SLTEAM.DAT serves both the count and the record.
 std::string TeamNameOf(const Game& game, int team) {
   if (team < 1 || !RecordFile::Exists(game.files, kTeamFile)) return "";
-  if (team > TeamCount(game.files)) return "";
-  return TrimRight(GetTeam(game.files, team).TeamName);
+  const RecordFile teams = RecordFile::Open(game.files, kTeamFile, kTeamRecordLength);
+  if (team > teams.RecordCount()) return "";
+  return TrimRight(TeamRecord::Decode(teams.Get(team)).TeamName);
+}
+
+std::string WarpListText(const Game& game, int sector, std::string_view separator) {
+  std::string text;
+  for (const std::int16_t warp : game.warps[static_cast<std::size_t>(sector)]) {
+    if (warp <= 0) continue;
+    if (!text.empty()) text += separator;
+    text += NumberText(warp);
+  }
+  return text;
 }
 
 int TeamOfPlayer(const Game& game, int owner) {

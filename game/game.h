@@ -70,6 +70,10 @@ int MinuteNow();
 // no record in SLTEAM.DAT or no name.
 std::string TeamNameOf(const Game& game, int team);
 
+// The warps of `sector` above 0 in slot order, each number with its blank,
+// joined by `separator`.
+std::string WarpListText(const Game& game, int sector, std::string_view separator);
+
 // The team of the player in record `owner`, 0 when `owner` is no player record.
 int TeamOfPlayer(const Game& game, int owner);
 

@@ -142,7 +142,7 @@ bool HaggleOverCommodity(Game& game, int port, int t, const CommodityState& good
   d.amount = goods.amount;
   d.price = goods.price;
   d.credits = me.Credits;
-  d.empty = me.Holds - me.Ore - me.Organics - me.Equipment;
+  d.empty = EmptyHolds(me);
   d.held = Cargo(me, t);
   const int offered = DefaultQuantity(d);
   if (offered <= 0) return false;

@@ -13,24 +13,12 @@ namespace {
 using namespace dialogue;
 
 // Meteors take a tenth of the turns; the loss stands even when the move fails.
-int MeteorStrike(Game& game, int turns) {
+void MeteorStrike(Game& game, int turns) {
   const int lost = MeteorLoss(turns);
-  if (lost == 0) return turns;
-  const PlayerRecord me =
-      game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) { r.TurnsLeft = ClampInt16(r.TurnsLeft - lost); });
+  if (lost == 0) return;
+  game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) { r.TurnsLeft = ClampInt16(r.TurnsLeft - lost); });
   SendLine(game.session, game.Screen().Row20 + NumberText(lost) + " TURNS lost due to meteor damage!");
   PauseWithAnsi(game);
-  return me.TurnsLeft;
-}
-
-std::string WarpList(const Game& game, int sector) {
-  std::string text;
-  for (int w : game.warps[static_cast<std::size_t>(sector)]) {
-    if (w <= 0) continue;
-    if (!text.empty()) text += ",";
-    text += NumberText(w);
-  }
-  return text;
 }
 
 bool IsWarp(const Game& game, int from, long long to) {
@@ -43,7 +31,7 @@ bool IsWarp(const Game& game, int from, long long to) {
 // The destination typed, 0 when the answer ends the command.
 int AskDestination(Game& game, int from) {
   DoorSession& s = game.session;
-  SendLine(s, game.Screen().Row21 + "Warps lead to: " + WarpList(game, from));
+  SendLine(s, game.Screen().Row21 + "Warps lead to: " + WarpListText(game, from, ","));
   Ask(game, game.Screen().Row22 + "To which sector? ", 4);
   const long long to = WholeAnswer(game);
   if (to < 1 || to > 2000) return 0;
@@ -139,7 +127,7 @@ void MoveCommand(Game& game) {
     r.LastSector = ClampInt16(from);
     r.TurnsLeft = ClampInt16(r.TurnsLeft - 1);
   });
-  if (s.network != 0) RebuildLocations(game);
+  if (game.config.IsNetwork()) RebuildLocations(game);
   TurnsNotice(game, moved.TurnsLeft);
   SectorMine(game, to, moved.Team);
   game.reenter = true;

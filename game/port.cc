@@ -8,8 +8,6 @@
 namespace starlane {
 namespace {
 
-int EmptyHolds(const PlayerRecord& r) { return r.Holds - r.Ore - r.Organics - r.Equipment; }
-
 // Docking costs a turn. Returns the port number, 0 when the ship cannot dock.
 int Dock(Game& game) {
   DoorSession& s = game.session;

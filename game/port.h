@@ -6,6 +6,9 @@
 
 namespace starlane {
 
+// Holds not filled with any commodity.
+inline int EmptyHolds(const PlayerRecord& r) { return r.Holds - r.Ore - r.Organics - r.Equipment; }
+
 // The haggle over commodity `t` (0 ore, 1 organics, 2 equipment) of trading
 // port `port`, whose update gave `goods`. True when the player was asked how
 // many units to trade.

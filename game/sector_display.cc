@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/local_screen.h"
 #include "game/commands.h"
 #include "gamedb/text.h"
 
@@ -19,11 +20,9 @@ constexpr std::size_t kPanelWidth = 36;
 // The panel's frame stands in column 80: a port or planet name is cut there.
 constexpr int kPanelEdge = 79;
 
-std::string At(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
-
 // Cursor to (row, column), `width` blanks, back to (row, column).
 std::string Blanked(int row, int column, int width) {
-  return At(row, column) + std::string(static_cast<std::size_t>(width), ' ') + At(row, column);
+  return CursorTo(row, column) + std::string(static_cast<std::size_t>(width), ' ') + CursorTo(row, column);
 }
 
 std::string Cut(const std::string& text, std::size_t width) { return text.substr(0, width); }
@@ -101,14 +100,14 @@ void ShowShips(Game& game, int s) {
     return;
   }
   std::string blank;
-  for (int i = 0; i < kShipRows; ++i) blank += At(kShipRow + i, 43) + std::string(kPanelWidth, ' ');
+  for (int i = 0; i < kShipRows; ++i) blank += CursorTo(kShipRow + i, 43) + std::string(kPanelWidth, ' ');
   SendText(session, blank);
   int row = kShipRow;
-  for (const std::string& ship : ships) SendText(session, At(row++, 43) + Cut(ship, kPanelWidth));
+  for (const std::string& ship : ships) SendText(session, CursorTo(row++, 43) + Cut(ship, kPanelWidth));
   if (!ships.empty()) return;
   blank.clear();
-  for (int i = 0; i < kShipRows; ++i) blank += At(kShipRow + i, 44) + std::string(34, ' ');
-  SendText(session, blank + At(kShipRow, 44) + "None");
+  for (int i = 0; i < kShipRows; ++i) blank += CursorTo(kShipRow + i, 44) + std::string(34, ' ');
+  SendText(session, blank + CursorTo(kShipRow, 44) + "None");
 }
 
 // " (belong to Name  Team [ 2] [Team name])" and the other owners' texts.
@@ -139,26 +138,20 @@ bool ShowFighters(Game& game, const SectorRecord& sector) {
   const std::string text =
       fighters ? NumberText(sector.Fighters) + OwnerText(game, sector.FighterOwner) : " None" + std::string(30, ' ');
   if (game.AnsiOn()) {
-    SendText(session, At(18, 43) + (fighters ? Cut(text, kPanelWidth) : text));
+    SendText(session, CursorTo(18, 43) + (fighters ? Cut(text, kPanelWidth) : text));
   } else {
     SendLine(session, text);
   }
   if (!fighters || !game.sensorMode) return true;
   SendLine(session);
-  SendLine(session, (game.AnsiOn() ? At(6, 52) : "") + "[Sensors Deactivated]", 5);
+  SendLine(session, (game.AnsiOn() ? CursorTo(6, 52) : "") + "[Sensors Deactivated]", 5);
   return false;
 }
 
 void ShowWarps(Game& game, int s) {
   DoorSession& session = game.session;
   session.colour = 5;
-  const char* separator = game.AnsiOn() ? " " : ",";
-  std::string numbers;
-  for (const std::int16_t warp : game.warps[static_cast<std::size_t>(s)]) {
-    if (warp <= 0) continue;
-    if (!numbers.empty()) numbers += separator;
-    numbers += NumberText(warp);
-  }
+  const std::string numbers = WarpListText(game, s, game.AnsiOn() ? " " : ",");
   if (game.AnsiOn()) {
     SendText(session, Blanked(11, 44, 30) + numbers);
   } else {
@@ -187,7 +180,7 @@ void ShowSectorDisplay(Game& game, int sector) {
   if (!game.data.Map().IsSector(sector)) return;
   session.lineCount = 0;
   if (game.sensorMode) {
-    SendLine(session, (game.AnsiOn() ? At(6, 52) : "") + "[Sensors Activated]", 5);
+    SendLine(session, (game.AnsiOn() ? CursorTo(6, 52) : "") + "[Sensors Activated]", 5);
   }
   ShowSectorNumber(game, sector);
   const SectorRecord record = game.data.GetSector(sector);
