@@ -32,10 +32,7 @@ class CombatTest : public PlayTest {
     }
     return std::stoi(m[1]);
   }
-  std::string News() {
-    std::ifstream in(dir_ / "SLMESG.DAT");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string News() { return galaxy_->ReadFile("SLMESG.DAT"); }
 };
 
 TEST_F(CombatTest, ThePromptWarnsAndHelps) {

@@ -12,7 +12,6 @@
 namespace starlane::testing {
 namespace {
 
-constexpr const char* kMainPrompt = "Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z,?)? ";
 constexpr int kPlayer = 2;  // the first player record
 
 // Quits at the main prompt; true when SL2 said goodbye and ended well.

@@ -6,7 +6,7 @@ namespace {
 
 class MoveTest : public PlayTest {
  protected:
-  // A sector that is no warp of `from`, below `above` or not.
+  // The first sector from `low` on that is neither `from` nor one of its warps.
   int NotAWarpOf(int from, int low) {
     for (int s = low;; ++s) {
       bool warp = false;

@@ -12,8 +12,6 @@
 namespace starlane::testing {
 namespace {
 
-constexpr const char* kMainPrompt = "Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z,?)? ";
-
 // Four new players arrive together at a game with room for three: each of
 // three records goes to exactly one of them and the fourth is turned away.
 TEST(Nodes, NewPlayersArrivingTogetherNeverShareARecord) {

@@ -1,22 +1,24 @@
 // Test fixture for the game's dialogues: a galaxy made by the real SLRI in a
-// temporary game directory, and an in-process caller whose answers come from
-// a script, one answer each time the game waits for a key. The clock stands
-// at noon of today and moves only when the game pauses, so a fixed seed
-// replays every draw (ReseedFromClock included).
+// temporary game directory (GameDirectory of play_testing.h), and an
+// in-process caller whose answers come from a script, one answer each time
+// the game waits for a key. The clock stands at noon of the day the galaxy
+// was made and moves only when the game pauses, so a fixed seed replays every
+// draw (ReseedFromClock included).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cctype>
 #include <deque>
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
 #include "game/commands.h"
+#include "game/play_testing.h"
 #include "gamedb/clock.h"
 #include "gamedb/random.h"
 #include "gamedb/text.h"
@@ -55,15 +57,8 @@ inline double& TestSeconds() {
   return seconds;
 }
 
-// Today's date, read from the system clock the first time (before the test
-// clock is installed).
-inline const ClockReading& TestToday() {
-  static const ClockReading today = ReadClock();
-  return today;
-}
-
 inline ClockReading TestClockNow() {
-  ClockReading now = TestToday();
+  ClockReading now = FakeNoon(0);
   const long long ms = static_cast<long long>(TestSeconds() * 1000);
   now.hour = static_cast<int>(ms / 3600000);
   now.minute = static_cast<int>(ms / 60000 % 60);
@@ -94,47 +89,17 @@ class ScriptWaiter : public Waiter {
   DoorSession* session_;
 };
 
-// A temporary directory removed at the end of the test program.
-struct TemporaryGalaxy {
-  std::filesystem::path path;
-  ~TemporaryGalaxy() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
-
-// The galaxy SLRI made for this test run, made once.
-inline const std::filesystem::path& MasterGalaxy() {
-  static const TemporaryGalaxy galaxy{[] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "starlane-galaxy-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const std::filesystem::path path = pattern;
-    for (const char* name : {"TEMPLATE.SL2", "PORTINIT.SL2"}) {
-      std::filesystem::copy_file(std::filesystem::path(STARLANE_DATA_DIR) / name, path / name);
-    }
-    const std::string command = "cd '" + path.string() +
-                                "' && printf '%s\\n' Y secret 20 SL2RANK.DAT 5 N 30 8 DOOR32.SYS Y N | "
-                                "ASAN_OPTIONS=verify_asan_link_order=0 '" STARLANE_BIN_DIR "/SLRI' >slri.log 2>&1";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("SLRI failed; see " + path.string());
-    return path;
-  }()};
-  return galaxy.path;
-}
-
-// One game directory per test, copied from the master galaxy, with one
-// player in record 2 and the caller's session attached to a script.
+// One game directory per test with room for 20 players, one player in
+// record 2 and the caller's session attached to a script.
 class PlayTest : public ::testing::Test {
  protected:
   static constexpr int kPlayer = 2;
 
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "starlane-play-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::copy(MasterGalaxy(), dir_);
+    GalaxyOptions options;
+    options.players = 20;
+    galaxy_.emplace(options);
     TestSeconds() = 12 * 3600;
-    SetTestClock(nullptr);
-    TestToday();
     SetTestClock(TestClockNow);
     SeedRandom(1);
 
@@ -145,11 +110,11 @@ class PlayTest : public ::testing::Test {
     session_.waiter = std::make_unique<ScriptWaiter>(line_, &session_);
     session_.localMode = 0;
     session_.directExit = 1;
-    session_.gameDirectory = dir_.string();
+    session_.gameDirectory = galaxy_->Path();
     session_.sessionDeadline = TestSeconds() + 1800;  // 30 minutes
 
     game_ = std::make_unique<Game>(session_);
-    game_->files.directory = dir_.string();
+    game_->files = galaxy_->Files();
     game_->data = GameData::Open(game_->files);
     game_->general = game_->data.GetGeneral();
     game_->warps = LoadWarpTable(game_->data);
@@ -165,8 +130,7 @@ class PlayTest : public ::testing::Test {
   void TearDown() override {
     SetTestClock(nullptr);
     game_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    galaxy_.reset();
   }
 
   // The player's sector: one beyond sector 400, not the Cabal's home, with a
@@ -253,7 +217,7 @@ class PlayTest : public ::testing::Test {
   void SetSector(int s, const std::function<void(SectorRecord&)>& change) { Data().UpdateSector(s, change); }
   int Warp(int sector, int slot) const { return game_->warps[static_cast<std::size_t>(sector)][static_cast<std::size_t>(slot)]; }
 
-  std::filesystem::path dir_;
+  std::optional<GameDirectory> galaxy_;
   int home_ = 0;  // the player's sector at the start
   DoorSession session_;
   ScriptedLine* line_ = nullptr;
@@ -262,15 +226,9 @@ class PlayTest : public ::testing::Test {
 
 // Every text of `texts` appears in `screen`, in this order.
 inline ::testing::AssertionResult InOrder(const std::string& screen, std::initializer_list<std::string> texts) {
-  std::size_t at = 0;
-  for (const std::string& t : texts) {
-    const std::size_t found = screen.find(t, at);
-    if (found == std::string::npos) {
-      return ::testing::AssertionFailure() << "missing (in order): \"" << t << "\"\n--- screen ---\n" << screen;
-    }
-    at = found + t.size();
-  }
-  return ::testing::AssertionSuccess();
+  const std::string missing = MissingInOrder(screen, texts);
+  if (missing.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "missing (in order): \"" << missing << "\"\n--- screen ---\n" << screen;
 }
 
 inline bool Shows(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }

@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kMainPrompt = "Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z,?)? ";
 constexpr int kPlayer = 2;
 constexpr int kHere = 500;  // the sector the tests set up
 
@@ -92,12 +91,13 @@ TEST(SectorDisplay, Plain) {
     int fighters;
     int owner;
     const char* fighterText;
+    bool hostile;  // the attack prompt follows the display
   } cases[] = {
-      {0, 150, kPlayer, "Fighters in sector: 150 (belong to You)\n"},
-      {0, 150, 3, "Fighters in sector: 150 (belong to Bob Visible  Team [ 2] [Star Hawks])\n"},
-      {3, 40, kCabal, "Fighters in sector: 40 (belong to The Cabal)\n"},
-      {3, 40, kPirates, "Fighters in sector: 40 (belong to Pirates!)\n"},
-      {3, 0, 0, "Fighters in sector: None                              \n"},
+      {0, 150, kPlayer, "Fighters in sector: 150 (belong to You)\n", false},
+      {0, 150, 3, "Fighters in sector: 150 (belong to Bob Visible  Team [ 2] [Star Hawks])\n", false},
+      {3, 40, kCabal, "Fighters in sector: 40 (belong to The Cabal)\n", true},
+      {3, 40, kPirates, "Fighters in sector: 40 (belong to Pirates!)\n", true},
+      {3, 0, 0, "Fighters in sector: None                              \n", false},
   };
   for (const Case& c : cases) {
     GameDirectory game;
@@ -117,6 +117,7 @@ TEST(SectorDisplay, Plain) {
     EXPECT_EQ(shown.find("Carl Cloaked"), std::string::npos) << "cloaked ships are not seen";
     EXPECT_EQ(shown.find("Dora Elsewhere"), std::string::npos);
     EXPECT_EQ(shown.find("John Smith with"), std::string::npos) << "the player's own ship is not listed";
+    EXPECT_EQ(shown.find("You have to destroy the fighters") != std::string::npos, c.hostile) << c.owner;
   }
 }
 

@@ -102,11 +102,20 @@ const std::string& Template(const GalaxyOptions& options) {
 
 }  // namespace
 
-std::string FakeTime(int day) {
+ClockReading FakeNoon(int day) {
   const year_month_day d{kBaseDay + days{day}};
+  ClockReading noon;
+  noon.year = static_cast<int>(d.year());
+  noon.month = static_cast<int>(static_cast<unsigned>(d.month()));
+  noon.day = static_cast<int>(static_cast<unsigned>(d.day()));
+  noon.hour = 12;
+  return noon;
+}
+
+std::string FakeTime(int day) {
+  const ClockReading noon = FakeNoon(day);
   char text[64];
-  std::snprintf(text, sizeof text, "@%04d-%02u-%02u 12:00:00", static_cast<int>(d.year()),
-                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  std::snprintf(text, sizeof text, "@%04d-%02d-%02d %02d:00:00", noon.year, noon.month, noon.day, noon.hour);
   return text;
 }
 
@@ -125,15 +134,7 @@ FileOptions GameDirectory::Files() const {
   return files;
 }
 
-int GameDirectory::Today(int day) const {
-  const year_month_day d{kBaseDay + days{day}};
-  ClockReading now;
-  now.year = static_cast<int>(d.year());
-  now.month = static_cast<int>(static_cast<unsigned>(d.month()));
-  now.day = static_cast<int>(static_cast<unsigned>(d.day()));
-  now.hour = 12;
-  return DayNumber(now, Data().GetGeneral().StartYear);
-}
+int GameDirectory::Today(int day) const { return DayNumber(FakeNoon(day), Data().GetGeneral().StartYear); }
 
 void GameDirectory::ChangePlayer(int record, const std::function<void(PlayerRecord&)>& change) const {
   Data().UpdatePlayer(record, change);

@@ -4,7 +4,7 @@
 // pseudo-terminal) or as a remote caller (DOOR32.SYS and a socket).
 //
 // Every program runs under faketime at a fixed day, so that the tests can
-// move days: Day(0) is the day the galaxy was made.
+// move days: day 0 is the day the galaxy was made.
 #pragma once
 
 #include <functional>
@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "door/harness.h"
+#include "gamedb/clock.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
 
 namespace starlane::testing {
+
+// The main prompt of a caller who is neither the sysop nor using ANSI.
+inline constexpr const char* kMainPrompt = "Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z,?)? ";
 
 struct GalaxyOptions {
   int players = 10;
@@ -71,6 +75,8 @@ class GameDirectory {
 
 // "@2030-03-10 12:00:00" shifted by `day` days: the fake clock of a run.
 std::string FakeTime(int day);
+// The same moment as a clock reading.
+ClockReading FakeNoon(int day);
 
 struct VisitOptions {
   bool local = true;       // the sysop at the keyboard (/L) or a caller on DOOR32.SYS
