@@ -14,7 +14,10 @@ game="$root/gamedir"
 bin="$root/build/bin"
 
 build() {
-  cmake -S "$root" -B "$root/build" >/dev/null
+  . "$root/packages.sh"
+  install_missing_packages g++ cmake make pkg-config libsodium-dev
+  # Playing needs only the programs; the tests are built by test.sh.
+  cmake -S "$root" -B "$root/build" -DSTARLANE_TESTS=OFF >/dev/null
   local targets=(SL2 SLRI)
   local available
   available="$(cmake --build "$root/build" --target help)"
