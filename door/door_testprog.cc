@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     StartDoorSession(session, session.commandArgs);
     session.hooks.clearOnlineMark = [&] { Touch(session, "ONLINE.CLR", session.userFullName); };
     session.hooks.writeTopTen = [&] { Touch(session, "TOPTEN.TXT", "written"); };
-    if (session.ShowsLocally()) ShowStatusLine(session);
+    ShowStatusLine(session);
     SetScreenCodes(session, session.ansiPreference == 1 || session.graphics != 0);
     BlankLines(session, 1);
     SendLine(session, "Starlane Version 2  Release 6.30\xE1", 7);

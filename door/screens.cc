@@ -33,7 +33,8 @@ const char* const kTunes[6] = {
 // The lines of a text file of the game directory through the trap: nothing
 // (openFailed = 1) when it cannot be opened.
 std::optional<std::vector<std::string>> OpenTextFile(DoorSession& session, const std::string& name) {
-  TraceOpening(session, name);
+  // Text files shown to callers are named between double quotes.
+  TraceOpening(session, "\"" + name + "\"");
   std::optional<std::vector<std::string>> lines;
   const bool ok = Trapped(session, kTrapOpenTextFile, [&] {
     lines = ReadTextLines(GamePath(session, name));

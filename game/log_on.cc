@@ -23,7 +23,7 @@ void LogOn(Game& game) {
   std::string name = game.config.UsesAliases() ? ChooseAlias(game) : session.userFullName;
   game.playerName = TrimRight(name.substr(0, kNameWidth));
   session.playerName = game.playerName;
-  if (session.ShowsLocally()) ShowStatusLine(session);
+  ShowStatusLine(session);
 
   SendLine(session, "Welcome " + game.playerName + "!");
   SendLine(session, "Searching my records for your name.");

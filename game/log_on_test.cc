@@ -434,6 +434,21 @@ TEST(LogOn, LaterRecordWinsForTheSameName) {
   ASSERT_TRUE(Quit(v)) << v.Shown();
 }
 
+// With the debug option every file the game opens is named on the console
+// once; the screens shown to the caller between double quotes.
+TEST(LogOn, DebugNamesEachOpening) {
+  GameDirectory game;
+  game.ChangeConfig([](GameConfig& c) { c.debug = 1; });
+  Visit v(game);
+  ASSERT_TRUE(v.Answer("Do you want instructions (Y/[N])? ", "")) << v.Shown();
+  ASSERT_TRUE(v.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << v.Shown();
+  ASSERT_TRUE(Quit(v)) << v.Shown();
+  EXPECT_NE(v.Shown().find("OPENING SLDATA.DAT"), std::string::npos) << v.Shown();
+  EXPECT_NE(v.Shown().find("OPENING SLMESG.DAT"), std::string::npos) << v.Shown();
+  EXPECT_NE(v.Shown().find("OPENING \"SLOPENG.DAT\""), std::string::npos) << v.Shown();
+  EXPECT_EQ(v.Shown().find("OPENING OPENING"), std::string::npos) << v.Shown();
+}
+
 TEST(LogOn, Lottery) {
   GameDirectory game;
   game.AddPlayer(kPlayer, "John Smith", game.Today() - 1);

@@ -44,7 +44,7 @@ FileOptions GameFiles(DoorSession& session, bool network) {
   files.directory = session.gameDirectory;
   files.network = network;
   if (session.debug != 0) {
-    files.trace = [&session](const std::string& name) { ShowLocal(session, "OPENING " + name + "\r\n"); };
+    files.trace = [&session](const std::string& line) { ShowLocal(session, line + "\r\n"); };
   }
   return files;
 }
@@ -82,7 +82,7 @@ void RunGame(Game& game) {
   // SL2.DAT as the start-up read it (the defaults when it is missing).
   game.config = session.config;
   game.files = GameFiles(session, game.config.IsNetwork());
-  if (session.ShowsLocally()) ShowStatusLine(session);
+  ShowStatusLine(session);
 
   ShowBanner(session);
   OpenGameData(game);
