@@ -71,35 +71,14 @@ double ItemReader::Number(std::size_t i, double min, double max, const char* wha
   return value;
 }
 
-std::optional<long long> ParseWholeNumber(const std::string& raw) {
-  const std::string text = TrimRight(TrimLeft(raw));
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i == text.size()) return std::nullopt;
-  long long value = 0;
-  for (; i < text.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-    if (value > 1000000000000LL) return std::nullopt;  // far beyond any field
-    value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
-}
-
 std::optional<std::string> LocateFile(const DoorSession& session, const std::string& name) {
   std::string path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
-  // A NUL would cut the name short when it reaches the system.
-  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
   std::filesystem::path p(path);
   if (p.is_relative()) p = std::filesystem::path(session.gameDirectory) / p;
   std::string directory = p.parent_path().string();
   if (directory.empty()) directory = ".";
-  auto found = FindFileIgnoringCase(directory, p.filename().string());
-  // A directory opens but cannot be read as a file.
-  std::error_code ec;
-  if (found && std::filesystem::is_directory(*found, ec)) return std::nullopt;
-  return found;
+  return FindFileIgnoringCase(directory, p.filename().string());
 }
 
 int ComPortNumber(const std::string& comPort) {

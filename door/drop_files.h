@@ -59,8 +59,6 @@ class ItemReader {
   std::vector<Item> items_;
 };
 
-// A whole number in `text` (blanks around it allowed); nothing otherwise.
-std::optional<long long> ParseWholeNumber(const std::string& text);
 
 // Finds a file named in an information file or by the drop-file type:
 // relative names are taken from the game directory, a DOS "\" counts as

@@ -63,11 +63,6 @@ char FirstLetter(std::string_view answer) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(answer.front())));
 }
 
-std::string NewsStamp() {
-  const ClockReading now = ReadClock();
-  return TimeText(now) + " " + DateText(now);
-}
-
 void HandOverTo(Game& game, const std::string& program) {
   DoorSession& session = game.session;
   const std::string directory = session.programDirectory.empty() ? "." : session.programDirectory;

@@ -84,9 +84,6 @@ std::string MinutesLeftText(const DoorSession& session);
 // The first character of an answer, upper-cased; 0 for an empty answer.
 char FirstLetter(std::string_view answer);
 
-// "hh:mm:ss mm-dd-yyyy": the time and date that begin news lines.
-std::string NewsStamp();
-
 // Replaces SL2 by `program` (SLMAINT, SLEDIT) from SL2's own directory, with
 // the same command line. A program that is not there is an untrapped error
 // (ERRORS.DOR), never a failed exec after the files are closed.

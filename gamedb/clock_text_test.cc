@@ -72,6 +72,16 @@ TEST(TextTest, LeadingNumberOfAnAnswer) {
   for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.in), c.out) << c.in;
 }
 
+TEST(TextTest, WholeNumberIsAllOfTheText) {
+  struct {
+    const char* in;
+    std::optional<long long> out;
+  } cases[] = {{" 42\t", 42},         {"+7", 7},          {"-300", -300},  {"", std::nullopt},
+               {"-", std::nullopt},  {"4 2", std::nullopt}, {"42x", std::nullopt}, {"3.5", std::nullopt},
+               {"2147483648", 2147483648LL}, {"99999999999999999999", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseWholeNumber(c.in), c.out) << c.in;
+}
+
 TEST(TextTest, RangeChecksNeverWrap) {
   EXPECT_TRUE(FitsInt16(32767));
   EXPECT_FALSE(FitsInt16(32768));

@@ -6,9 +6,12 @@
 #include <cerrno>
 
 #include "gamedb/errors.h"
+#include "gamedb/text.h"
 #include "gamedb/text_file.h"
 
 namespace starlane {
+
+std::string NewsStamp(const ClockReading& now) { return TimeText(now) + " " + DateText(now); }
 
 bool AppendNews(const FileOptions& options, GameData& data, const std::string& line) {
   if (data.GetGeneral().SysopMessagesOff != 0) return false;

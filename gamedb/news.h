@@ -3,11 +3,15 @@
 
 #include <string>
 
+#include "gamedb/clock.h"
 #include "gamedb/game_data.h"
 
 namespace starlane {
 
 inline constexpr const char* kNewsFile = "SLMESG.DAT";
+
+// "hh:mm:ss mm-dd-yyyy": the time and date that begin news lines.
+std::string NewsStamp(const ClockReading& now = ReadClock());
 
 // Appends one line unless the general record's SysopMessagesOff is set.
 // Returns whether the line was written.

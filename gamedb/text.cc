@@ -50,6 +50,23 @@ std::string TrimLeft(std::string_view text) {
   return std::string(text.substr(start));
 }
 
+std::optional<long long> ParseWholeNumber(std::string_view text) {
+  std::size_t start = 0, end = text.size();
+  while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  std::size_t i = start;
+  bool negative = false;
+  if (i < end && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i == end) return std::nullopt;
+  long long value = 0;
+  for (; i < end; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    if (value > 1000000000000LL) return std::nullopt;  // far beyond any field
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
 std::string ToUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

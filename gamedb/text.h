@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,10 @@ std::vector<std::string> SplitInputItems(std::string_view line);
 // The value of the leading number of `text` (leading blanks skipped), as the
 // numeric value of an answer: 0 when it starts with no number.
 double LeadingNumber(std::string_view text);
+
+// A whole number that is all of `text` but blanks and tabs around it, with an
+// optional sign; nothing for anything else or beyond any record field.
+std::optional<long long> ParseWholeNumber(std::string_view text);
 
 // Range checks and conversions for values bound for record fields, so that
 // nothing ever wraps.

@@ -223,7 +223,7 @@ void WritePlanetsAndCabal(Console& console, GameData& data, const GalaxyScan& sc
 void WriteMessageFiles(Console& console, const FileOptions& files) {
   console.Line("Setting up messages to SL Sysop");
   const ClockReading now = ReadClock();
-  AppendNewsUnconditionally(files, TimeText(now) + " " + DateText(now) + " *** Starlane initialized ***");
+  AppendNewsUnconditionally(files, NewsStamp(now) + " *** Starlane initialized ***");
   console.Line("Creating a player message file");
   CreatePlayerMessageFile(files);
 }

@@ -16,19 +16,9 @@ std::string Trim(const std::string& s) {
 }
 
 bool WholeNumber(const std::string& item, int low, int high, int* value) {
-  std::string s = Trim(item);
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  if (i == s.size() || s.size() - i > 6) return false;
-  long v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-  }
-  if (negative) v = -v;
-  if (v < low || v > high) return false;
-  *value = static_cast<int>(v);
+  const auto v = ParseWholeNumber(item);
+  if (!v || *v < low || *v > high) return false;
+  *value = static_cast<int>(*v);
   return true;
 }
 

@@ -35,17 +35,9 @@ std::string AskSettingText(Console& console, const std::string& prompt) {
 bool IsYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
 
 std::optional<int> WholeNumberAnswer(const std::string& answer) {
-  std::string s = TrimRight(TrimLeft(answer));
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  if (i == s.size() || s.size() - i > 9) return std::nullopt;
-  int value = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    value = value * 10 + (s[i] - '0');
-  }
-  return negative ? -value : value;
+  const auto v = ParseWholeNumber(answer);
+  if (!v || !FitsInt32(*v)) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 bool AskToContinue(Console& console) { return IsYes(Ask(console, "Continue with Rand-Initialization (Y/N)? ")); }
