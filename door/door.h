@@ -254,6 +254,8 @@ void DrawWindow(DoorSession& session, std::string_view title, int row, int colum
                 int colour);
 void SetScreenCodes(DoorSession& session, bool ansi);
 void UpdateTimeDisplay(DoorSession& session);
+// The time left as the status line shows it: " m:ss  ".
+std::string TimeLeftText(const DoorSession& session);
 void PlaySound(DoorSession& session, int tune);  // 0-5
 void ClearStatusLine(DoorSession& session);
 void ErasePrompt(DoorSession& session);

@@ -138,14 +138,16 @@ void SetScreenCodes(DoorSession& session, bool ansi) {
 
 void UpdateTimeDisplay(DoorSession& session) {
   if (session.snoop != -1 || !session.console) return;
-  const int left = SecondsLeft(session);
-  const int seconds = left % 60;
+  const int seconds = SecondsLeft(session) % 60;
   if (seconds == session.shownSeconds) return;
   session.shownSeconds = seconds;
-  std::string text = NumberText(left / 60) + ":";
-  if (seconds < 10) text += "0";
-  text += std::to_string(seconds) + "  ";
-  WriteStatusField(session, 71, IsGame(session) ? kStatusColours : kEditorStatusColours, text);
+  WriteStatusField(session, 71, IsGame(session) ? kStatusColours : kEditorStatusColours, TimeLeftText(session));
+}
+
+std::string TimeLeftText(const DoorSession& session) {
+  const int left = SecondsLeft(session);
+  const int seconds = left % 60;
+  return NumberText(left / 60) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds) + "  ";
 }
 
 void ShowStatusLine(DoorSession& session) {

@@ -28,6 +28,4 @@ long long WholeAnswer(const Game& game) {
   return static_cast<long long>(std::clamp(std::floor(value), -1e12, 1e12));
 }
 
-std::string StatusTimeText(const Game& game) { return " " + MinutesLeftText(game.session) + "  "; }
-
 }  // namespace starlane::dialogue

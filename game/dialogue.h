@@ -24,8 +24,4 @@ bool IsYes(std::string_view answer);
 // it can be compared with any record value without overflow.
 long long WholeAnswer(const Game& game);
 
-// The minutes-left text as the local status line writes it: the minutes with
-// their blank, ":", two digits of seconds and two blanks.
-std::string StatusTimeText(const Game& game);
-
 }  // namespace starlane::dialogue

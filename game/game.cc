@@ -50,14 +50,6 @@ int TeamOfPlayer(const Game& game, int owner) {
   return game.data.GetPlayer(owner).Team;
 }
 
-std::string MinutesLeftText(const DoorSession& session) {
-  const double left = session.sessionDeadline - SecondsAfterMidnight(ReadClock());
-  const long long seconds = left > 0 ? static_cast<long long>(left) : 0;
-  std::string text = std::to_string(seconds / 60) + ":";
-  if (seconds % 60 < 10) text += "0";
-  return text + std::to_string(seconds % 60);
-}
-
 char FirstLetter(std::string_view answer) {
   if (answer.empty()) return 0;
   return static_cast<char>(std::toupper(static_cast<unsigned char>(answer.front())));

@@ -77,10 +77,6 @@ std::string WarpListText(const Game& game, int sector, std::string_view separato
 // The team of the player in record `owner`, 0 when `owner` is no player record.
 int TeamOfPlayer(const Game& game, int owner);
 
-// The minutes and seconds the session has left, as the status line shows
-// them ("29:05"), computed afresh from the session deadline.
-std::string MinutesLeftText(const DoorSession& session);
-
 // The first character of an answer, upper-cased; 0 for an empty answer.
 char FirstLetter(std::string_view answer);
 

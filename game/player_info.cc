@@ -38,7 +38,7 @@ void ShowPlayerInfo(Game& game) {
   SendLine(s, lead, 7);
   s.colour = 1;
   SendLine(s, first + lead + "   Pilot's Name: " + name);
-  line("      Time Left:" + dialogue::StatusTimeText(game));
+  line("      Time Left:" + TimeLeftText(game.session));
   if (me.Team > 0) line(TeamLine(game, me.Team));
   line("       Fighters:" + NumberText(me.Fighters));
   s.colour = 2;

@@ -35,7 +35,7 @@ int Dock(Game& game) {
       game.data.UpdatePlayer(game.player, [](PlayerRecord& r) { r.TurnsLeft = ClampInt16(r.TurnsLeft - 1); });
   SendLine(s, "One turn deducted");
   SendLine(s, "");
-  SendLine(s, "Turns Left:" + NumberText(after.TurnsLeft) + "  Time Left:" + dialogue::StatusTimeText(game));
+  SendLine(s, "Turns Left:" + NumberText(after.TurnsLeft) + "  Time Left:" + TimeLeftText(game.session));
   return port;
 }
 

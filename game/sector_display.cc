@@ -167,7 +167,7 @@ void ShowTurnsAndTime(Game& game) {
   const PlayerRecord player = game.data.GetPlayer(game.player);
   if (game.AnsiOn()) {
     SendText(session, "\x1b[3;55H" + NumberText(player.TurnsLeft) + "  ");
-    SendText(session, "\x1b[3;72H " + MinutesLeftText(session) + "  ");
+    SendText(session, "\x1b[3;72H" + TimeLeftText(session));
   } else if (!session.Local() && session.snoop != 0) {
     ShowLocal(session, "Turns left: " + NumberText(player.TurnsLeft) + "\r\n");
   }
