@@ -8,6 +8,6 @@ cd "$(dirname "$0")"
 install_missing_packages g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev faketime
 
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-cmake -S . -B build-test -DSTARLANE_SANITIZE=ON -DSTARLANE_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-test -DSTARLANE_SANITIZE=ON -DSTARLANE_WERROR=ON -DSTARLANE_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 300
