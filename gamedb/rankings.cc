@@ -1,0 +1,128 @@
+#include "gamedb/rankings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "gamedb/teams.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+namespace {
+
+constexpr int kProgressEvery = 30;
+constexpr std::int64_t kFighterBonus = 100;
+constexpr std::int64_t kPlanetBonus = 10000;
+
+// A tenth of `credits`, rounded half away from zero.
+std::int64_t Tenth(std::int32_t credits) { return std::llround(credits / 10.0); }
+
+void Progress(const std::function<void()>& dot, int record) {
+  if (dot && record % kProgressEvery == 0) dot();
+}
+
+}  // namespace
+
+std::int64_t ShipValue(const PlayerRecord& p, RankFormula formula) {
+  if (!p.InUse()) return -1;
+  if (p.KilledBy != 0) return formula == RankFormula::kEditor ? p.RankValue : 0;
+  std::int64_t value = std::int64_t{p.Fighters} * 100 + std::int64_t{p.Holds} * 500 + std::int64_t{p.Ore} * 10 +
+                       std::int64_t{p.Organics} * 20 + std::int64_t{p.Equipment} * 35;
+  switch (formula) {
+    case RankFormula::kGame: return value + Tenth(p.Credits) + Tenth(p.BankCredits);
+    case RankFormula::kDaily: return value + p.Credits + p.BankCredits;
+    case RankFormula::kEditor: return value + p.Credits;
+  }
+  return value;
+}
+
+PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::function<void()>& progressDot) {
+  const RecordMap& map = data.Map();
+  const std::size_t slots = static_cast<std::size_t>(map.lastPlayerRecord + 1);
+  std::vector<std::int64_t> values(slots, -1);
+  std::vector<bool> inUse(slots, false);
+  // A destroyed ship keeps its value in the editor's ranking, bonuses and
+  // all, so that repeated reports do not add them again.
+  std::vector<bool> takesBonus(slots, false);
+  for (int p = 2; p <= map.lastPlayerRecord; ++p) {
+    Progress(progressDot, p);
+    const PlayerRecord player = data.GetPlayer(p);
+    const auto slot = static_cast<std::size_t>(p);
+    values[slot] = ShipValue(player, formula);
+    inUse[slot] = player.InUse();
+    takesBonus[slot] = player.InUse() && (formula != RankFormula::kEditor || player.KilledBy == 0);
+  }
+  auto addBonus = [&](int owner, std::int64_t bonus) {
+    if (map.IsPlayer(owner) && takesBonus[static_cast<std::size_t>(owner)]) {
+      values[static_cast<std::size_t>(owner)] += bonus;
+    }
+  };
+  for (int s = 1; s <= map.SectorCount(); ++s) {
+    Progress(progressDot, map.SectorRecordNumber(s));
+    const SectorRecord sector = data.GetSector(s);
+    const bool stationed = formula == RankFormula::kEditor ? sector.Fighters != 0 : sector.Fighters > 0;
+    if (stationed) addBonus(sector.FighterOwner, std::int64_t{sector.Fighters} * kFighterBonus);
+  }
+  if (formula != RankFormula::kEditor) {
+    for (int n = 1; n <= map.PlanetCount(); ++n) addBonus(data.GetPlanet(n).Owner, kPlanetBonus);
+  }
+
+  // Descending by value; equal values keep record order.
+  PlayerRanking ranking;
+  for (int p = 2; p <= map.lastPlayerRecord; ++p) {
+    const auto slot = static_cast<std::size_t>(p);
+    if (inUse[slot]) ranking.players.push_back(RankedPlayer{p, ClampInt32(values[slot])});
+  }
+  std::stable_sort(ranking.players.begin(), ranking.players.end(),
+                   [](const RankedPlayer& a, const RankedPlayer& b) { return a.value > b.value; });
+  std::vector<int> next(slots, -1);
+  for (std::size_t k = 0; k + 1 < ranking.players.size(); ++k) {
+    next[static_cast<std::size_t>(ranking.players[k].record)] = ranking.players[k + 1].record;
+  }
+  for (int p = 2; p <= map.lastPlayerRecord; ++p) {
+    Progress(progressDot, p);
+    const std::int32_t value = ClampInt32(values[static_cast<std::size_t>(p)]);
+    const std::int16_t link = static_cast<std::int16_t>(next[static_cast<std::size_t>(p)]);
+    data.UpdatePlayer(p, [&](PlayerRecord& r) {
+      r.RankValue = value;
+      r.RankNext = link;
+    });
+  }
+  if (!ranking.players.empty()) ranking.top = ranking.players.front().record;
+  return ranking;
+}
+
+std::vector<int> WalkRanking(const GameData& data, int top) {
+  const RecordMap& map = data.Map();
+  std::vector<bool> seen(static_cast<std::size_t>(map.lastPlayerRecord + 1), false);
+  std::vector<int> order;
+  for (int p = top; map.IsPlayer(p) && !seen[static_cast<std::size_t>(p)]; p = data.GetPlayer(p).RankNext) {
+    seen[static_cast<std::size_t>(p)] = true;
+    order.push_back(p);
+  }
+  return order;
+}
+
+std::vector<RankedTeam> RankTeams(const FileOptions& options, const GameData& data) {
+  std::vector<RankedTeam> teams;
+  if (!RecordFile::Exists(options, kTeamFile)) return teams;
+  const RecordFile file = RecordFile::Open(options, kTeamFile, kTeamRecordLength);
+  const int count = static_cast<int>(file.RecordCount());
+  for (int t = 1; t <= count; ++t) {
+    teams.push_back(RankedTeam{t, 0, TrimRight(TeamRecord::Decode(file.Get(t)).TeamName)});
+  }
+  for (int p = 2; p <= data.Map().lastPlayerRecord; ++p) {
+    const PlayerRecord player = data.GetPlayer(p);
+    if (!player.InUse() || player.KilledBy != 0 || player.Team < 1 || player.Team > count) continue;
+    teams[static_cast<std::size_t>(player.Team - 1)].total += player.RankValue;
+  }
+  // The order of the game's own exchange sort, whose ties fall as it leaves them.
+  for (std::size_t i = 0; i < teams.size(); ++i) {
+    for (std::size_t j = 0; j < teams.size(); ++j) {
+      if (teams[j].total < teams[i].total) std::swap(teams[i], teams[j]);
+    }
+  }
+  return teams;
+}
+
+}  // namespace starlane
