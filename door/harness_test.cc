@@ -164,6 +164,42 @@ TEST_F(HarnessTest, ACallerOnTheDoorsOwnTerminalGetsEveryLineOnce) {
   EXPECT_EQ(p.WaitExit(), 0);
 }
 
+TEST_F(HarnessTest, TheCallersLineIsLeftAsFoundOnEveryWayOut) {
+  // A shell stands in for the BBS: it notes its terminal's settings and the
+  // file status flags of standard input/output (one open file) before and
+  // after the door, and survives the signal that ends the door.
+  const std::string script =
+      "trap : TERM\n"
+      "state() { stty -g >&3; grep '^flags' /proc/self/fdinfo/0 /proc/self/fdinfo/4 4>&1 >&3; }\n"
+      "state 3>before.txt\n"
+      "\"$0\" 3\n"
+      "state 3>after.txt\n"
+      "echo done\n";
+  struct Case {
+    const char* name;
+    const char* keys;  // nothing: a terminating signal instead
+  } cases[] = {{"quit", "Q\r"}, {"untrapped error", "E\r"}, {"SIGTERM", nullptr}};
+  WriteDoor32();
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_.File("after.txt"));
+    auto o = Options(LineKind::kTerminal, {"-c", script, DOOR_TESTPROG});
+    o.program = "/bin/sh";
+    Program p(o);
+    ASSERT_TRUE(p.Line().WaitFor(kPrompt)) << c.name;
+    if (c.keys != nullptr) {
+      p.Line().Send(c.keys);
+    } else {
+      ::kill(-p.Pid(), SIGTERM);  // the shell is the group's leader; the door is in it
+    }
+    ASSERT_TRUE(p.Line().WaitFor("done")) << c.name << StripAnsi(p.Line().Output());
+    const auto before = ReadTextLines(dir_.File("before.txt"));
+    const auto after = ReadTextLines(dir_.File("after.txt"));
+    ASSERT_TRUE(before && after) << c.name;
+    EXPECT_EQ(before->size(), 3u) << c.name;
+    EXPECT_EQ(*after, *before) << c.name;
+  }
+}
+
 TEST_F(HarnessTest, AnInheritedSocketIsTheCallersLine) {
   WriteDoor32(5);
   auto o = Options(LineKind::kSocket);

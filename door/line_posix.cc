@@ -54,8 +54,13 @@ class FdLine : public CallerLine {
 
   bool Activate() override {
     if (::fcntl(in_, F_GETFL) < 0 || ::fcntl(out_, F_GETFL) < 0) return false;
-    Prepare(in_, inSlot_);
-    if (out_ != in_) Prepare(out_, outSlot_);
+    // Standard input and output usually share one open file (and one
+    // terminal): both are remembered before either is changed, so that each
+    // restore gives back the state the door found.
+    inSlot_ = Remember(in_);
+    if (out_ != in_) outSlot_ = Remember(out_);
+    MakeRaw(in_);
+    if (out_ != in_) MakeRaw(out_);
     active_ = true;
     return true;
   }
@@ -148,18 +153,20 @@ class FdLine : public CallerLine {
   int out_;
 
  private:
-  void Prepare(int fd, int& slot) {
-    const int flags = ::fcntl(fd, F_GETFL);
+  static int Remember(int fd) {
     termios saved{};
     const bool tty = ::isatty(fd) != 0 && ::tcgetattr(fd, &saved) == 0;
-    slot = posix::Remember(fd, tty ? &saved : nullptr, flags, false);
-    if (tty) {
-      termios raw = saved;
+    return posix::Remember(fd, tty ? &saved : nullptr, ::fcntl(fd, F_GETFL), false);
+  }
+
+  static void MakeRaw(int fd) {
+    termios raw{};
+    if (::isatty(fd) != 0 && ::tcgetattr(fd, &raw) == 0) {
       cfmakeraw(&raw);
       raw.c_cflag |= CLOCAL | CREAD;
       ::tcsetattr(fd, TCSANOW, &raw);
     }
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
 
   // Reads what the line holds, without waiting.
