@@ -53,15 +53,6 @@ void RecordDeath(const FileOptions& options, GameData& data, int victim, int kil
 
 void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& config, const PlayerRecord& player,
                                 int p) {
-  if (player.Team > 0 && RecordFile::Exists(options, kTeamFile) && player.Team <= TeamCount(options)) {
-    UpdateTeam(options, player.Team, [](TeamRecord& t) {
-      t.Members = ClampInt16(t.Members - 1);
-      if (t.Members < 1) {
-        t.Captain = 0;
-        t.TeamPassword = "";
-      }
-    });
-  }
   if (RecordFile::Exists(options, kPlayerMessageFile)) {
     RecordFile f = RecordFile::Open(options, kPlayerMessageFile, kPlayerMessageLength);
     RecordLock header(f, 1);
@@ -93,6 +84,7 @@ void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& co
 }
 
 void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData& data, int p) {
+  LeaveTeam(options, data, p, std::nullopt);
   PlayerRecord before;
   data.UpdatePlayer(p, [&](PlayerRecord& r) {
     before = r;

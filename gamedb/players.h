@@ -30,7 +30,7 @@ void RecordDeath(const FileOptions& options, GameData& data, int victim, int kil
 // "Pirates" or the player's name.
 std::string KillerName(const GameData& data, int killer);
 
-// Removes p's traces from the small files only (messages, team, name file).
+// Removes p's traces from the messages and the name file.
 void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& config,
                                 const PlayerRecord& player, int p);
 

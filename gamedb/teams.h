@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedb/game_data.h"
 #include "gamedb/record_file.h"
 
 namespace starlane {
@@ -32,7 +33,40 @@ TeamRecord GetTeam(const FileOptions& options, int team);
 void PutTeam(const FileOptions& options, int team, const TeamRecord& record);
 // Locked read-modify-write of team `team`.
 TeamRecord UpdateTeam(const FileOptions& options, int team, const std::function<void(TeamRecord&)>& change);
-// Takes the first record whose Captain is 0, else count + 1; returns the team number.
+// Takes the first record whose Captain is 0, else count + 1; returns the team
+// number. A missing SLTEAM.DAT is made.
 int CreateTeam(const FileOptions& options, const std::string& name, const std::string& password, int captain);
+
+constexpr int kMaxTeamMembers = 4;
+
+enum class JoinResult {
+  kJoined,
+  kNoSuchTeam,     // not 1 .. the number of team records
+  kInactive,       // a free slot (Captain 0)
+  kFull,           // four members already
+  kWrongPassword,
+  kAlreadyMember,  // the player has a team
+  kMustWait,       // the player left a team today
+};
+
+struct JoinRules {
+  // The password typed, compared with the stored one without its trailing
+  // blanks, case significant; nothing = no password asked (the editor).
+  std::optional<std::string> password;
+  // Today's day number: a player who left a team on this day (or later) must
+  // wait; nothing = no wait (the editor).
+  std::optional<int> today;
+};
+
+// JoinTeam: every check is made again inside the lock of the team record,
+// which is held until the player's Team is written (after the team's new
+// member count), so two nodes can never make a fifth member.
+JoinResult JoinTeam(const FileOptions& options, GameData& data, int player, int team, const JoinRules& rules);
+
+// LeaveTeam: the player's Team becomes 0 (and DayQuitTeam `quitDay` when
+// given), then the team loses a member; the last member leaving frees the
+// slot: Captain 0 and a blank password, the name kept. Returns the team
+// left, 0 when the player had none.
+int LeaveTeam(const FileOptions& options, GameData& data, int player, std::optional<int> quitDay);
 
 }  // namespace starlane
