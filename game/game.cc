@@ -1,5 +1,5 @@
-// The run state's helpers: the warp table, the player-location table and the
-// small lookups and texts every command shares.
+// The run state's helpers: the player-location table and the small lookups
+// and texts every command shares.
 #include "game/game.h"
 
 #include <cctype>
@@ -12,16 +12,6 @@
 #include "gamedb/text.h"
 
 namespace starlane {
-
-WarpTable LoadWarpTable(const GameData& data) {
-  const int sectors = data.Map().SectorCount();
-  WarpTable warps(static_cast<std::size_t>(sectors + 1));
-  for (int s = 1; s <= sectors; ++s) {
-    const SectorRecord sector = data.GetSector(s);
-    for (int d = 1; d <= 6; ++d) warps[static_cast<std::size_t>(s)][static_cast<std::size_t>(d - 1)] = sector.Warp(d);
-  }
-  return warps;
-}
 
 void RebuildLocations(Game& game) { game.locations = BuildPlayerLocations(game.data); }
 

@@ -14,11 +14,9 @@
 #include "door/door.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
+#include "gamedb/route.h"
 
 namespace starlane {
-
-// Six warp slots (east, NE, NW, west, SW, SE) per sector; index 0 unused.
-using WarpTable = std::vector<std::array<std::int16_t, 6>>;
 
 struct Game {
   DoorSession& session;
@@ -56,9 +54,6 @@ struct Game {
   bool AnsiOn() const { return session.ansiPreference == 1; }
   const ScreenCodes& Screen() const { return session.screen; }
 };
-
-// Loads the warp table from the sector records.
-WarpTable LoadWarpTable(const GameData& data);
 
 // Rebuilds the player-location table from the player records.
 void RebuildLocations(Game& game);
