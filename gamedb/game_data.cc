@@ -1,5 +1,8 @@
 #include "gamedb/game_data.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "gamedb/errors.h"
 
 namespace starlane {
@@ -47,6 +50,38 @@ void GameData::UpdateRecord(int n, const std::function<void(DataRecord&)>& chang
     change(r);
     bytes.assign(r.bytes.begin(), r.bytes.end());
   });
+}
+
+void GameData::UpdateRecords(const std::vector<int>& numbers,
+                             const std::function<void(std::vector<DataRecord>&)>& change) {
+  std::vector<int> order = numbers;
+  std::sort(order.begin(), order.end());
+  if (std::adjacent_find(order.begin(), order.end()) != order.end()) {
+    throw GameError(kErrBadFileName, "PutRecord " + file_.Name(), "one record named twice in a locked update");
+  }
+  std::vector<std::unique_ptr<RecordLock>> locks;
+  for (int n : order) locks.push_back(std::make_unique<RecordLock>(file_, n));
+  std::vector<DataRecord> records;
+  for (int n : numbers) records.push_back(ToDataRecord(file_.ReadUnlocked(n)));
+  change(records);
+  for (std::size_t i = 0; i < numbers.size(); ++i) file_.WriteUnlocked(numbers[i], records[i].bytes);
+}
+
+int GameData::RecordNumberOf(RecordRef<PlayerRecord> r) const {
+  CheckPlayer(r.number);
+  return r.number;
+}
+int GameData::RecordNumberOf(RecordRef<SectorRecord> r) const {
+  CheckRange(r.number, map_.SectorCount(), "sector");
+  return map_.SectorRecordNumber(r.number);
+}
+int GameData::RecordNumberOf(RecordRef<PortRecord> r) const {
+  CheckRange(r.number, map_.PortCount(), "port");
+  return map_.PortRecordNumber(r.number);
+}
+int GameData::RecordNumberOf(RecordRef<PlanetRecord> r) const {
+  CheckRange(r.number, map_.PlanetCount(), "planet");
+  return map_.PlanetRecordNumber(r.number);
 }
 
 void GameData::CheckPlayer(int recordNumber) const {

@@ -8,10 +8,18 @@
 // Get*/Put* read or write one record. Update*(n, change) is the way to
 // change a record: a locked read-modify-write in network mode, so no update
 // of another node is lost. `change` must not wait for the caller.
+//
+// UpdateTogether changes several records in one locked step (a buyer's
+// credits and the planet bought, an attacker and its target): the write
+// locks are taken in ascending record order, so two nodes never wait for
+// each other, and all are held until every record is written.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "gamedb/record_file.h"
 #include "gamedb/records.h"
@@ -19,6 +27,16 @@
 namespace starlane {
 
 inline constexpr const char* kGameDataFile = "SLDATA.DAT";
+
+// One record of a kind, named for UpdateTogether.
+template <class Kind>
+struct RecordRef {
+  int number = 0;  // player record number, or sector, port or planet number
+};
+inline RecordRef<PlayerRecord> PlayerRef(int recordNumber) { return {recordNumber}; }
+inline RecordRef<SectorRecord> SectorRef(int sector) { return {sector}; }
+inline RecordRef<PortRecord> PortRef(int port) { return {port}; }
+inline RecordRef<PlanetRecord> PlanetRef(int planet) { return {planet}; }
 
 class GameData {
  public:
@@ -57,6 +75,19 @@ class GameData {
   void PutPlanet(int planet, const PlanetRecord& r);
   PlanetRecord UpdatePlanet(int planet, const std::function<void(PlanetRecord&)>& change);
 
+  // Locked read-modify-write of distinct records `numbers` at once; `change`
+  // gets them in the order given and must not touch the file itself.
+  void UpdateRecords(const std::vector<int>& numbers, const std::function<void(std::vector<DataRecord>&)>& change);
+
+  // UpdateTogether(change, PlayerRef(p), PlanetRef(n)) calls
+  // change(PlayerRecord&, PlanetRecord&) on fresh reads under both locks.
+  template <class Change, class... Kinds>
+  void UpdateTogether(Change&& change, RecordRef<Kinds>... refs) {
+    UpdateRecords({RecordNumberOf(refs)...}, [&](std::vector<DataRecord>& raw) {
+      DecodeAndChange(change, raw, std::index_sequence_for<Kinds...>{}, refs...);
+    });
+  }
+
   CabalGroup GetCabalGroup(int k) const;
   void UpdateCabalGroup(int k, const std::function<void(CabalGroup&)>& change);
 
@@ -64,6 +95,19 @@ class GameData {
   void Close() { file_.Close(); }
 
  private:
+  int RecordNumberOf(RecordRef<PlayerRecord> r) const;
+  int RecordNumberOf(RecordRef<SectorRecord> r) const;
+  int RecordNumberOf(RecordRef<PortRecord> r) const;
+  int RecordNumberOf(RecordRef<PlanetRecord> r) const;
+
+  template <class Change, std::size_t... I, class... Kinds>
+  static void DecodeAndChange(Change& change, std::vector<DataRecord>& raw, std::index_sequence<I...>,
+                              RecordRef<Kinds>...) {
+    std::tuple<Kinds...> records{Kinds::Decode(raw[I])...};
+    change(std::get<I>(records)...);
+    ((raw[I] = std::get<I>(records).Encode()), ...);
+  }
+
   void CheckPlayer(int recordNumber) const;
   void CheckRange(int number, int count, const char* what) const;
 

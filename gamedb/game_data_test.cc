@@ -98,5 +98,25 @@ TEST(GameDataTest, UpdateChangesOnlyWhatTheCallerChanges) {
   EXPECT_EQ(data.GetCabalGroup(2).Goal, 12);
 }
 
+TEST(GameDataTest, UpdateTogetherWritesEachRecordItsOwnKind) {
+  testing::TempDir dir;
+  GameData data = testing::MakeBlankGame(dir.Options(), 3);
+  data.UpdateTogether(
+      [](PlanetRecord& planet, PlayerRecord& player, SectorRecord& sector) {
+        planet.Owner = 3;
+        player.Credits = 42;
+        sector.Planet = 9;
+      },
+      PlanetRef(9), PlayerRef(3), SectorRef(500));
+  EXPECT_EQ(data.GetPlanet(9).Owner, 3);
+  EXPECT_EQ(data.GetPlayer(3).Credits, 42);
+  EXPECT_EQ(data.GetSector(500).Planet, 9);
+  EXPECT_EQ(data.GetSector(9).Planet, 0);
+  // A record named twice, or one outside its range, is refused before any lock.
+  auto nothing = [](PlayerRecord&, PlayerRecord&) {};
+  EXPECT_THROW(data.UpdateTogether(nothing, PlayerRef(3), PlayerRef(3)), GameError);
+  EXPECT_THROW(data.UpdateTogether(nothing, PlayerRef(3), PlayerRef(5)), GameError);
+}
+
 }  // namespace
 }  // namespace starlane

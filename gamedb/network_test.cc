@@ -43,6 +43,33 @@ TEST(NetworkMode, LockedReadModifyWritesLoseNoUpdate) {
   EXPECT_EQ(GameData::Open(dir.Options()).GetPlayer(2).Credits, kNodes * kUpdates);
 }
 
+// Credits moved between two players in one step, named in either order by
+// different nodes: no node waits for another forever and no move is lost.
+TEST(NetworkMode, RecordsUpdatedTogetherLoseNothing) {
+  testing::TempDir dir;
+  testing::MakeBlankGame(dir.Options(), 3);
+  constexpr int kNodes = 8;
+  constexpr int kMoves = 500;
+  RunNodes(kNodes, [&](int node) {
+    GameData data = GameData::Open(dir.Options(true));
+    for (int i = 0; i < kMoves; ++i) {
+      auto move = [](PlayerRecord& from, PlayerRecord& to) {
+        from.Credits -= 1;
+        to.Credits += 1;
+      };
+      if (node % 2 == 0) {
+        data.UpdateTogether(move, PlayerRef(2), PlayerRef(3));
+      } else {
+        data.UpdateTogether([&](PlayerRecord& to, PlayerRecord& from) { move(from, to); }, PlayerRef(3), PlayerRef(2));
+      }
+    }
+    return 0;
+  });
+  GameData data = GameData::Open(dir.Options());
+  EXPECT_EQ(data.GetPlayer(2).Credits, -kNodes * kMoves);
+  EXPECT_EQ(data.GetPlayer(3).Credits, kNodes * kMoves);
+}
+
 TEST(NetworkMode, ReadersNeverSeeATornRecord) {
   testing::TempDir dir;
   {

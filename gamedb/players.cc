@@ -42,13 +42,19 @@ std::string KillerName(const GameData& data, int killer) {
   return TrimRight(data.GetPlayer(killer).Name);
 }
 
-void RecordDeath(const FileOptions& options, GameData& data, int victim, int killer) {
-  PlayerRecord dead = data.UpdatePlayer(victim, [killer](PlayerRecord& r) {
-    r.KilledBy = ClampInt16(killer);
-    r.Sector = 0;
-  });
+void MarkShipDestroyed(PlayerRecord& victim, int killer) {
+  victim.KilledBy = ClampInt16(killer);
+  victim.Sector = 0;
+}
+
+void FinishDeath(const FileOptions& options, GameData& data, int victim, int killer) {
   FightersToPirates(data, victim);
-  AppendNews(options, data, "  -  " + KillerName(data, killer) + " killed " + TrimRight(dead.Name));
+  AppendNews(options, data, "  -  " + KillerName(data, killer) + " killed " + TrimRight(data.GetPlayer(victim).Name));
+}
+
+void RecordDeath(const FileOptions& options, GameData& data, int victim, int killer) {
+  data.UpdatePlayer(victim, [killer](PlayerRecord& r) { MarkShipDestroyed(r, killer); });
+  FinishDeath(options, data, victim, killer);
 }
 
 void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& config, const PlayerRecord& player,

@@ -26,6 +26,12 @@ void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData
 // player-location table.
 void RecordDeath(const FileOptions& options, GameData& data, int victim, int killer);
 
+// The two halves of RecordDeath, for a death decided inside a locked update
+// of the victim's record (a fight between two ships): the victim's fields,
+// then what follows once the lock is released (pirates, news).
+void MarkShipDestroyed(PlayerRecord& victim, int killer);
+void FinishDeath(const FileOptions& options, GameData& data, int victim, int killer);
+
 // The name shown for a killer or owner code: "The Cabal", "a Sector Mine",
 // "Pirates" or the player's name.
 std::string KillerName(const GameData& data, int killer);

@@ -8,6 +8,8 @@
 namespace starlane {
 namespace {
 
+constexpr int kMaxGrowthDays = 10;
+
 // The stored amount (whole + fraction) brought forward by `days` of production.
 // A negative `days` (an update stamped in the future) grows nothing and caps nothing.
 std::int16_t Grown(int whole, int fraction, int production, int days) {
@@ -18,21 +20,25 @@ std::int16_t Grown(int whole, int fraction, int production, int days) {
   return ClampInt16(std::min(amount, cap));
 }
 
-int BoundedDays(int today, int updateDay, int minuteNow, int updateMinute, bool negativeIsZero) {
-  int d = ElapsedDays(today, updateDay, minuteNow, updateMinute);
-  if (negativeIsZero && d < 0) d = 0;
-  return std::min(d, 10);
-}
-
-// Ports and planets name their stock fields alike.
+// Ports and planets name their stock fields alike. The stamp moves on only
+// by the days credited, so that updates less than half a day apart still add
+// up to whole days of growth; after the 10-day cap, or from a stamp more than
+// a day in the future (a clock set back), it starts afresh from now.
 template <class R>
-void GrowStocks(R& r, int days, int today, int minuteNow) {
+void GrowStocks(R& r, int today, int minuteNow, bool negativeIsZero) {
+  const int elapsed = ElapsedDays(today, r.UpdateDay, minuteNow, r.UpdateMinute);
+  int days = std::min(elapsed, kMaxGrowthDays);
+  if (negativeIsZero && days < 0) days = 0;
   r.Ore = Grown(r.Ore, r.OreFraction, r.ProdOre, days);
   r.Organics = Grown(r.Organics, r.OrganicsFraction, r.ProdOrganics, days);
   r.Equipment = Grown(r.Equipment, r.EquipmentFraction, r.ProdEquipment, days);
   r.OreFraction = r.OrganicsFraction = r.EquipmentFraction = 0;
-  r.UpdateDay = ClampInt16(today);
-  r.UpdateMinute = ClampInt16(minuteNow);
+  if (elapsed >= kMaxGrowthDays || elapsed < -1) {
+    r.UpdateDay = ClampInt16(today);
+    r.UpdateMinute = ClampInt16(minuteNow);
+  } else if (elapsed > 0) {
+    r.UpdateDay = ClampInt16(r.UpdateDay + elapsed);
+  }
 }
 
 }  // namespace
@@ -66,14 +72,14 @@ std::array<CommodityState, kCommodities> PortGoods(const PortRecord& r) {
 PortState UpdatePort(GameData& data, int port, int today, int minuteNow) {
   PortRecord updated = data.UpdatePort(port, [&](PortRecord& r) {
     if (r.Class == 0) return;
-    GrowStocks(r, BoundedDays(today, r.UpdateDay, minuteNow, r.UpdateMinute, false), today, minuteNow);
+    GrowStocks(r, today, minuteNow, false);
   });
   return PortState{updated, PortGoods(updated)};
 }
 
 PlanetRecord UpdatePlanet(GameData& data, int planet, int today, int minuteNow) {
   return data.UpdatePlanet(planet, [&](PlanetRecord& r) {
-    GrowStocks(r, BoundedDays(today, r.UpdateDay, minuteNow, r.UpdateMinute, true), today, minuteNow);
+    GrowStocks(r, today, minuteNow, true);
   });
 }
 

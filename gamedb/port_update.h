@@ -3,7 +3,8 @@
 // A port or planet record holds its amounts as of its last update. Before it
 // is shown or traded with, its amounts grow by the days since (rounded, at
 // most 10) times the daily production, never above 10 days of production,
-// and the record is rewritten with whole amounts and the time of the update.
+// and the record is rewritten with whole amounts. Its time stamp moves on by
+// the days credited (to now after the cap), so frequent updates still grow.
 // The update is one locked read-modify-write of the record.
 #pragma once
 

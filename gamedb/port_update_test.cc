@@ -41,7 +41,19 @@ TEST_F(PortUpdateTest, FractionsAndPartialDaysRound) {
   SetPort(100, 720, 12, 5000, 10);  // 12.5 units, updated at noon
   PortState s = UpdatePort(data, 1, 101, 0);  // half a day later: rounds to 1 day
   EXPECT_EQ(s.record.Ore, 13 + 10);
-  EXPECT_EQ(s.record.UpdateMinute, 0);
+  EXPECT_EQ(s.record.UpdateDay, 101);  // the stamp moves by the day credited
+  EXPECT_EQ(s.record.UpdateMinute, 720);
+}
+
+// Updates eight hours apart credit less than a day each, yet three days of
+// them add three days of production.
+TEST_F(PortUpdateTest, FrequentUpdatesStillGrow) {
+  SetPort(100, 0, 5, 0, 20);
+  for (int hours = 8; hours <= 72; hours += 8) UpdatePort(data, 1, 100 + hours / 24, hours % 24 * 60);
+  const PortRecord r = data.GetPort(1);
+  EXPECT_EQ(r.Ore, 5 + 3 * 20);
+  EXPECT_EQ(r.UpdateDay, 103);
+  EXPECT_EQ(r.UpdateMinute, 0);
 }
 
 TEST_F(PortUpdateTest, FutureUpdateGrowsNothing) {
