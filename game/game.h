@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
 #include "gamedb/route.h"
+#include "gamedb/session_lock.h"
 
 namespace starlane {
 
@@ -27,6 +29,9 @@ struct Game {
   int today = 0;          // day number at start-up
 
   int player = 0;            // the player's record number
+  // Held from the moment the player's record is known to the end of the
+  // run: a second node is refused the same ship.
+  std::optional<PlayerSessionLock> sessionLock;
   std::string playerName;    // without trailing blanks
   bool newPlayer = false;
   bool onToday = false;      // the player had already played today

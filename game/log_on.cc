@@ -17,6 +17,30 @@ int FindPlayerRecord(const Game& game, const std::string& name) {
   return found;
 }
 
+namespace {
+
+// Takes the session lock of the player named game.playerName and returns the
+// record, or 0 for a new player. A ship already in the game on another node
+// turns the caller away. The record is looked at again once it is locked: a
+// player deleted in between is no longer the caller's.
+int LockKnownPlayer(Game& game) {
+  for (;;) {
+    const int record = FindPlayerRecord(game, game.playerName);
+    if (record == 0) return 0;
+    game.sessionLock = PlayerSessionLock::TryLock(game.files, record);
+    if (!game.sessionLock) {
+      SendLine(game.session, "Your ship is already in the game on another node.");
+      SendLine(game.session, "Please try again when that visit has ended.");
+      ReturnToBBS(game.session);
+    }
+    const PlayerRecord player = game.data.GetPlayer(record);
+    if (player.InUse() && TrimRight(player.Name) == game.playerName) return record;
+    game.sessionLock.reset();
+  }
+}
+
+}  // namespace
+
 void LogOn(Game& game) {
   DoorSession& session = game.session;
   session.warningArmed = 1;
@@ -27,7 +51,7 @@ void LogOn(Game& game) {
 
   SendLine(session, "Welcome " + game.playerName + "!");
   SendLine(session, "Searching my records for your name.");
-  game.player = FindPlayerRecord(game, game.playerName);
+  game.player = LockKnownPlayer(game);
   if (game.player == 0) {
     EnterNewPlayer(game);
   } else {

@@ -27,10 +27,14 @@ int FirstFreeRecord(const Game& game) {
 }
 
 // Takes a free record for the player in one locked update, so that two nodes
-// never hand out the same one; the next free record when another node was
-// faster; 0 when none is left.
+// never hand out the same one, and holds its session lock (a free record
+// whose lock is held still belongs to a visit that has not ended); the next
+// free record when another node was faster; 0 when none is left.
 int ClaimFreeRecord(Game& game) {
-  for (int p = FirstFreeRecord(game); p != 0; p = FirstFreeRecord(game)) {
+  for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
+    if (game.data.GetPlayer(p).InUse()) continue;
+    game.sessionLock = PlayerSessionLock::TryLock(game.files, p);
+    if (!game.sessionLock) continue;
     bool claimed = false;
     game.data.UpdatePlayer(p, [&](PlayerRecord& r) {
       if (r.InUse()) return;
@@ -39,6 +43,7 @@ int ClaimFreeRecord(Game& game) {
       claimed = true;
     });
     if (claimed) return p;
+    game.sessionLock.reset();
   }
   return 0;
 }

@@ -72,5 +72,34 @@ TEST(Nodes, NewPlayersArrivingTogetherNeverShareARecord) {
   EXPECT_NE(news.find(refused[0] + ": New player not allowed - game full."), std::string::npos) << news;
 }
 
+// One ship, one session: a second node is turned away while the first plays,
+// and a node that dies (kill -9, no way out run) leaves the ship free.
+TEST(Nodes, AShipPlaysOnOneNodeAtATime) {
+  GalaxyOptions options;
+  options.network = true;
+  GameDirectory game(options);
+  game.AddPlayer(2, "John Smith", game.Today() - 1);
+
+  Visit first(game);
+  ASSERT_TRUE(first.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << first.Shown();
+  ASSERT_TRUE(first.See(kMainPrompt)) << first.Shown();
+
+  Visit second(game);
+  ASSERT_TRUE(second.See("Your ship is already in the game on another node.")) << second.Shown();
+  EXPECT_TRUE(second.See("Returning to DOS...")) << second.Shown();
+  EXPECT_EQ(second.Exit(), 0);
+  EXPECT_EQ(second.Shown().find("You have been on today."), std::string::npos) << second.Shown();
+  EXPECT_EQ(game.Player(2).OnLine, -1) << "the refused node cleared the playing node's on-line mark";
+
+  first.Kill();
+  Visit third(game);
+  ASSERT_TRUE(third.See("You have been on today.")) << third.Shown();
+  ASSERT_TRUE(third.See(kMainPrompt)) << third.Shown();
+  third.Type("Q");
+  ASSERT_TRUE(third.Answer("Are you sure ([Y]/N)? ", "")) << third.Shown();
+  EXPECT_EQ(third.Exit(), 0);
+  EXPECT_EQ(game.Player(2).OnLine, 0);
+}
+
 }  // namespace
 }  // namespace starlane::testing

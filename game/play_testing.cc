@@ -1,5 +1,6 @@
 #include "game/play_testing.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -266,6 +267,11 @@ bool Visit::Answer(const std::string& text, const std::string& answer) {
   if (!See(text)) return false;
   Type(answer);
   return true;
+}
+
+void Visit::Kill() {
+  program_->Signal(SIGKILL);
+  program_->WaitExit();
 }
 
 std::optional<int> Visit::Exit() { return program_->WaitExit(); }

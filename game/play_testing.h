@@ -118,6 +118,8 @@ class Visit {
   bool Answer(const std::string& text, const std::string& answer);
   // The caller hangs up.
   void HangUp() { Screen().Close(); }
+  // The node dies at once (kill -9), leaving its files as they are.
+  void Kill();
   // The exit status.
   std::optional<int> Exit();
   // Everything shown so far, plain, and as sent.
