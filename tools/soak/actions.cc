@@ -1,0 +1,255 @@
+// The table of what the scripted callers do.
+//
+// Adding a command to the soak test:
+//   1. Add a row to Actions(): a name, where it starts (Where::kMain for the
+//      main prompt, Where::kAttack for the attack prompt), a weight (how
+//      often it is picked against the other rows of that prompt), when it
+//      is possible (or {} for always), and the key typed.
+//   2. List its questions as Steps: the prompt, a regular expression of the
+//      game's own text, and the answer, made from the prompt's match, the
+//      caller's state and Before() (the action's screen text so far). Mark
+//      a question slow when a long think widens a race worth finding.
+//   3. List its results as Tallies: a regular expression of each result
+//      text the game shows and what it adds to the caller's Books().
+//      Fighters that enter or leave the galaxy go to Books().fighters under
+//      a cause (+ made or bought, - destroyed or lost): the check compares
+//      their sum with the fighters in the file, so a command that makes,
+//      sells or destroys fighters must count each one it tells the caller
+//      about. Units a port gives up go to Books().dealt (or .failed).
+//      Texts that end the visit set visitEnds (and newName when the player
+//      may not come back today).
+//   4. When the command changes records in a new way, add the invariant to
+//      checks.cc.
+// The action ends when the next main or attack prompt shows; its tallies are
+// read then, over its text only, in the order the texts were shown.
+#include <algorithm>
+#include <string>
+
+#include "tools/soak/soak.h"
+
+namespace starlane::soak {
+namespace {
+
+long long Number(const std::ssub_match& m) { return std::stoll(m.str()); }
+
+// The last number that `pattern`'s first group matches in `text`.
+long long LastNumber(std::string_view text, const std::regex& pattern, long long otherwise = -1) {
+  long long found = otherwise;
+  const std::string s(text);
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), pattern); it != std::sregex_iterator(); ++it) {
+    found = std::stoll((*it)[1].str());
+  }
+  return found;
+}
+
+int CommodityIndex(const std::string& name) { return name == "Ore" ? 0 : name == "Organics" ? 1 : 2; }
+
+// The port the ship is docked at: the port of its sector.
+std::pair<int, int> Goods(const Caller& c) {
+  const int port = c.sector >= 1 && c.sector < static_cast<int>(c.Map().portOf.size())
+                       ? c.Map().portOf[static_cast<std::size_t>(c.sector)]
+                       : 0;
+  return {port, c.commodity};
+}
+
+// Where to go next: towards the caller's arena sector, a new one once there.
+std::string NextSector(Caller& c) {
+  const Galaxy& g = c.Map();
+  if (c.target == 0 || c.target == c.sector) {
+    c.target = g.arena[static_cast<std::size_t>(c.Draw(0, static_cast<int>(g.arena.size()) - 1))];
+  }
+  int next = g.NextStep(c.sector, c.target);
+  if (next == 0 && c.sector >= 1 && c.sector <= g.map.SectorCount()) {
+    next = g.warps[static_cast<std::size_t>(c.sector)][static_cast<std::size_t>(c.Draw(0, 5))];
+  }
+  return std::to_string(std::max(next, 1));
+}
+
+// An offer for the port's price: mostly the price itself (a deal), now and
+// then a haggle that the port may answer with a better price or break off.
+std::string Offer(Caller& c) {
+  static const std::regex asking(R"((?:We'll sell them for|We'll buy them for|Our final offer is) ?(\d+) credits\.)");
+  static const std::regex poor(R"(You only have ?(\d+) credits!)");
+  static const std::regex offered(R"(Your offer\? )");
+  const std::string_view before = c.Before();
+  const long long price = LastNumber(before, asking, 1);
+  // Only what came after the last offer says whether it was refused.
+  std::size_t last = 0;
+  const std::string s(before);
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), offered); it != std::sregex_iterator(); ++it) {
+    last = static_cast<std::size_t>(it->position(0));
+  }
+  const std::string_view since = before.substr(last);
+  if (const long long have = LastNumber(since, poor); have >= 0) return std::to_string(have);
+  if (since.find("That was pretty funny") != std::string_view::npos || c.Chance(0.8)) return std::to_string(price);
+  const bool buying = before.find("do you want to buy") != std::string_view::npos;
+  return std::to_string(std::max(1LL, buying ? price * 7 / 10 : price * 13 / 10));
+}
+
+Tally Count(const char* pattern, std::function<void(Caller&, const std::smatch&)> count) {
+  return Tally{std::regex(pattern), std::move(count)};
+}
+
+Step Ask(const char* prompt, std::function<std::string(Caller&, const std::smatch&)> answer, bool slow = false) {
+  return Step{std::regex(prompt), std::move(answer), slow};
+}
+
+// A visit that may not go on: the player comes back under a new name.
+Tally Refusal(const char* text) {
+  return Count(text, [](Caller& c, const std::smatch&) {
+    c.visitEnds = true;
+    c.newName = true;
+    ++c.Books().events["refused at log-on"];
+  });
+}
+
+std::vector<Action> MakeActions() {
+  std::vector<Action> t;
+
+  t.push_back({"log on", Where::kLogOn, 1, {}, "",
+               {Ask(R"(Do you want instructions \(Y/\[N\]\)\? )", [](Caller&, const std::smatch&) { return "N"; }),
+                Ask(R"(Tickets cost 10 Credits\. \(\[Y\]/N\)\? )",
+                    [](Caller& c, const std::smatch&) { return c.Chance(0.3) ? "Y" : "N"; }),
+                Ask(R"(Enter a 4 digit number for the lottery computer: )",
+                    [](Caller& c, const std::smatch&) {
+                      return c.Chance(0.1) ? std::string("123") : std::to_string(c.Draw(1000, 9999));
+                    })},
+               {Refusal(R"(You were killed today\. You will be allowed to play tomorrow\.)"),
+                Refusal(R"(You don't have any turns left today\. You will be allowed to play tomorrow\.)"),
+                Count(R"(I'm sorry but the game is full\.)", [](Caller& c, const std::smatch&) {
+                  c.visitEnds = true;
+                  c.nodeDone = true;
+                  ++c.Books().events["game full"];
+                })}});
+
+  t.push_back({"move", Where::kMain, 40, {}, "M",
+               {Ask(R"(To which sector\? )", [](Caller& c, const std::smatch&) { return NextSector(c); })},
+               {Count(R"(You can't get there from here\.)",
+                      [](Caller& c, const std::smatch&) { ++c.Books().events["no such warp"]; })}});
+
+  // A trading port's haggles or a space dock's purchases.
+  t.push_back(
+      {"port", Where::kMain, 30,
+       [](const Caller& c) { return Goods(c).first > 0 && !c.tradedHere; },
+       "P",
+       {Ask(R"(How many holds of (Ore|Organics|Equipment) do you want to (?:buy|sell) \[(\d+)\]\? )",
+            [](Caller& c, const std::smatch& m) {
+              const int offered = static_cast<int>(Number(m[2]));
+              return c.Chance(0.8) ? std::string() : std::to_string(c.Draw(1, offered));
+            }),
+        Ask(R"(Your offer\? )", [](Caller& c, const std::smatch&) { return Offer(c); }, true),
+        Ask(R"(How many holds do you want to buy \(max ?(\d+)\) \[0\]\? )",
+            [](Caller& c, const std::smatch& m) {
+              return c.Chance(0.3) ? std::to_string(c.Draw(1, static_cast<int>(std::min(Number(m[1]), 3LL)))) : "0";
+            }),
+        Ask(R"(How many fighters do you want to buy \(max ?(\d+)\) \[0\]\? )",
+            [](Caller& c, const std::smatch& m) {
+              return std::to_string(c.Draw(0, static_cast<int>(std::min(Number(m[1]), 300LL))));
+            }),
+        Ask(R"(How many turns do you want to buy \(max ?(\d+)\) \[0\]\? )",
+            [](Caller& c, const std::smatch&) { return c.Chance(0.1) ? "1" : "0"; }),
+        Ask(R"(Would you like to buy one \(Y/\[N\]\)\? )", [](Caller&, const std::smatch&) { return "N"; }),
+        Ask(R"(Buy a CLOAKING device for 5,000 credits \(Y/\[N\]\)\? )",
+            [](Caller& c, const std::smatch&) { return c.Chance(0.1) ? "Y" : "N"; }),
+        Ask(R"(Buy a probe for 750 credits \(Y/\[N\]\)\? )", [](Caller&, const std::smatch&) { return "N"; })},
+       {Count(R"(Entering Space Dock\.\.\.)", [](Caller& c, const std::smatch&) { c.tradedHere = true; }),
+        Count(R"(How many holds of (Ore|Organics|Equipment) do you want to)",
+              [](Caller& c, const std::smatch& m) { c.commodity = CommodityIndex(m[1].str()); }),
+        Count(R"(Agreed, ?(\d+) units\.)", [](Caller& c, const std::smatch& m) { c.agreed = Number(m[1]); }),
+        Count(R"(Computer reports your Trading Efficiency is:)",
+              [](Caller& c, const std::smatch&) {
+                c.Books().dealt[Goods(c)] += c.agreed;
+                c.agreed = 0;
+              }),
+        Count(R"(NO DEAL!|You insult us\.)",
+              [](Caller& c, const std::smatch&) {
+                c.Books().failed[Goods(c)] += c.agreed;
+                c.agreed = 0;
+              }),
+        // The typed answer is echoed after the prompt.
+        Count(R"(How many fighters do you want to buy \(max ?\d+\) \[0\]\? (\d+)\n)",
+              [](Caller& c, const std::smatch& m) { c.Books().fighters["bought at the dock"] += Number(m[1]); }),
+        Count(R"(Sorry, but you don't have any turns left\.)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["no turns to dock"]; })}});
+
+  t.push_back({"drop or take fighters", Where::kMain, 20, [](const Caller& c) { return c.sector > 7; }, "F",
+               {Ask(R"(How many fighters do you want defending this sector\? )",
+                    [](Caller& c, const std::smatch&) {
+                      static const std::regex available(R"(You have ?(\d+) fighters available\.)");
+                      const int all = static_cast<int>(LastNumber(c.Before(), available, 0));
+                      if (c.Chance(0.3)) return std::string("0");
+                      if (c.Chance(0.7)) return std::to_string(std::min(all, c.Draw(5, 30)));
+                      return std::to_string(c.Draw(0, all / 2));
+                    })},
+               {Count(R"(There are already fighters in this sector!)",
+                      [](Caller& c, const std::smatch&) { ++c.Books().events["sector guarded by others"]; })}});
+
+  t.push_back({"info", Where::kMain, 4, {}, "I", {}, {}});
+  t.push_back({"display", Where::kMain, 4, {}, "D", {}, {}});
+
+  const Step sure = Ask(R"(Are you sure \(\[Y\]/N\)\? )", [](Caller& c, const std::smatch&) {
+    c.visitEnds = true;
+    return "Y";
+  });
+  t.push_back({"quit", Where::kMain, 2, {}, "Q", {sure}, {}});
+
+  t.push_back({"attack", Where::kAttack, 60, [](const Caller& c) { return c.shipFighters > 0; }, "A",
+               {Ask(R"(How many fighters do you wish to use\? )",
+                    [](Caller& c, const std::smatch&) {
+                      return std::to_string(c.Chance(0.7) ? c.shipFighters : c.Draw(1, c.shipFighters));
+                    }),
+                // A long think at the surrender: the sector's owner may act meanwhile.
+                Ask(R"(Will you accept our surrender \(\[Y\]/N\)\? )",
+                    [](Caller& c, const std::smatch&) { return c.Chance(0.8) ? "Y" : "N"; }, true)},
+               {Count(R"(You lost ?(\d+) fighter\(s\))",
+                      [](Caller& c, const std::smatch& m) { c.Books().fighters["lost attacking"] -= Number(m[1]); }),
+                Count(R"(You destroyed ?(\d+) enemy fighters\.)",
+                      [](Caller& c, const std::smatch& m) { c.Books().fighters["destroyed attacking"] -= Number(m[1]); }),
+                Count(R"(fighters surrendered!)",
+                      [](Caller& c, const std::smatch&) { ++c.Books().events["surrenders"]; })}});
+
+  t.push_back({"retreat", Where::kAttack, 25, {}, "R", {},
+               {Count(R"(ENEMY COUNTER-ATTACK! You lost ?(\d+) fighters)",
+                      [](Caller& c, const std::smatch& m) { c.Books().fighters["lost retreating"] -= Number(m[1]); }),
+                Count(R"(You have been captured by the Cabal!)",
+                      [](Caller& c, const std::smatch&) { ++c.Books().events["captured"]; })}});
+  t.push_back({"attack-prompt display", Where::kAttack, 3, {}, "D", {}, {}});
+  t.push_back({"attack-prompt info", Where::kAttack, 3, {}, "I", {}, {}});
+  t.push_back({"quit at the attack prompt", Where::kAttack, 1, {}, "Q", {sure}, {}});
+  return t;
+}
+
+std::vector<Tally> MakeCommonTallies() {
+  std::vector<Tally> t;
+  t.push_back(Count(R"(Your ship is being initialized\.)", [](Caller& c, const std::smatch&) {
+    c.Books().fighters["new ships"] += c.Map().initialFighters;
+  }));
+  t.push_back(Count(R"((?:^|\n)Sector: ?(\d+)\n)", [](Caller& c, const std::smatch& m) {
+    const int s = static_cast<int>(Number(m[1]));
+    if (s != c.sector) c.tradedHere = false;
+    c.sector = s;
+  }));
+  t.push_back(Count(R"(Fighters: ?(\d+) /)",
+                    [](Caller& c, const std::smatch& m) { c.shipFighters = static_cast<int>(Number(m[1])); }));
+  t.push_back(Count(R"(matter into ?(\d+) mean and revengeful defense force fighters!)",
+                    [](Caller& c, const std::smatch& m) { c.Books().fighters["made by the Cabal"] += Number(m[1]); }));
+  t.push_back(Count(R"(Your ship has been destroyed)", [](Caller& c, const std::smatch&) {
+    c.visitEnds = true;
+    ++c.Books().events["ships destroyed"];
+  }));
+  return t;
+}
+
+}  // namespace
+
+const std::vector<Action>& Actions() {
+  static const std::vector<Action> table = MakeActions();
+  return table;
+}
+
+const std::vector<Tally>& CommonTallies() {
+  static const std::vector<Tally> tallies = MakeCommonTallies();
+  return tallies;
+}
+
+}  // namespace starlane::soak

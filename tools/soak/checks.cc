@@ -1,0 +1,146 @@
+#include "tools/soak/checks.h"
+
+#include <map>
+#include <set>
+
+#include "gamedb/text.h"
+
+namespace starlane::soak {
+namespace {
+
+constexpr int kMaxFighters = 25000;
+
+int Amount(const PortRecord& p, int t) { return t == 0 ? p.Ore : t == 1 ? p.Organics : p.Equipment; }
+int Production(const PortRecord& p, int t) { return t == 0 ? p.ProdOre : t == 1 ? p.ProdOrganics : p.ProdEquipment; }
+
+class Report {
+ public:
+  explicit Report(std::vector<std::string>& out) : out_(out) {}
+  void Check(bool ok, const std::string& what) {
+    if (!ok) out_.push_back(what);
+  }
+
+ private:
+  std::vector<std::string>& out_;
+};
+
+void CheckPlayers(Report& r, const Snapshot& end, const std::vector<std::string>& names) {
+  const std::set<std::string> callers(names.begin(), names.end());
+  std::map<std::string, int> holder;
+  const int sectors = end.general.LastSectorRecord - end.general.LastPlayerRecord;
+  for (std::size_t n = 2; n < end.players.size(); ++n) {
+    const PlayerRecord& p = end.players[n];
+    if (!p.InUse()) continue;
+    const std::string name = TrimRight(p.Name);
+    const std::string who = "player record " + std::to_string(n) + " (" + name + ")";
+    r.Check(p.NameLength == static_cast<int>(name.size()), who + ": NameLength " + std::to_string(p.NameLength));
+    r.Check(callers.count(name) == 1, who + ": no caller played under this name");
+    if (auto [at, fresh] = holder.emplace(name, static_cast<int>(n)); !fresh) {
+      r.Check(false, who + ": the name is in record " + std::to_string(at->second) + " too");
+    }
+    r.Check(p.OnLine == 0, who + ": still marked on-line after every visit ended");
+    r.Check(p.Fighters >= 0 && p.Fighters <= kMaxFighters, who + ": " + std::to_string(p.Fighters) + " fighters");
+    r.Check(p.Holds >= 0 && p.Holds <= end.general.MaxHolds, who + ": " + std::to_string(p.Holds) + " holds");
+    r.Check(p.Ore >= 0 && p.Organics >= 0 && p.Equipment >= 0 && p.Ore + p.Organics + p.Equipment <= p.Holds,
+            who + ": cargo " + std::to_string(p.Ore) + "/" + std::to_string(p.Organics) + "/" +
+                std::to_string(p.Equipment) + " in " + std::to_string(p.Holds) + " holds");
+    r.Check(p.Credits >= 0 && p.BankCredits >= 0,
+            who + ": credits " + std::to_string(p.Credits) + ", bank " + std::to_string(p.BankCredits));
+    r.Check(p.TurnsLeft >= 0, who + ": " + std::to_string(p.TurnsLeft) + " turns");
+    r.Check(p.Mines >= 0 && p.Mines <= 20 && p.Probes >= 0 && p.Probes <= 31,
+            who + ": " + std::to_string(p.Mines) + " mines, " + std::to_string(p.Probes) + " probes");
+    if (p.KilledBy == 0) {
+      r.Check(p.Sector >= 1 && p.Sector <= sectors, who + ": in sector " + std::to_string(p.Sector));
+    }
+  }
+}
+
+void CheckSectors(Report& r, const Snapshot& start, const Snapshot& end) {
+  for (std::size_t s = 1; s < end.sectors.size(); ++s) {
+    const SectorRecord& a = start.sectors[s];
+    const SectorRecord& b = end.sectors[s];
+    const std::string where = "sector " + std::to_string(s);
+    bool sameWays = a.Port == b.Port && a.Planet == b.Planet;
+    for (int d = 1; d <= 6; ++d) sameWays = sameWays && a.Warp(d) == b.Warp(d);
+    r.Check(sameWays, where + ": its warps, port or planet changed");
+    r.Check(b.Fighters >= 0 && b.Fighters <= kMaxFighters, where + ": " + std::to_string(b.Fighters) + " fighters");
+    const bool wasConsistent = (a.Fighters > 0) == (a.FighterOwner != 0);
+    r.Check(!wasConsistent || (b.Fighters > 0) == (b.FighterOwner != 0),
+            where + ": " + std::to_string(b.Fighters) + " fighters of owner " + std::to_string(b.FighterOwner));
+    const int owner = b.FighterOwner;
+    if (owner > 1) {
+      const bool alive = owner < static_cast<int>(end.players.size()) && end.players[static_cast<std::size_t>(owner)].InUse() &&
+                         end.players[static_cast<std::size_t>(owner)].KilledBy == 0;
+      r.Check(alive, where + ": guarded by player record " + std::to_string(owner) + ", which holds no ship");
+    }
+  }
+}
+
+void CheckPorts(Report& r, const Snapshot& start, const Snapshot& end, const Accounts& books) {
+  for (std::size_t n = 1; n < end.ports.size(); ++n) {
+    for (int t = 0; t < 3; ++t) {
+      const int before = Amount(start.ports[n], t);
+      const int after = Amount(end.ports[n], t);
+      const std::string what = "port " + std::to_string(n) + " commodity " + std::to_string(t);
+      r.Check(after >= 0, what + ": stock " + std::to_string(after));
+      if (after < 0 || start.ports[n].Class == 0 || Production(start.ports[n], t) <= 0) continue;
+      const auto key = std::make_pair(static_cast<int>(n), t);
+      const long long dealt = books.dealt.count(key) ? books.dealt.at(key) : 0;
+      const long long failed = books.failed.count(key) ? books.failed.at(key) : 0;
+      const long long most = before - dealt;
+      const long long least = before - dealt - failed;
+      r.Check(after <= most && after >= least,
+              what + ": stock " + std::to_string(after) + " after " + std::to_string(before) + " less " +
+                  std::to_string(dealt) + " traded and up to " + std::to_string(failed) + " in failed haggles");
+    }
+  }
+}
+
+}  // namespace
+
+Snapshot TakeSnapshot(GameData& data) {
+  Snapshot s;
+  const RecordMap& m = data.Map();
+  s.general = data.GetGeneral();
+  s.players.resize(static_cast<std::size_t>(m.lastPlayerRecord + 1));
+  for (int p = 2; p <= m.lastPlayerRecord; ++p) s.players[static_cast<std::size_t>(p)] = data.GetPlayer(p);
+  s.sectors.resize(static_cast<std::size_t>(m.SectorCount() + 1));
+  for (int n = 1; n <= m.SectorCount(); ++n) s.sectors[static_cast<std::size_t>(n)] = data.GetSector(n);
+  s.ports.resize(static_cast<std::size_t>(m.PortCount() + 1));
+  for (int n = 1; n <= m.PortCount(); ++n) s.ports[static_cast<std::size_t>(n)] = data.GetPort(n);
+  s.records = data.File().RecordCount();
+  return s;
+}
+
+long long FightersInGame(const Snapshot& s) {
+  long long total = 0;
+  for (std::size_t p = 2; p < s.players.size(); ++p) {
+    if (s.players[p].InUse() && s.players[p].KilledBy == 0) total += s.players[p].Fighters;
+  }
+  for (std::size_t n = 1; n < s.sectors.size(); ++n) total += s.sectors[n].Fighters;
+  return total;
+}
+
+std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, const Accounts& books,
+                                   const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  Report r(out);
+  r.Check(end.records == start.records, "SLDATA.DAT holds " + std::to_string(end.records) + " records, not " +
+                                            std::to_string(start.records));
+  r.Check(end.general.LastPlayerRecord == start.general.LastPlayerRecord &&
+              end.general.LastSectorRecord == start.general.LastSectorRecord &&
+              end.general.LastPortRecord == start.general.LastPortRecord &&
+              end.general.LastPlanetRecord == start.general.LastPlanetRecord,
+          "the general record's bounds changed");
+  CheckPlayers(r, end, names);
+  CheckSectors(r, start, end);
+  CheckPorts(r, start, end, books);
+  const long long expected = FightersInGame(start) + books.FighterChange();
+  const long long found = FightersInGame(end);
+  r.Check(found == expected, "fighters: the file holds " + std::to_string(found) + ", the callers account for " +
+                                 std::to_string(expected) + " (" + std::to_string(found - expected) +
+                                 (found > expected ? " copied)" : " vanished)"));
+  return out;
+}
+
+}  // namespace starlane::soak

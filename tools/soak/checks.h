@@ -1,0 +1,32 @@
+// What the game file must hold after a soak, against its state before.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gamedb/game_data.h"
+#include "tools/soak/soak.h"
+
+namespace starlane::soak {
+
+struct Snapshot {
+  GeneralRecord general;
+  std::vector<PlayerRecord> players;  // by record number
+  std::vector<SectorRecord> sectors;  // by sector
+  std::vector<PortRecord> ports;      // by port
+  std::int64_t records = 0;
+};
+
+Snapshot TakeSnapshot(GameData& data);
+
+// Fighters on the ships still in the game and in the sectors.
+long long FightersInGame(const Snapshot& s);
+
+// Every broken invariant, one text each: damaged or out-of-range records,
+// two players in one record or one name in two, cargo beyond the holds,
+// negative stock or counts, fighters not accounted for by what the callers
+// were told, and port stock that does not match the units traded.
+std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, const Accounts& books,
+                                   const std::vector<std::string>& names);
+
+}  // namespace starlane::soak

@@ -1,0 +1,310 @@
+// soak: plays many nodes of the real SL2 at once on one network-mode galaxy
+// made by the real SLRI, then checks the game file against what the callers
+// were told.
+//
+//   soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--keep] [--verbose]
+//
+// Exit status 0 when every visit ended well and every invariant holds; the
+// game directory of a failed soak is kept for a look.
+#include <poll.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "gamedb/clock.h"
+#include "gamedb/port_update.h"
+#include "gamedb/text.h"
+#include "tools/soak/checks.h"
+#include "tools/soak/soak.h"
+
+namespace starlane::soak {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxNodes = 35;  // node characters 1-9 and A-Z
+// After the soak's time, callers finish what they do and quit within this.
+constexpr auto kGrace = std::chrono::seconds(120);
+
+struct Settings {
+  int nodes = 8;
+  std::chrono::seconds length{20};
+  unsigned seed = 1;
+  bool keep = false;
+  bool verbose = false;
+};
+
+[[noreturn]] void Usage(const std::string& why) {
+  std::cerr << "soak: " << why << "\nusage: soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--keep] [--verbose]\n";
+  std::exit(2);
+}
+
+long long NumberArgument(int argc, char** argv, int& i) {
+  if (i + 1 >= argc) Usage(std::string(argv[i]) + " needs a number");
+  const auto n = ParseWholeNumber(argv[++i]);
+  if (!n || *n < 1 || *n > 100000) Usage(std::string("not a usable number: ") + argv[i]);
+  return *n;
+}
+
+Settings ParseArguments(int argc, char** argv) {
+  Settings s;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--nodes") {
+      s.nodes = static_cast<int>(NumberArgument(argc, argv, i));
+      if (s.nodes > kMaxNodes) Usage("at most " + std::to_string(kMaxNodes) + " nodes");
+    } else if (a == "--seconds") {
+      s.length = std::chrono::seconds(NumberArgument(argc, argv, i));
+    } else if (a == "--minutes") {
+      s.length = std::chrono::minutes(NumberArgument(argc, argv, i));
+    } else if (a == "--seed") {
+      s.seed = static_cast<unsigned>(NumberArgument(argc, argv, i));
+    } else if (a == "--keep") {
+      s.keep = true;
+    } else if (a == "--verbose") {
+      s.verbose = true;
+    } else {
+      Usage("unknown argument " + a);
+    }
+  }
+  return s;
+}
+
+// A new game directory with the shipped data files and a galaxy from SLRI:
+// WildCat drop files (DORINFOn.DEF, one per node), maintenance left to the
+// BBS, network mode.
+std::string MakeGame(int players) {
+  std::string directory = (fs::temp_directory_path() / "slsoak.XXXXXX").string();
+  if (::mkdtemp(directory.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  for (const auto& entry : fs::directory_iterator(STARLANE_DATA_DIR)) {
+    fs::copy_file(entry.path(), fs::path(directory) / entry.path().filename());
+  }
+  const std::vector<std::string> answers = {
+      "y", "soak editor password", std::to_string(players), "SL2RANK.DAT", "5", "N", "60", "3", "DORINFO1.DEF",
+      "Y", "Y"};
+  harness::SpawnOptions o;
+  o.program = std::string(STARLANE_BIN_DIR) + "/SLRI";
+  o.directory = directory;
+  o.line = harness::LineKind::kPipes;
+  harness::Program slri(o);
+  std::string input;
+  for (const std::string& a : answers) input += a + "\n";
+  slri.Line().Send(input);
+  if (slri.WaitExit() != 0) throw std::runtime_error("SLRI failed:\n" + slri.Line().Output() + slri.Errors().Output());
+  return directory;
+}
+
+// The sysop's settings for a busy game: callers with money and turns enough
+// to play the whole soak, fighters for sale, a bounty on the Cabal, and every
+// trading port with three days of stock, stamped now so that it does not
+// grow while the soak runs.
+void PrepareGame(GameData& data) {
+  data.UpdateGeneral([](GeneralRecord& g) {
+    g.TurnsPerDay = 20000;
+    g.InitialCredits = 30000;
+    g.InitialFighters = 50;
+    g.FighterPrice = 20;
+    g.CabalBounty = 5;
+  });
+  const ClockReading now = ReadClock();
+  const int today = DayNumber(now, data.GetGeneral().StartYear);
+  for (int n = 1; n <= data.Map().PortCount(); ++n) {
+    data.UpdatePort(n, [&](PortRecord& p) {
+      if (p.Class == 0) return;
+      p.Ore = ClampInt16(3 * p.ProdOre);
+      p.Organics = ClampInt16(3 * p.ProdOrganics);
+      p.Equipment = ClampInt16(3 * p.ProdEquipment);
+      p.OreFraction = p.OrganicsFraction = p.EquipmentFraction = 0;
+      p.UpdateDay = ClampInt16(today);
+      p.UpdateMinute = ClampInt16(MinuteOfDay(now));
+    });
+  }
+}
+
+bool Sells(const PortRecord& p, int t) {
+  const int prod[] = {p.ProdOre, p.ProdOrganics, p.ProdEquipment};
+  const int change[] = {p.MaxChangeOre, p.MaxChangeOrganics, p.MaxChangeEquipment};
+  return prod[t] > 0 && change[t] > 0;
+}
+
+bool Buys(const PortRecord& p, int t) {
+  const int prod[] = {p.ProdOre, p.ProdOrganics, p.ProdEquipment};
+  const int change[] = {p.MaxChangeOre, p.MaxChangeOrganics, p.MaxChangeEquipment};
+  return prod[t] > 0 && change[t] < 0;
+}
+
+// The arena: the space dock nearest sector 1 and the two trading ports near
+// it that make the shortest round from the dock, one selling what the other
+// buys, with the ways between them. The callers meet there.
+std::vector<int> ChooseArena(const Galaxy& g, const Snapshot& s) {
+  int dock = 0;
+  std::size_t best = SIZE_MAX;
+  for (int sector = 8; sector <= g.map.SectorCount(); ++sector) {
+    const int port = g.portOf[static_cast<std::size_t>(sector)];
+    if (port == 0 || g.portClass[static_cast<std::size_t>(port)] != 0) continue;
+    const std::size_t length = g.Way(1, sector).size();
+    if (length > 0 && length < best) {
+      best = length;
+      dock = sector;
+    }
+  }
+  if (dock == 0) throw std::runtime_error("the galaxy has no space dock outside the Union");
+  std::vector<int> near;
+  for (int sector = 8; sector <= g.map.SectorCount(); ++sector) {
+    const int port = g.portOf[static_cast<std::size_t>(sector)];
+    const std::size_t length = g.Way(dock, sector).size();
+    if (port > 0 && g.portClass[static_cast<std::size_t>(port)] != 0 && length > 0 && length <= 6) near.push_back(sector);
+  }
+  std::vector<int> round;
+  best = SIZE_MAX;
+  for (int a : near) {
+    for (int b : near) {
+      const PortRecord& pa = s.ports[static_cast<std::size_t>(g.portOf[static_cast<std::size_t>(a)])];
+      const PortRecord& pb = s.ports[static_cast<std::size_t>(g.portOf[static_cast<std::size_t>(b)])];
+      bool trade = false;
+      for (int t = 0; t < 3; ++t) trade = trade || (Sells(pa, t) && Buys(pb, t));
+      if (a == b || !trade) continue;
+      std::vector<int> way = g.Way(dock, a);
+      for (int w : {b, dock}) {
+        const std::vector<int> leg = g.Way(way.back(), w);
+        if (leg.empty()) {
+          way.clear();
+          break;
+        }
+        way.insert(way.end(), leg.begin() + 1, leg.end());
+      }
+      if (!way.empty() && way.size() < best) {
+        best = way.size();
+        round = way;
+      }
+    }
+  }
+  if (round.empty()) round = {dock};
+  std::set<int> arena;
+  for (int sector : round) {
+    if (!g.IsUnion(sector)) arena.insert(sector);
+  }
+  return {arena.begin(), arena.end()};
+}
+
+Galaxy ReadGalaxy(const GameData& data, const Snapshot& s) {
+  Galaxy g;
+  g.map = data.Map();
+  g.initialFighters = s.general.InitialFighters;
+  g.warps.resize(s.sectors.size());
+  g.portOf.resize(s.sectors.size());
+  for (std::size_t n = 1; n < s.sectors.size(); ++n) {
+    for (int d = 1; d <= 6; ++d) g.warps[n][static_cast<std::size_t>(d - 1)] = s.sectors[n].Warp(d);
+    g.portOf[n] = g.map.IsPort(s.sectors[n].Port) ? s.sectors[n].Port : 0;
+  }
+  g.portClass.resize(s.ports.size());
+  for (std::size_t n = 1; n < s.ports.size(); ++n) g.portClass[n] = s.ports[n].Class;
+  g.arena = ChooseArena(g, s);
+  return g;
+}
+
+// Plays every node until the time is up, then until each has quit.
+void Play(std::vector<Caller>& callers, std::chrono::seconds length) {
+  const Clock::time_point end = Clock::now() + length;
+  std::vector<bool> running(callers.size(), true);
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    const bool ending = now >= end;
+    if (ending && now >= end + kGrace) {
+      for (Caller& c : callers) c.Stop();
+      return;
+    }
+    std::vector<pollfd> fds;
+    bool any = false;
+    for (std::size_t i = 0; i < callers.size(); ++i) {
+      if (running[i]) running[i] = callers[i].Poll(now, ending);
+      any = any || running[i];
+      if (running[i] && callers[i].Descriptor() >= 0) fds.push_back({callers[i].Descriptor(), POLLIN, 0});
+    }
+    if (!any) return;
+    ::poll(fds.data(), fds.size(), 20);
+  }
+}
+
+int Run(const Settings& settings) {
+  SoakOptions options;
+  options.sl2 = std::string(STARLANE_BIN_DIR) + "/SL2";
+  options.length = settings.length;
+  options.verbose = settings.verbose;
+  options.directory = MakeGame(settings.nodes * 10);
+  FileOptions files;
+  files.directory = options.directory;
+  files.network = true;
+  GameData data = GameData::Open(files);
+  PrepareGame(data);
+  const Snapshot start = TakeSnapshot(data);
+  const Galaxy galaxy = ReadGalaxy(data, start);
+
+  std::cout << "soak: " << settings.nodes << " nodes for " << settings.length.count() << " s in "
+            << options.directory << "; arena";
+  for (int s : galaxy.arena) std::cout << ' ' << s;
+  std::cout << std::endl;
+
+  std::vector<Caller> callers;
+  callers.reserve(static_cast<std::size_t>(settings.nodes));
+  for (int node = 1; node <= settings.nodes; ++node) {
+    callers.emplace_back(node, galaxy, options, settings.seed * 1000 + static_cast<unsigned>(node));
+  }
+  Play(callers, settings.length);
+
+  Accounts books;
+  std::vector<std::string> failures;
+  std::vector<std::string> names;
+  for (const Caller& c : callers) {
+    books.Merge(c.Books());
+    failures.insert(failures.end(), c.Failures().begin(), c.Failures().end());
+    names.insert(names.end(), c.Names().begin(), c.Names().end());
+  }
+  const Snapshot after = TakeSnapshot(data);
+  std::vector<std::string> broken = CheckGame(start, after, books, names);
+  if (std::ifstream errors(fs::path(options.directory) / "ERRORS.DOR"); errors) {
+    std::stringstream text;
+    text << errors.rdbuf();
+    broken.push_back("ERRORS.DOR was written:\n" + text.str());
+  }
+
+  std::cout << "actions:";
+  for (const auto& [name, n] : books.actions) std::cout << "  " << name << " " << n;
+  std::cout << "\nevents:";
+  for (const auto& [name, n] : books.events) std::cout << "  " << name << " " << n;
+  std::cout << "\nfighters:";
+  for (const auto& [cause, n] : books.fighters) std::cout << "  " << cause << " " << n;
+  long long dealt = 0, failed = 0;
+  for (const auto& [key, n] : books.dealt) dealt += n;
+  for (const auto& [key, n] : books.failed) failed += n;
+  std::cout << "\nport units: " << dealt << " traded, " << failed << " in failed haggles\n";
+  for (const std::string& f : failures) std::cout << "FAILED VISIT " << f << "\n";
+  for (const std::string& b : broken) std::cout << "BROKEN " << b << "\n";
+  const bool ok = failures.empty() && broken.empty();
+  if (ok && !settings.keep) {
+    std::error_code ec;
+    fs::remove_all(options.directory, ec);
+  } else {
+    std::cout << "the game directory is kept: " << options.directory << "\n";
+  }
+  std::cout << (ok ? "soak: passed" : "soak: FAILED") << std::endl;
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace starlane::soak
+
+int main(int argc, char** argv) {
+  try {
+    return starlane::soak::Run(starlane::soak::ParseArguments(argc, argv));
+  } catch (const std::exception& e) {
+    std::cerr << "soak: " << e.what() << "\n";
+    return 2;
+  }
+}
