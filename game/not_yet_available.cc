@@ -12,13 +12,10 @@ void NotYetAvailable(Game& game) {
 
 }  // namespace
 
-void AttackShipCommand(Game& game) { NotYetAvailable(game); }
 void BankCommand(Game& game) { NotYetAvailable(game); }
 void ComputerCommand(Game& game) { NotYetAvailable(game); }
 void GambleCommand(Game& game) { NotYetAvailable(game); }
-void PlanetCommand(Game& game) { NotYetAvailable(game); }
 void ProbeCommand(Game& game) { NotYetAvailable(game); }
 void MineCommand(Game& game) { NotYetAvailable(game); }
 void TeamCommand(Game& game) { NotYetAvailable(game); }
-void AttackNotice(Game&) {}  // ship attacks between players are not built yet: no notices
 }  // namespace starlane

@@ -21,11 +21,6 @@ int HoldPriceOn(int day) { return static_cast<int>(std::floor(std::sin(day * 0.8
 
 int OnSale(int price, double sale) { return static_cast<int>(std::floor(price - price * sale)); }
 
-std::string RightAligned(long long value, std::size_t width) {
-  std::string text = NumberText(value);
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
 }  // namespace
 
 DockPrices SpecialPortReport(Game& game, int port) {
@@ -73,8 +68,8 @@ void CommerceReport(Game& game, int port) {
   const int holds[kCommodities] = {me.Ore, me.Organics, me.Equipment};
   for (int t = 0; t < kCommodities; ++t) {
     const CommodityState& g = goods[static_cast<std::size_t>(t)];
-    SendLine(s, std::string(names[t]) + (g.maxChange < 0 ? " Buying " : " Selling") + RightAligned(g.amount, 7) +
-                    RightAligned(holds[t], 9),
+    SendLine(s, std::string(names[t]) + (g.maxChange < 0 ? " Buying " : " Selling") + RightAlignedNumber(g.amount, 7) +
+                    RightAlignedNumber(holds[t], 9),
              t + 2);
   }
 }

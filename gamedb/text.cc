@@ -14,6 +14,11 @@ std::string NumberText(long long value) {
   return value < 0 ? digits : " " + digits;
 }
 
+std::string RightAlignedNumber(long long value, std::size_t width) {
+  std::string text = NumberText(value);
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
 std::string NameCase(std::string_view name) {
   std::string out(name);
   bool afterLetter = false;

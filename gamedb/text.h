@@ -14,6 +14,8 @@ namespace starlane {
 
 // A signed decimal preceded by a blank when not negative: 5 -> " 5", -5 -> "-5".
 std::string NumberText(long long value);
+// NumberText right-aligned in `width` columns (never cut).
+std::string RightAlignedNumber(long long value, std::size_t width);
 
 // A letter that follows a letter becomes lower case, every other letter upper case.
 std::string NameCase(std::string_view name);
