@@ -57,6 +57,9 @@ void DaySales(Game& game);
 // played, 1 when it must be asked again.
 void LotteryOffer(Game& game);
 int PlayLottery(Game& game, const std::string& ticket);
-void ReviewRadioMessages(Game& game);
+void ReviewRadioMessages(Game& game);      // the log-on and the computer's entry 8
+void ComposeRadioMessage(Game& game);      // the computer's entry 5
+void RankingsCommand(Game& game);          // the computer's entry 4: the rankings on the screen
+void WriteTopTen(Game& game);              // the exit: ranks and rewrites the top-ten file
 
 }  // namespace starlane

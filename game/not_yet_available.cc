@@ -17,5 +17,4 @@ void ComputerCommand(Game& game) { NotYetAvailable(game); }
 void GambleCommand(Game& game) { NotYetAvailable(game); }
 void ProbeCommand(Game& game) { NotYetAvailable(game); }
 void MineCommand(Game& game) { NotYetAvailable(game); }
-void TeamCommand(Game& game) { NotYetAvailable(game); }
 }  // namespace starlane

@@ -79,10 +79,15 @@ class ScriptWaiter : public Waiter {
       return;
     }
     if (line_->script.empty()) throw ScriptEnded{};
+    if (beforeAnswer) beforeAnswer(line_->script.front());
     line_->pending = line_->script.front() + "\r";
     line_->script.pop_front();
   }
   void Sleep(int ms) override { TestSeconds() += ms / 1000.0; }
+
+  // Runs before each answer is typed, given the answer: another node's
+  // change made while the game waits.
+  std::function<void(const std::string&)> beforeAnswer;
 
  private:
   ScriptedLine* line_;
@@ -107,7 +112,9 @@ class PlayTest : public ::testing::Test {
     auto line = std::make_unique<ScriptedLine>();
     line_ = line.get();
     session_.line = std::move(line);
-    session_.waiter = std::make_unique<ScriptWaiter>(line_, &session_);
+    auto waiter = std::make_unique<ScriptWaiter>(line_, &session_);
+    waiter_ = waiter.get();
+    session_.waiter = std::move(waiter);
     session_.localMode = 0;
     session_.directExit = 1;
     session_.gameDirectory = galaxy_->Path();
@@ -170,6 +177,15 @@ class PlayTest : public ::testing::Test {
     for (const std::string& a : answers) line_->script.push_back(a);
   }
 
+  // Runs `action` just before `answer` is typed (the first time it comes).
+  void BeforeAnswer(const std::string& answer, std::function<void()> action) {
+    waiter_->beforeAnswer = [answer, action, done = false](const std::string& next) mutable {
+      if (done || next != answer) return;
+      done = true;
+      action();
+    };
+  }
+
   // Runs `command` until it returns or waits for an answer the script lacks.
   // Returns false when the game ended the run (DoorExit).
   bool Run(void (*command)(Game&)) {
@@ -221,6 +237,7 @@ class PlayTest : public ::testing::Test {
   int home_ = 0;  // the player's sector at the start
   DoorSession session_;
   ScriptedLine* line_ = nullptr;
+  ScriptWaiter* waiter_ = nullptr;
   std::unique_ptr<Game> game_;
 };
 

@@ -4,7 +4,6 @@
 // record, so no lock is held while the player reads.
 #include <algorithm>
 #include <functional>
-#include <string_view>
 #include <vector>
 
 #include "game/commands.h"
@@ -17,21 +16,9 @@ namespace {
 constexpr int kPrivate = 1;
 
 std::string SenderName(const Game& game, int from) {
+  if (from == kPirates) return "The Pirates";
   if (!game.data.Map().IsPlayer(from)) return "The Cabal";
   return TrimRight(game.data.GetPlayer(from).Name);
-}
-
-// The lines of a message text, which separates them with CR LF.
-std::vector<std::string> TextLines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (true) {
-    const auto end = text.find("\r\n");
-    lines.push_back(TrimRight(text.substr(0, end)));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 2);
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
 }
 
 void ShowMessage(Game& game, const RadioMessage& m, bool broadcast) {
@@ -40,7 +27,7 @@ void ShowMessage(Game& game, const RadioMessage& m, bool broadcast) {
   SendLine(session, "Message From: " + SenderName(game, m.From) + (broadcast ? "   Broadcast to ALL" : ""));
   SendLine(session, "Date:         " + TrimRight(m.Sent));
   SendLine(session, "Subject:      " + TrimRight(m.Subject));
-  for (const std::string& line : TextLines(m.Text)) SendLine(session, line);
+  for (const std::string& line : SplitRadioText(m.Text)) SendLine(session, line);
 }
 
 void Rewrite(RecordFile& file, int n, const std::function<void(RadioMessage&)>& change) {
@@ -57,6 +44,10 @@ void ReviewRadioMessages(Game& game) {
   DoorSession& session = game.session;
   SendLine(session);
   SendLine(session, "Checking for Radio Messages sent to you.");
+  if (!RecordFile::Exists(game.files, kRadioMessageFile)) {
+    SendLine(session, "None Received.");
+    return;
+  }
   RecordFile file = RecordFile::Open(game.files, kRadioMessageFile, kRadioMessageLength);
   const int last = DecodeRadioMessage(file.Get(1)).Active;
   const int records = static_cast<int>(std::min<std::int64_t>(last, file.RecordCount()));
@@ -68,8 +59,9 @@ void ReviewRadioMessages(Game& game) {
     ShowMessage(game, m, broadcast);
     shown = true;
     if (broadcast) {
+      // An odd count would end at 1, a private message to nobody: freed instead.
       Rewrite(file, n, [](RadioMessage& r) {
-        if (r.Active > kPrivate) r.Active = static_cast<std::int16_t>(r.Active - 2);
+        if (r.Active > kPrivate) r.Active = static_cast<std::int16_t>(r.Active - 2 > kPrivate ? r.Active - 2 : 0);
       });
       continue;
     }

@@ -11,10 +11,7 @@
 namespace starlane {
 namespace {
 
-std::string Now() {
-  const ClockReading now = ReadClock();
-  return DateText(now) + " " + TimeText(now);
-}
+std::string Now() { return DateTimeText(ReadClock()); }
 
 // A wave of about seven days between 450 and 550 credits.
 int HoldPriceOn(int day) { return static_cast<int>(std::floor(std::sin(day * 0.89756) * 50 + 0.5)) + 500; }

@@ -32,9 +32,15 @@ void InstallExitHooks(Game& game) {
     game.data.Sync();
     game.data.Close();
   };
-  // The top-ten file belongs to the rankings, which are not built yet: the
-  // exit leaves the file as it is until they land.
-  hooks.writeTopTen = nullptr;
+  // The ranking runs on a fresh opening too; nothing to rank when the game
+  // data never opened.
+  hooks.writeTopTen = [&game] {
+    if (game.general.LastPlayerRecord == 0) return;
+    game.data = GameData::Open(game.files);
+    WriteTopTen(game);
+    game.data.Sync();
+    game.data.Close();
+  };
   hooks.closeAllFiles = [&game] { game.data.Close(); };
 }
 

@@ -94,13 +94,17 @@ void RecordFighterLoss(const FileOptions& options, int to, int byWhom, int count
   PlayerMessage head = DecodePlayerMessage(header.Read());
   int recent = head.Type;
   if (recent > 1 && recent <= head.To && recent <= f.RecordCount()) {
-    PlayerMessage m = DecodePlayerMessage(f.Get(recent));
-    long long sum = static_cast<long long>(m.Count) + count;
-    if (m.To == to && m.Type == kFightersDestroyed && m.ByWhom == byWhom && FitsInt16(sum)) {
+    // The victim may be reading it at this moment: merged only while unread.
+    bool merged = false;
+    f.Update(recent, [&](std::vector<std::uint8_t>& bytes) {
+      PlayerMessage m = DecodePlayerMessage(bytes);
+      long long sum = static_cast<long long>(m.Count) + count;
+      if (m.To != to || m.Type != kFightersDestroyed || m.ByWhom != byWhom || !FitsInt16(sum)) return;
       m.Count = static_cast<std::int16_t>(sum);
-      f.Put(recent, EncodePlayerMessage(m));
-      return;
-    }
+      bytes = EncodePlayerMessage(m);
+      merged = true;
+    });
+    if (merged) return;
   }
   std::int16_t fresh = NextRecordNumber(head.To, kPlayerMessageFile);
   head.To = fresh;
@@ -154,7 +158,10 @@ int SendRadioMessage(const FileOptions& options, int to, int from, const std::st
     if (DecodeRadioMessage(f.Get(n)).Active == 0) chosen = static_cast<int>(n);
   }
   bool grows = chosen == 0;
-  if (grows) chosen = NextRecordNumber(last, kRadioMessageFile);
+  if (grows) {
+    if (last >= 32767) return 0;
+    chosen = last + 1;
+  }
   RadioMessage m;
   m.Active = to == kRadioToAll ? 20 : 1;
   m.To = ClampInt16(to);
@@ -178,6 +185,40 @@ void CompactRadioMessages(const FileOptions& options) {
   head.Active = static_cast<std::int16_t>(
       CompactEntries(f, head.Active, [](const std::vector<std::uint8_t>& b) { return DecodeRadioMessage(b).Active != 0; }));
   header.Write(EncodeRadioMessage(head));
+}
+
+std::string JoinRadioText(const std::vector<std::string>& lines) {
+  std::size_t count = std::min<std::size_t>(lines.size(), kRadioLines);
+  while (count > 0 && lines[count - 1].empty()) --count;
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += lines[i];
+    if (i + 1 < kRadioLines) text += "\r\n";
+  }
+  if (text.size() > kRadioTextWidth) text.resize(kRadioTextWidth);
+  return text;
+}
+
+std::vector<std::string> SplitRadioText(std::string_view text) {
+  std::vector<std::string> lines;
+  while (true) {
+    const auto end = text.find("\r\n");
+    lines.push_back(TrimRight(text.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 2);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+int RadioLineRoom(const std::vector<std::string>& lines, int index) {
+  // Lines 1 and 2 each carry their CR LF.
+  auto cost = [](int i, std::size_t length) { return static_cast<int>(length) + (i + 1 < kRadioLines ? 2 : 0); };
+  int used = cost(index, 0);
+  for (int i = 0; i < kRadioLines && i < static_cast<int>(lines.size()); ++i) {
+    if (i != index) used += cost(i, lines[static_cast<std::size_t>(i)].size());
+  }
+  return std::clamp(kRadioTextWidth - used, 0, kRadioLineWidth);
 }
 
 }  // namespace starlane

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gamedb/clock.h"
@@ -21,6 +22,10 @@ constexpr int kPlayerMessageLength = 8;
 constexpr int kRadioMessageLength = 290;
 constexpr int kFightersDestroyed = 1;  // PlayerMessage.Type
 constexpr int kRadioToAll = -2;        // RadioMessage.To
+constexpr int kRadioTextWidth = 216;   // RadioMessage.Text
+constexpr int kRadioLineWidth = 72;    // one of its three lines
+constexpr int kRadioLines = 3;
+constexpr int kRadioSubjectWidth = 41;
 
 struct PlayerMessage {
   std::int16_t To = 0;      // header: last message record
@@ -58,10 +63,21 @@ void CompactPlayerMessages(const FileOptions& options);
 void CreateRadioMessageFile(const FileOptions& options);
 // SendRadioMessage: stores a message in the first free record 2 .. last, else
 // last + 1; Active 20 for a message to all (To = kRadioToAll), else 1; Sent and
-// SentDay from `now` / `today`. Returns the record number used.
+// SentDay from `now` / `today`. Returns the record number used, 0 when the
+// file has no room for another record (nothing is stored).
 int SendRadioMessage(const FileOptions& options, int to, int from, const std::string& subject,
                      const std::string& text, const ClockReading& now, int today);
 // Moves the active messages down to records 2, 3, ...; header Active = new last.
 void CompactRadioMessages(const FileOptions& options);
+
+// The text of a message from its three lines: lines 1 and 2 each ended by
+// CR LF, empty lines at the end left out, cut to 216 characters.
+std::string JoinRadioText(const std::vector<std::string>& lines);
+// The lines of a stored text, without trailing blanks; empty lines at the
+// end dropped.
+std::vector<std::string> SplitRadioText(std::string_view text);
+// How long line `index` (0 .. 2) may be so that the joined text, with the
+// other lines as they are, fits in the 216 characters: at most 72.
+int RadioLineRoom(const std::vector<std::string>& lines, int index);
 
 }  // namespace starlane

@@ -32,7 +32,7 @@ void LockCall(int fd, short type, std::int64_t offset, int length, const std::st
 }  // namespace
 
 std::string FileOptions::PathOf(const std::string& name) const {
-  if (directory.empty() || directory == ".") return name;
+  if (directory.empty() || directory == "." || (!name.empty() && name.front() == '/')) return name;
   return directory + "/" + name;
 }
 

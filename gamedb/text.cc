@@ -14,10 +14,7 @@ std::string NumberText(long long value) {
   return value < 0 ? digits : " " + digits;
 }
 
-std::string RightAlignedNumber(long long value, std::size_t width) {
-  std::string text = NumberText(value);
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
+std::string RightAlignedNumber(long long value, std::size_t width) { return RightAligned(NumberText(value), width); }
 
 std::string NameCase(std::string_view name) {
   std::string out(name);
@@ -77,6 +74,13 @@ std::string ToUpper(std::string_view text) {
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
+
+std::string RightAligned(std::string_view text, std::size_t width) {
+  if (text.size() >= width) return std::string(text);
+  return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+std::string DateTimeText(const ClockReading& now) { return DateText(now) + " " + TimeText(now); }
 
 std::string PadText(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));

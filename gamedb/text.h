@@ -22,6 +22,7 @@ std::string NameCase(std::string_view name);
 
 std::string DateText(const ClockReading& now);  // mm-dd-yyyy
 std::string TimeText(const ClockReading& now);  // hh:mm:ss
+std::string DateTimeText(const ClockReading& now);  // mm-dd-yyyy hh:mm:ss
 
 std::string TrimRight(std::string_view text);  // drops trailing blanks
 std::string TrimLeft(std::string_view text);
@@ -29,6 +30,8 @@ std::string ToUpper(std::string_view text);
 
 // Cuts `text` to `width` or pads it with blanks to `width`.
 std::string PadText(std::string_view text, std::size_t width);
+// `text` with blanks in front up to `width`; a longer text stays whole.
+std::string RightAligned(std::string_view text, std::size_t width);
 
 // The items of one line of a comma-separated data file: split at commas
 // outside quotes; a quoted item loses its quotes, an unquoted one the blanks

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -64,6 +65,35 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
   for (const auto& l : lines) bytes += l + "\r\n";
   WriteAll(fd, bytes, path, "WriteFile");
   ::close(fd);
+}
+
+void ReplaceTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string temporary = path + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) ThrowFileError(errno, "WriteFile", path);
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\r\n";
+  // mkstemp's file is private; the list is for the BBS to read.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0644 & ~mask) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    ThrowFileError(err, "WriteFile", path);
+  }
+  try {
+    WriteAll(fd, bytes, path, "WriteFile");
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  ::close(fd);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temporary.c_str());
+    ThrowFileError(err, "WriteFile", path);
+  }
 }
 
 std::optional<std::string> FindFileIgnoringCase(const std::string& directory, const std::string& name) {

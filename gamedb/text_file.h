@@ -19,6 +19,10 @@ void AppendTextLine(const std::string& path, const std::string& line);
 // Replaces the file with `lines`, each ended by CR LF. Throws GameError.
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
+// The same through a new file in the same directory renamed over the old
+// one, so that a reader sees the old lines or the new, never a part.
+void ReplaceTextLines(const std::string& path, const std::vector<std::string>& lines);
+
 // The file `name` in `directory` by exact name, else case-insensitively;
 // nothing when absent, when only directories carry the name, or when a name
 // holds a NUL.
