@@ -19,14 +19,21 @@ struct Rankings {
   std::vector<RankedTeam> teams;
 };
 
+// Progress never stops for the paging prompt (the exit writes it after the
+// closing screen).
+void Progress(DoorSession& s, std::string_view text) {
+  s.lineCount = 0;
+  SendText(s, text);
+}
+
 // Ranks players and teams, with the progress the caller sees meanwhile.
 Rankings RankAll(Game& game) {
   DoorSession& s = game.session;
-  SendText(s, "Ranking players.");
+  Progress(s, "Ranking players.");
   Rankings r;
-  r.players = RankPlayers(game.data, RankFormula::kGame, [&s] { SendText(s, "."); });
-  SendLine(s);
-  SendText(s, "Ranking teams...");
+  r.players = RankPlayers(game.data, RankFormula::kGame, [&s] { Progress(s, "."); });
+  Progress(s, "\r\n");
+  Progress(s, "Ranking teams...");
   r.teams = RankTeams(game.files, game.data);
   return r;
 }
@@ -108,7 +115,7 @@ void RankingsCommand(Game& game) {
 
 void WriteTopTen(Game& game) {
   const Rankings r = RankAll(game);
-  SendLine(game.session);
+  Progress(game.session, "\r\n");
   WriteTopTenFile(game, r);
 }
 
