@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kStatusColours = "\x1b[0;1;33;44m";  // yellow (14) on blue (1)
 constexpr const char* kEditorStatusColours = "\x1b[0;1;36;44m";  // light cyan (11) on blue (1)
+constexpr const char* kMaintenanceTitle = "Starlane Maintenance Program 6.31";
 constexpr const char* kNormalColours = "\x1b[0;37;40m";  // 7 on 0
 constexpr unsigned char kShade = 177;
 
@@ -151,6 +152,11 @@ std::string TimeLeftText(const DoorSession& session) {
 }
 
 void ShowStatusLine(DoorSession& session) {
+  if (session.program == DoorProgram::kMaintenance) {
+    // No caller and no clock: the program's name from column 24.
+    if (session.console) WriteStatusField(session, 24, kStatusColours, kMaintenanceTitle);
+    return;
+  }
   // A remote session that the sysop does not watch leaves the screen alone.
   if (!session.console || !session.ShowsLocally()) return;
   if (!IsGame(session)) {

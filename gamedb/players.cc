@@ -89,14 +89,8 @@ void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& co
   if (config.UsesAliases()) RemoveNameByAlias(options, player.TrimmedName());
 }
 
-void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData& data, int p) {
-  LeaveTeam(options, data, p, std::nullopt);
-  PlayerRecord before;
-  data.UpdatePlayer(p, [&](PlayerRecord& r) {
-    before = r;
-    r.NameLength = 0;
-    r.Team = 0;
-  });
+void RemoveDeletedPlayerTraces(const FileOptions& options, const GameConfig& config, GameData& data,
+                               const PlayerRecord& before, int p) {
   FightersToPirates(data, p);
   for (int q = 2; q <= data.Map().lastPlayerRecord; ++q) {
     if (data.GetPlayer(q).KilledBy != p) continue;
@@ -105,6 +99,33 @@ void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData
     });
   }
   RemovePlayerFromSmallFiles(options, config, before, p);
+}
+
+void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData& data, int p) {
+  LeaveTeam(options, data, p, std::nullopt);
+  PlayerRecord before;
+  data.UpdatePlayer(p, [&](PlayerRecord& r) {
+    before = r;
+    r.NameLength = 0;
+    r.Team = 0;
+  });
+  RemoveDeletedPlayerTraces(options, config, data, before, p);
+}
+
+void RecountTeamMembers(const FileOptions& options, const GameData& data, int team) {
+  if (team < 1 || !RecordFile::Exists(options, kTeamFile) || team > TeamCount(options)) return;
+  int members = 0;
+  for (int q = 2; q <= data.Map().lastPlayerRecord; ++q) {
+    const PlayerRecord r = data.GetPlayer(q);
+    if (r.InUse() && r.Team == team) ++members;
+  }
+  UpdateTeam(options, team, [members](TeamRecord& t) {
+    t.Members = ClampInt16(members);
+    if (t.Members < 1) {
+      t.Captain = 0;
+      t.TeamPassword = "";
+    }
+  });
 }
 
 }  // namespace starlane

@@ -19,6 +19,16 @@ std::vector<int> BuildPlayerLocations(const GameData& data);
 // its SLNAME.DAT entry goes.
 void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData& data, int p);
 
+// The part of DeletePlayer after slot p was freed: everything but the slot
+// itself, for `before`, the record as it was. A deletion cut short (a killed
+// maintenance run) is finished by it.
+void RemoveDeletedPlayerTraces(const FileOptions& options, const GameConfig& config, GameData& data,
+                               const PlayerRecord& before, int p);
+
+// Sets team `team`'s Members to the in-use players carrying it (freeing the
+// team when none is left); nothing when the team has no record.
+void RecountTeamMembers(const FileOptions& options, const GameData& data, int team);
+
 // Records the death of `victim` by `killer` (a player record number, kCabal,
 // kPirates or kSectorMine): KilledBy and Sector 0 in the victim's record, the
 // victim's sector fighters pass to the pirates, and the news line

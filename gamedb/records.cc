@@ -64,6 +64,7 @@ void Fields(R& g, Io& io) {
   io.Int(33, g.FighterPrice);
   io.Int(34, g.CabalStrength);
   io.Int(35, g.SalesAllowed);
+  io.Int(36, g.MaintenanceRun);
 }
 
 template <class R, class Io>
@@ -95,6 +96,7 @@ void Fields(R& p, Io& io) {
   io.Int(23, p.Cloaked);
   io.Int(24, p.AttackedBy);
   io.Long(3, p.Credits);
+  io.Int(25, p.InterestRun);
 }
 
 template <class R, class Io>
@@ -162,6 +164,7 @@ void Fields(R& p, Io& io) {
   io.Int(20, p.FactoryEquipment);
   io.Int(21, p.FactoryFighters);
   io.Int(22, p.Sector);
+  io.Int(23, p.FactoryRun);
 }
 
 template <class Kind>

@@ -61,6 +61,9 @@ struct GeneralRecord {
   std::int16_t FighterPrice = 0;
   std::int16_t CabalStrength = 0;
   std::int16_t SalesAllowed = 0;
+  // Number of the latest daily maintenance run, 1 .. 32767 (0 = none yet);
+  // the per-record run stamps below compare with it.
+  std::int16_t MaintenanceRun = 0;
   DataRecord raw = DataRecord::Blank();
 
   static GeneralRecord Decode(const DataRecord& r);
@@ -99,6 +102,9 @@ struct PlayerRecord {
   std::int16_t Cloaked = 0;
   std::int16_t AttackedBy = 0;
   std::int32_t Credits = 0;
+  // The maintenance run that last paid this slot's bank interest, so that a
+  // run resumed after a crash pays it once.
+  std::int16_t InterestRun = 0;
   DataRecord raw = DataRecord::Blank();
 
   static PlayerRecord Decode(const DataRecord& r);
@@ -164,6 +170,8 @@ struct PlanetRecord {
   std::int16_t FactoryOre = 0, FactoryOrganics = 0, FactoryEquipment = 0;
   std::int16_t FactoryFighters = 0;
   std::int16_t Sector = 0;
+  // The maintenance run that last ran this factory's day.
+  std::int16_t FactoryRun = 0;
   DataRecord raw = DataRecord::Blank();
 
   static PlanetRecord Decode(const DataRecord& r);

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include "gamedb/players.h"
+#include "gamedb/text.h"
+#include "maint/maint_fixture.h"
+
+namespace starlane {
+namespace {
+
+using testing::kFixtureToday;
+using testing::MaintFixture;
+
+TEST(InactivePlayers, DeletedFromTheLimitOnButNotWhileOnLine) {
+  MaintFixture f;
+  f.AddPlayer(2, "Twenty One", 21);
+  f.AddPlayer(3, "Twenty", 20);
+  f.AddPlayer(4, "Long Gone", 400);
+  f.m.data.UpdatePlayer(4, [](PlayerRecord& p) { p.OnLine = -1; });
+  f.m.data.UpdateSector(5, [](SectorRecord& s) {
+    s.Fighters = 50;
+    s.FighterOwner = 2;
+  });
+
+  DeleteInactivePlayers(f.m);
+
+  EXPECT_FALSE(f.m.data.GetPlayer(2).InUse());
+  EXPECT_TRUE(f.m.data.GetPlayer(3).InUse());
+  EXPECT_TRUE(f.m.data.GetPlayer(4).InUse()) << "on line today";
+  EXPECT_EQ(f.m.data.GetSector(5).FighterOwner, kPirates);
+  EXPECT_TRUE(f.Shown("Deleting Twenty One..."));
+  EXPECT_EQ(f.News(), "  - Twenty One deleted from game\n");
+}
+
+TEST(InactivePlayers, ADeletionCutShortIsFinishedWithTheTeamCountedAgain) {
+  MaintFixture f;
+  f.AddPlayer(2, "Half Gone", 30);
+  f.AddPlayer(3, "Mate", 0);
+  const int team = CreateTeam(f.m.files, "Rovers", "pw", 3);
+  UpdateTeam(f.m.files, team, [](TeamRecord& t) { t.Members = 2; });
+  f.m.data.UpdatePlayer(3, [team](PlayerRecord& p) { p.Team = static_cast<std::int16_t>(team); });
+  f.m.data.UpdateSector(9, [](SectorRecord& s) {
+    s.Fighters = 5;
+    s.FighterOwner = 2;
+  });
+  // The run was killed after freeing the slot, before its traces went.
+  f.m.data.UpdatePlayer(2, [](PlayerRecord& p) {
+    p.NameLength = 0;
+    p.Team = 0;
+  });
+  f.m.state.cursor = {{"deleting", 2}, {"team", team}, {"player", 3}};
+
+  DeleteInactivePlayers(f.m);
+
+  EXPECT_EQ(f.m.data.GetSector(9).FighterOwner, kPirates);
+  EXPECT_EQ(GetTeam(f.m.files, team).Members, 1);
+  EXPECT_EQ(f.News(), "  - Half Gone deleted from game\n");
+}
+
+TEST(ClearMarks, OnLineAndAttackedByCleared) {
+  MaintFixture f;
+  f.AddPlayer(2, "Busy");
+  f.m.data.UpdatePlayer(2, [](PlayerRecord& p) {
+    p.OnLine = -1;
+    p.AttackedBy = 5;
+  });
+  ClearPlayerMarks(f.m);
+  EXPECT_EQ(f.m.data.GetPlayer(2).OnLine, 0);
+  EXPECT_EQ(f.m.data.GetPlayer(2).AttackedBy, 0);
+}
+
+TEST(Factories, PayrollProductionAndStocks) {
+  struct Case {
+    const char* name;
+    std::int16_t workers, salaries;
+    std::int32_t cash;
+    std::int16_t ore, organics, equipment, fighters;
+    std::int32_t cashAfter;
+    std::int16_t oreAfter, organicsAfter, equipmentAfter, fightersAfter;
+  } cases[] = {
+      {"equipment stock 0: paid, nothing made", 60, 150, 10000, 30, 10, 0, 0, 1000, 30, 10, 0, 0},
+      {"stocks 30/10/5 make 218", 60, 150, 10000, 30, 10, 5, 0, 1000, 5, 0, 0, 218},
+      {"broke: cash lost, nothing made", 60, 150, 8999, 30, 10, 5, 0, 0, 30, 10, 5, 0},
+      {"500 waiting: paid, nothing made", 10, 10, 100, 30, 30, 30, 500, 0, 30, 30, 30, 500},
+      {"payroll beyond 16 bits", 200, 500, 100000, 25, 25, 25, 0, 0, 0, 0, 0, 300},
+      {"499 waiting: still made", 100, 100, 20000, 25, 25, 25, 499, 10000, 0, 0, 0, 799},
+  };
+  for (const Case& c : cases) {
+    PlanetRecord p;
+    p.FactoryActive = 1;
+    p.Workers = c.workers;
+    p.Salaries = c.salaries;
+    p.FactoryCash = c.cash;
+    p.FactoryOre = c.ore;
+    p.FactoryOrganics = c.organics;
+    p.FactoryEquipment = c.equipment;
+    p.FactoryFighters = c.fighters;
+    RunFactoryDay(p);
+    EXPECT_EQ(p.FactoryCash, c.cashAfter) << c.name;
+    EXPECT_EQ(p.FactoryOre, c.oreAfter) << c.name;
+    EXPECT_EQ(p.FactoryOrganics, c.organicsAfter) << c.name;
+    EXPECT_EQ(p.FactoryEquipment, c.equipmentAfter) << c.name;
+    EXPECT_EQ(p.FactoryFighters, c.fightersAfter) << c.name;
+  }
+}
+
+TEST(Factories, OnlyActiveFactoriesAndOncePerRun) {
+  MaintFixture f;
+  for (int n : {1, 2}) {
+    f.m.data.UpdatePlanet(n, [n](PlanetRecord& p) {
+      p.FactoryActive = n == 1 ? 1 : 0;
+      p.Workers = 60;
+      p.Salaries = 150;
+      p.FactoryCash = 100000;
+      p.FactoryOre = p.FactoryOrganics = p.FactoryEquipment = 100;
+    });
+  }
+  RunFactories(f.m);
+  RunFactories(f.m);  // resumed in the same run: nothing twice
+  EXPECT_EQ(f.m.data.GetPlanet(1).FactoryCash, 91000);
+  EXPECT_EQ(f.m.data.GetPlanet(1).FactoryFighters, 256);  // (60 + 100 + 75) * 1.091
+  EXPECT_EQ(f.m.data.GetPlanet(2).FactoryCash, 100000);
+  f.m.state.run = 2;  // the next day's run
+  RunFactories(f.m);
+  EXPECT_EQ(f.m.data.GetPlanet(1).FactoryCash, 82000);
+}
+
+TEST(Interest, RatesBalancesAndOncePerRun) {
+  struct Case {
+    int rate;
+    std::int32_t balance, after;
+  } cases[] = {
+      {5, 1000, 1050},        {5, 0, 0},           {10, 50'000'000, 50'000'000},
+      {10, 49'999'999, 54'999'998}, {0, 1000, 1000}, {3, -10, -10},
+      {9, 11, 11},
+  };
+  for (const auto& c : cases) {
+    MaintFixture f;
+    f.AddPlayer(2, "Saver");
+    f.m.data.UpdatePlayer(2, [&](PlayerRecord& p) { p.BankCredits = c.balance; });
+    f.m.state.cursor["rate"] = c.rate;
+    PayInterest(f.m);
+    PayInterest(f.m);  // a resumed step pays nobody twice
+    EXPECT_EQ(f.m.data.GetPlayer(2).BankCredits, c.after) << c.balance << " at " << c.rate;
+    EXPECT_TRUE(f.Shown("Todays interest is" + NumberText(c.rate) + "%"));
+  }
+}
+
+TEST(Interest, TheDrawnRateIsStoredAndKeptOnResume) {
+  MaintFixture f;
+  PayInterest(f.m);
+  const long long rate = f.m.state.Get("rate", -1);
+  ASSERT_GE(rate, 0);
+  ASSERT_LE(rate, 10);
+  EXPECT_EQ(f.m.data.GetGeneral().InterestRate, rate);
+}
+
+TEST(DailyPrices, FighterPriceAndBountyInTheirRanges) {
+  MaintFixture f;
+  for (int i = 0; i < 200; ++i) {
+    SetFighterPrice(f.m);
+    SetCabalBounty(f.m);
+    const GeneralRecord g = f.m.data.GetGeneral();
+    ASSERT_GE(g.FighterPrice, 91);
+    ASSERT_LE(g.FighterPrice, 110);
+    ASSERT_GE(g.CabalBounty, 31);
+    ASSERT_LE(g.CabalBounty, 80);
+  }
+  EXPECT_TRUE(f.Shown("Setting Cabal Bounty for Today"));
+}
+
+TEST(NewsExpiry, DeletedOnTheDayAndNotBefore) {
+  struct Case {
+    int deleteDay;
+    bool cleared;
+  } cases[] = {{0, true}, {kFixtureToday, true}, {kFixtureToday + 1, false}};
+  for (const auto& c : cases) {
+    MaintFixture f;
+    f.m.data.UpdateGeneral([&](GeneralRecord& g) { g.NewsDeleteDay = static_cast<std::int16_t>(c.deleteDay); });
+    AppendNewsUnconditionally(f.m.files, "old news");
+    ExpireNews(f.m);
+    EXPECT_EQ(f.News().empty(), c.cleared) << c.deleteDay;
+    EXPECT_EQ(f.m.data.GetGeneral().NewsDeleteDay, c.cleared ? kFixtureToday + 7 : c.deleteDay);
+    EXPECT_EQ(f.Shown("Deleting Galactic Newspaper"), c.cleared);
+  }
+}
+
+TEST(NewsExpiry, KeepDaysNearTheTopOfSixteenBitsClamp) {
+  MaintFixture f;
+  f.m.data.UpdateGeneral([](GeneralRecord& g) { g.NewsKeepDays = 32767; });
+  ExpireNews(f.m);
+  EXPECT_EQ(f.m.data.GetGeneral().NewsDeleteDay, 32767);
+}
+
+TEST(Compaction, MessagesOneZeroOneAndNoLiveRadio) {
+  MaintFixture f;
+  RecordFighterLoss(f.m.files, 2, 3, 10);
+  RecordFighterLoss(f.m.files, 3, 4, 10);
+  RecordFighterLoss(f.m.files, 2, 5, 10);
+  RecordFile pm = RecordFile::Open(f.m.files, kPlayerMessageFile, kPlayerMessageLength);
+  pm.Update(3, [](std::vector<std::uint8_t>& b) {
+    PlayerMessage m = DecodePlayerMessage(b);
+    m.Type = 0;
+    b = EncodePlayerMessage(m);
+  });
+  CompactMessageFiles(f.m);
+  const PlayerMessage head = DecodePlayerMessage(pm.Get(1));
+  EXPECT_EQ(head.To, 3);
+  EXPECT_EQ(head.Type, 0);
+  EXPECT_EQ(DecodePlayerMessage(pm.Get(3)).ByWhom, 5);
+  RecordFile rm = RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength);
+  EXPECT_EQ(DecodeRadioMessage(rm.Get(1)).Active, 1);
+  EXPECT_TRUE(f.Shown("Compressing Message Base's"));
+}
+
+}  // namespace
+}  // namespace starlane

@@ -1,0 +1,86 @@
+// A daily run on a temporary game directory for the unit tests: a blank
+// galaxy (gamedb/testing.h), the small files, the journal, and the screen
+// lines collected in `shown`.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gamedb/clock.h"
+#include "gamedb/messages.h"
+#include "gamedb/news.h"
+#include "gamedb/random.h"
+#include "gamedb/teams.h"
+#include "gamedb/testing.h"
+#include "gamedb/text_file.h"
+#include "maint/maintenance.h"
+
+namespace starlane::testing {
+
+// Noon of 1 March 2026: day 60 of start year 26.
+inline ClockReading FixtureClock() { return ClockReading{2026, 3, 1, 12, 0, 0, 0}; }
+inline constexpr int kFixtureToday = 60;
+
+class MaintFixture {
+ public:
+  explicit MaintFixture(int players = 10, bool network = false) {
+    SetTestClock([] { return FixtureClock(); });
+    SeedRandom(12345);
+    m.files = dir.Options(network);
+    m.data = MakeBlankGame(m.files, players);
+    m.data.UpdateGeneral([](GeneralRecord& g) {
+      g.MaxInactiveDays = 21;
+      g.NewsKeepDays = 7;
+      g.LastMaintenanceDay = kFixtureToday - 1;
+      g.CabalStrength = 3;
+      g.CabalRegeneration = 1000;
+    });
+    CreatePlayerMessageFile(m.files);
+    CreateRadioMessageFile(m.files);
+    CreateTeamFile(m.files);
+    m.today = kFixtureToday;
+    m.show = [this](std::string_view line) { shown.emplace_back(line); };
+    journal = std::make_unique<Journal>(m.files);
+    m.journal = journal.get();
+    m.state = JournalState{kFixtureToday, 1, 0, {}};
+    m.locations = std::vector<int>(static_cast<std::size_t>(players + 2), 0);
+  }
+  ~MaintFixture() { SetTestClock({}); }
+
+  // A player in slot `record` who played `daysAgo` days ago.
+  PlayerRecord& AddPlayer(int record, const std::string& name, int daysAgo = 0) {
+    PlayerRecord p = m.data.GetPlayer(record);
+    p.Name = name;
+    p.NameLength = static_cast<std::int16_t>(name.size());
+    p.LastDayOn = static_cast<std::int16_t>(kFixtureToday - daysAgo);
+    p.Sector = 10;
+    m.data.PutPlayer(record, p);
+    players_.push_back(p);
+    return players_.back();
+  }
+
+  std::string News() const {
+    auto lines = ReadTextLines(m.files.PathOf(kNewsFile));
+    std::string all;
+    for (const std::string& l : lines.value_or(std::vector<std::string>{})) all += l + "\n";
+    return all;
+  }
+
+  bool Shown(const std::string& line) const {
+    for (const std::string& s : shown) {
+      if (s == line) return true;
+    }
+    return false;
+  }
+
+  TempDir dir;
+  Maintenance m;
+  std::unique_ptr<Journal> journal;
+  std::vector<std::string> shown;
+
+ private:
+  std::vector<PlayerRecord> players_;
+};
+
+}  // namespace starlane::testing

@@ -1,0 +1,61 @@
+// The frame of a daily run: the lock, the decision between resuming,
+// starting and finding the day done, and the steps in their order.
+#include "maint/maintenance.h"
+
+#include "gamedb/news.h"
+
+namespace starlane {
+namespace {
+
+// All steps done; the day is not stamped yet.
+constexpr int kStepStamped = kStepFinished + 1;
+
+using StepFunction = void (*)(Maintenance&);
+constexpr StepFunction kSteps[] = {
+    WriteRunNewsLine, CompactMessageFiles, ExpireNews,      DeleteInactivePlayers,
+    ClearPlayerMarks, RunFactories,        PayInterest,     SetFighterPrice,
+    SetCabalBounty,   MovePirates,         RunCabal,
+};
+static_assert(std::size(kSteps) == kStepFinished);
+
+std::int16_t NextRunNumber(std::int16_t run) { return run >= 1 && run < 32767 ? static_cast<std::int16_t>(run + 1) : 1; }
+
+// Decides what this run does; false when today's run is already done.
+bool PrepareRun(Maintenance& m) {
+  const std::optional<JournalState> saved = m.journal->Load();
+  const GeneralRecord general = m.data.GetGeneral();
+  if (general.LastMaintenanceDay >= m.today) return false;
+  if (saved && saved->day == m.today && saved->step < kStepStamped) {
+    m.state = *saved;  // a run of today stopped short: go on from its step
+    return true;
+  }
+  const GeneralRecord stamped =
+      m.data.UpdateGeneral([](GeneralRecord& g) { g.MaintenanceRun = NextRunNumber(g.MaintenanceRun); });
+  m.state = JournalState{m.today, stamped.MaintenanceRun, kStepNewsLine, {}};
+  m.journal->Save(m.state, true);
+  return true;
+}
+
+}  // namespace
+
+void Maintenance::News(const std::string& line) { AppendNews(files, data, line); }
+
+void Maintenance::SaveProgress() { journal->Save(state, false); }
+
+RunOutcome RunDailyMaintenance(Maintenance& m) {
+  if (!PrepareRun(m)) return RunOutcome::kAlreadyDone;
+  while (m.state.step < kStepFinished) {
+    kSteps[m.state.step](m);
+    ++m.state.step;
+    m.state.cursor.clear();
+    m.data.Sync();
+    m.journal->Save(m.state, true);
+  }
+  m.data.UpdateGeneral([&](GeneralRecord& g) { g.LastMaintenanceDay = static_cast<std::int16_t>(m.today); });
+  m.data.Sync();
+  m.state.step = kStepStamped;
+  m.journal->Save(m.state, true);
+  return RunOutcome::kRan;
+}
+
+}  // namespace starlane

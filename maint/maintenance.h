@@ -1,0 +1,81 @@
+// SLMAINT: the daily maintenance run.
+//
+// RunDailyMaintenance takes the run lock, then either resumes today's run
+// where a killed one stopped (the journal), or finds today's run done, or
+// starts a new run. Each step is one pass of locked read-modify-writes on
+// fresh reads, so callers playing on other nodes lose nothing. The day is
+// stamped in LastMaintenanceDay only when the last step is done.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gamedb/config.h"
+#include "gamedb/game_data.h"
+#include "maint/journal.h"
+
+namespace starlane {
+
+// The steps of a run, in order; the journal names the next one.
+enum MaintenanceStep : int {
+  kStepNewsLine,
+  kStepCompaction,
+  kStepNewsExpiry,
+  kStepInactivePlayers,
+  kStepClearMarks,
+  kStepFactories,
+  kStepInterest,
+  kStepFighterPrice,
+  kStepCabalBounty,
+  kStepPirates,
+  kStepCabal,
+  kStepFinished,
+};
+
+struct Maintenance {
+  FileOptions files;
+  GameConfig config;
+  GameData data;
+  int today = 0;
+  // One line of the run's report on the screen.
+  std::function<void(std::string_view)> show;
+  // Each player slot's sector, index = record number (0 for a free slot).
+  std::vector<int> locations;
+
+  Journal* journal = nullptr;
+  JournalState state;
+
+  void Show(std::string_view line) const {
+    if (show) show(line);
+  }
+  // Appends a line to the newspaper (nothing while SysopMessagesOff is set).
+  void News(const std::string& line);
+  // Records the progress within the current step (kept without a flush).
+  void SaveProgress();
+};
+
+enum class RunOutcome { kRan, kAlreadyDone };
+
+// The whole run in the game directory of `files`. `today` is the day number
+// the caller computed from the clock.
+RunOutcome RunDailyMaintenance(Maintenance& m);
+
+// The steps, each resumable from m.state.cursor.
+void WriteRunNewsLine(Maintenance& m);
+void CompactMessageFiles(Maintenance& m);
+void ExpireNews(Maintenance& m);
+void DeleteInactivePlayers(Maintenance& m);
+void ClearPlayerMarks(Maintenance& m);
+void RunFactories(Maintenance& m);
+void PayInterest(Maintenance& m);
+void SetFighterPrice(Maintenance& m);
+void SetCabalBounty(Maintenance& m);
+void MovePirates(Maintenance& m);
+void RunCabal(Maintenance& m);
+
+// One factory's day (payroll, production); the record is changed in place.
+void RunFactoryDay(PlanetRecord& planet);
+
+}  // namespace starlane

@@ -1,0 +1,96 @@
+// The program SLMAINT around the daily run: the command line, the local
+// screen, SL2.DAT, the headlines, and the end: with "/M" the program ends,
+// otherwise it starts SL2 again with the same command line.
+#include "maint/program.h"
+
+#include <unistd.h>
+
+#include "gamedb/clock.h"
+#include "gamedb/text.h"
+#include "maint/maintenance.h"
+
+namespace starlane {
+namespace {
+
+constexpr const char* kCredit = "        Written by the Starlane developers for the sysops of today's BBSes";
+
+bool EndsAfterRun(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (ToUpper(a).find("/M") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The local screen: the terminal SLMAINT runs at when it was started by
+// hand, by a BBS event ("/M") or from a local session; after the hand-over
+// from a caller's session, the console only when it is not the caller's line.
+void AttachScreen(DoorSession& session, bool endAfter) {
+  ParseCommandLine(session, session.commandArgs);
+  if (endAfter || session.localOption == -1 || session.commandArgs.empty()) session.localMode = 1;
+  AttachLocalConsole(session);
+  const bool terminal = session.localMode != 1 || ::isatty(STDOUT_FILENO) != 0;
+  if (terminal) ShowStatusLine(session);
+}
+
+GameConfig ReadSettings(DoorSession& session) {
+  GameConfig config;
+  FileOptions options;
+  options.directory = session.gameDirectory;
+  Trapped(session, kTrapOpenConfig, [&] {
+    if (ReadConfig(options, config) == ConfigStatus::kMissing) {
+      throw GameError(kErrFileNotFound, "Open SL2.DAT", kConfigFile);
+    }
+  });
+  ApplyConfig(session, config);
+  session.config = config;
+  return config;
+}
+
+void ShowHeadlines(const Maintenance& m) {
+  m.Show("");
+  m.Show("");
+  m.Show("             Starlane maintence program");
+  m.Show(kCredit);
+  m.Show("");
+  m.Show("");
+  m.Show("This program is run once per day.");
+}
+
+}  // namespace
+
+void RunMaintenanceProgram(DoorSession& session) {
+  const bool endAfter = EndsAfterRun(session.commandArgs);
+  AttachScreen(session, endAfter);
+
+  Maintenance m;
+  m.config = ReadSettings(session);
+  m.files.directory = session.gameDirectory;
+  m.files.network = m.config.IsNetwork();
+  if (session.debug != 0) {
+    m.files.trace = [&session](const std::string& line) { ShowLocal(session, line + "\r\n"); };
+  }
+  m.show = [&session](std::string_view line) { ShowLocal(session, std::string(line) + "\r\n"); };
+  session.hooks.closeAllFiles = [&m] { m.data.Close(); };
+  session.hooks.closeGameData = [&m] {
+    if (!m.data.File().IsOpen()) return;
+    m.data.Sync();
+    m.data.Close();
+  };
+
+  ShowHeadlines(m);
+  {
+    const RunLock lock(m.files, [&m] { m.Show("Another maintenance run is under way; waiting for it to end..."); });
+    Journal journal(m.files);
+    m.journal = &journal;
+    m.data = GameData::Open(m.files);
+    m.today = DayNumber(ReadClock(), m.data.GetGeneral().StartYear);
+    if (RunDailyMaintenance(m) == RunOutcome::kAlreadyDone) m.Show("Today's maintenance has already been run.");
+    m.journal = nullptr;
+    m.data.Sync();
+    m.data.Close();
+  }
+  if (endAfter) EndProgram(session, 0);
+  HandOver(session, "SL2");
+}
+
+}  // namespace starlane
