@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gamedb/messages.h"
+#include "gamedb/planets.h"
 #include "gamedb/players.h"
 #include "gamedb/rankings.h"
 #include "gamedb/text.h"
@@ -229,7 +230,7 @@ void WandererStep(Cabal& c, int k) {
   const int next = NextStep(c, c.location[At(k)], goal);
   if (next == 0) return;
   MoveGroup(c, k, c.location[At(k)], next);
-  BombPlanet(c, k);
+  AttackPlanet(c, k);
   if (c.size[At(k)] < 0 || c.location[At(k)] == 0) EquipWanderer(c, k);
 }
 
@@ -266,7 +267,7 @@ int AttackDestination(Cabal& c, int k) {
 // False when the group was lost and re-equipped (its day ends).
 bool AfterStep(Cabal& c, int k, int dest, int turn) {
   if (turn == kMoved) {
-    BombPlanet(c, k);
+    AttackPlanet(c, k);
     if (c.size[At(k)] < 0 || c.location[At(k)] == 0) {
       EquipAttacker(c, k);
       return false;
@@ -413,49 +414,47 @@ void LoadCabal(Cabal& c) {
 void MoveGroup(Cabal& c, int k, int from, int to) {
   GameData& data = c.m.data;
   if (!data.Map().IsSector(from) || !data.Map().IsSector(to) || from == to) return;
-  bool owned = false;
-  int n = c.size[At(k)];
-  data.UpdateSector(from, [&](SectorRecord& s) {
-    if (s.FighterOwner != kCabal) return;
-    owned = true;
-    n = std::clamp<int>(n, 0, s.Fighters);
-    s.Fighters = static_cast<std::int16_t>(s.Fighters - n);
-    if (s.Fighters == 0) s.FighterOwner = 0;
-  });
+  bool owned = false, fought = false, repelled = false;
+  int n = 0, owner = 0, cabalLosses = 0, defenderLosses = 0;
+  // Both sectors in one locked step: the fighters that leave one arrive in
+  // the other, whatever another node does meanwhile.
+  data.UpdateTogether(
+      [&](SectorRecord& a, SectorRecord& b) {
+        if (a.FighterOwner != kCabal) return;
+        owned = true;
+        n = std::clamp<int>(c.size[At(k)], 0, a.Fighters);
+        a.Fighters = static_cast<std::int16_t>(a.Fighters - n);
+        if (a.Fighters == 0) a.FighterOwner = 0;
+        if (b.Fighters <= 0 || b.FighterOwner == kCabal) {
+          b.Fighters = ClampInt16(static_cast<long long>(std::max<std::int16_t>(b.Fighters, 0)) + n);
+          b.FighterOwner = b.Fighters > 0 ? kCabal : 0;
+          return;
+        }
+        fought = true;
+        owner = b.FighterOwner;
+        const int f = b.Fighters;
+        while (defenderLosses < f && cabalLosses < n) {
+          if (DefenderLosesRound()) {
+            ++defenderLosses;
+          } else {
+            ++cabalLosses;
+          }
+        }
+        repelled = defenderLosses < f;
+        if (repelled) {
+          b.Fighters = static_cast<std::int16_t>(f - defenderLosses);
+        } else {
+          b.Fighters = static_cast<std::int16_t>(n - cabalLosses);
+          b.FighterOwner = b.Fighters > 0 ? kCabal : 0;
+        }
+      },
+      SectorRef(from), SectorRef(to));
   if (!owned) {
-    Dissolve(c, k);
+    Dissolve(c, k);  // its sector was taken
     return;
   }
   c.location[At(k)] = to;
   c.size[At(k)] = n;
-
-  int owner = 0, cabalLosses = 0, defenderLosses = 0;
-  bool fought = false, repelled = false;
-  data.UpdateSector(to, [&](SectorRecord& s) {
-    if (s.Fighters <= 0 || s.FighterOwner == kCabal) {
-      s.Fighters = ClampInt16(static_cast<long long>(std::max<std::int16_t>(s.Fighters, 0)) + n);
-      s.FighterOwner = s.Fighters > 0 ? kCabal : 0;
-      return;
-    }
-    fought = true;
-    owner = s.FighterOwner;
-    const int f = s.Fighters;
-    cabalLosses = defenderLosses = 0;
-    while (defenderLosses < f && cabalLosses < n) {
-      if (DefenderLosesRound()) {
-        ++defenderLosses;
-      } else {
-        ++cabalLosses;
-      }
-    }
-    repelled = defenderLosses < f;
-    if (repelled) {
-      s.Fighters = static_cast<std::int16_t>(f - defenderLosses);
-    } else {
-      s.Fighters = static_cast<std::int16_t>(n - cabalLosses);
-      s.FighterOwner = s.Fighters > 0 ? kCabal : 0;
-    }
-  });
   if (!fought) return;
   if (repelled) {
     Dissolve(c, k);
@@ -469,48 +468,20 @@ void MoveGroup(Cabal& c, int k, int from, int to) {
            (repelled ? "Cabal ftrs dstrd)" : "Plyr ftrs dstrd)"));
 }
 
-void BombPlanet(Cabal& c, int k) {
-  GameData& data = c.m.data;
+void AttackPlanet(Cabal& c, int k) {
   const int at = c.location[At(k)];
-  if (at <= 0 || c.size[At(k)] < 1 || !data.Map().IsSector(at)) return;
-  const int planet = data.GetSector(at).Planet;
-  if (!data.Map().IsPlanet(planet)) return;
-
-  int losses = 0, oldOwner = 0;
-  bool destroyed = false;
-  std::string name;
-  const int strengthBefore = c.size[At(k)];
-  data.UpdatePlanet(planet, [&](PlanetRecord& p) {
-    name = p.TrimmedName();
-    std::int16_t* production[3] = {&p.ProdOre, &p.ProdOrganics, &p.ProdEquipment};
-    auto producing = [&] { return *production[0] > 0 || *production[1] > 0 || *production[2] > 0; };
-    losses = 0;
-    while (strengthBefore - losses >= 1 && producing()) {
-      const int draw = MaintenanceRandom(10);
-      if (draw >= 4) {
-        ++losses;
-      } else if (*production[draw - 1] > 0) {
-        --*production[draw - 1];
-      }
+  if (at <= 0 || c.size[At(k)] < 1) return;
+  const BombingResult bombing = BombPlanet(c.m.data, at, c.size[At(k)], kCabalBombing);
+  if (!bombing.bombed) return;
+  c.m.News("Cabal group" + NumberText(k) + " attacked the planet \"" + bombing.name + "\"");
+  c.size[At(k)] -= bombing.fightersLost;
+  TakeLosses(c, at, bombing.fightersLost);
+  if (bombing.destroyed) {
+    if (c.m.data.Map().IsPlayer(bombing.formerOwner)) {
+      SendRadioMessage(c.m.files, bombing.formerOwner, kCabal, "USS ATTACK ON THEE PLANET",
+                       "Yoo planet wass too easi to desstroy hoo-man", ReadClock(), c.m.today);
     }
-    destroyed = !producing();
-    if (destroyed) {
-      oldOwner = p.Owner;
-      p.Owner = 0;
-    }
-  });
-  c.m.News("Cabal group" + NumberText(k) + " attacked the planet \"" + name + "\"");
-  c.size[At(k)] = strengthBefore - losses;
-  TakeLosses(c, at, losses);
-  if (destroyed) {
-    data.UpdateSector(at, [planet](SectorRecord& s) {
-      if (s.Planet == planet) s.Planet = 0;
-    });
-    if (data.Map().IsPlayer(oldOwner)) {
-      SendRadioMessage(c.m.files, oldOwner, kCabal, "USS ATTACK ON THEE PLANET", "Yoo planet wass too easi to desstroy hoo-man",
-                       ReadClock(), c.m.today);
-    }
-    c.m.News("Planet \"" + name + "\" destroyed!");
+    c.m.News("Planet \"" + bombing.name + "\" destroyed!");
   }
   if (c.size[At(k)] < 1) {
     Dissolve(c, k);
@@ -520,37 +491,43 @@ void BombPlanet(Cabal& c, int k) {
 
 void AttackPlayer(Cabal& c, int player, int strength, int k) {
   GameData& data = c.m.data;
-  if (!data.Map().IsPlayer(player)) return;
   const int at = c.location[At(k)];
-  PlayerRecord target = data.GetPlayer(player);
-  c.m.Show("Cabal Group" + NumberText(k) + " is attacking " + target.TrimmedName());
+  if (!data.Map().IsPlayer(player) || !data.Map().IsSector(at)) return;
+  c.m.Show("Cabal Group" + NumberText(k) + " is attacking " + data.GetPlayer(player).TrimmedName());
   const int a = std::min(strength, c.size[At(k)]);
-  if (a < 1 || !data.Map().IsSector(at) || data.GetSector(at).FighterOwner != kCabal) return;
+  if (a < 1) return;
 
   bool attacked = false, destroyed = false;
   int playerLosses = 0, cabalLosses = 0, carried = 0;
-  target = data.UpdatePlayer(player, [&](PlayerRecord& p) {
-    if (!p.InUse() || p.KilledBy != 0 || p.Sector != at) return;
-    attacked = true;
-    // Only an attack that happens alerts a ship on line.
-    if (p.OnLine == -1) p.AttackedBy = kCabal;
-    carried = std::max<int>(p.Fighters, 0);
-    while (playerLosses <= carried && cabalLosses < a) {
-      if (DefenderLosesRound()) {
-        ++playerLosses;
-      } else {
-        ++cabalLosses;
-      }
-    }
-    destroyed = playerLosses > carried;
-    p.Fighters = static_cast<std::int16_t>(destroyed ? 0 : carried - playerLosses);
-  });
+  std::string name;
+  data.UpdateTogether(
+      [&](PlayerRecord& p, SectorRecord& here) {
+        if (here.FighterOwner != kCabal || !p.InUse() || p.KilledBy != 0 || p.Sector != at) return;
+        attacked = true;
+        name = p.TrimmedName();
+        // Only an attack that happens alerts a ship on line.
+        if (p.OnLine == -1) p.AttackedBy = kCabal;
+        carried = std::max<int>(p.Fighters, 0);
+        while (playerLosses <= carried && cabalLosses < a) {
+          if (DefenderLosesRound()) {
+            ++playerLosses;
+          } else {
+            ++cabalLosses;
+          }
+        }
+        destroyed = playerLosses > carried;
+        p.Fighters = static_cast<std::int16_t>(destroyed ? 0 : carried - playerLosses);
+        // The group's losses only: another group's fighters merged here stay.
+        here.Fighters = static_cast<std::int16_t>(std::max(0, here.Fighters - cabalLosses));
+        if (here.Fighters == 0) here.FighterOwner = 0;
+      },
+      PlayerRef(player), SectorRef(at));
   if (!attacked) return;
 
   c.size[At(k)] -= cabalLosses;
-  TakeLosses(c, at, cabalLosses);
   const bool dissolved = c.size[At(k)] < 1;
   if (dissolved) Dissolve(c, k);
+  // The ship itself is the loss beyond its fighters.
   const int fightersLost = std::min(playerLosses, carried);
   if (fightersLost > 0) RecordFighterLoss(c.m.files, player, kCabal, fightersLost);
   if (destroyed) {
@@ -558,7 +535,6 @@ void AttackPlayer(Cabal& c, int player, int strength, int k) {
     data.UpdatePlayer(player, [](PlayerRecord& p) { p.AttackedBy = 0; });
     c.m.locations[At(player)] = 0;
   }
-  const std::string name = target.TrimmedName();
   c.m.News("      Group" + NumberText(k) + " --> " + name + ": lost" + NumberText(cabalLosses) + ", dstrd" +
            NumberText(playerLosses) + (dissolved ? " (Cabal dstrd)" : destroyed ? " (Player dstrd)" : ""));
   if (dissolved) return;

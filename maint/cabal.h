@@ -49,7 +49,7 @@ void LoadCabal(Cabal& c);
 
 // The day's parts, for the tests; RunCabal runs them in order.
 void MoveGroup(Cabal& c, int k, int from, int to);
-void BombPlanet(Cabal& c, int k);
+void AttackPlanet(Cabal& c, int k);
 void AttackPlayer(Cabal& c, int player, int strength, int k);
 void EquipWanderer(Cabal& c, int k);
 void EquipAttacker(Cabal& c, int k);

@@ -12,7 +12,9 @@
 #include "gamedb/clock.h"
 #include "gamedb/messages.h"
 #include "gamedb/news.h"
+#include "gamedb/planets.h"
 #include "gamedb/players.h"
+#include "gamedb/session_lock.h"
 #include "gamedb/random.h"
 #include "gamedb/text.h"
 #include "maint/maintenance.h"
@@ -22,11 +24,8 @@ namespace starlane {
 namespace {
 
 constexpr long long kInterestCeiling = 50'000'000;
-constexpr int kFactoryFighterLimit = 500;
 
 int Cursor(const Maintenance& m, const char* key, int first) { return static_cast<int>(m.state.Get(key, first)); }
-
-bool OnLine(const PlayerRecord& player) { return player.OnLine == -1; }
 
 }  // namespace
 
@@ -70,7 +69,14 @@ void DeleteInactivePlayers(Maintenance& m) {
   for (int p = Cursor(m, "player", 2); p <= last; ++p) {
     const PlayerRecord player = m.data.GetPlayer(p);
     const bool inactive = static_cast<long long>(player.LastDayOn) <= static_cast<long long>(m.today) - limit;
-    if (player.InUse() && inactive && !OnLine(player)) {
+    if (player.InUse() && inactive) {
+      // Held while the player is deleted, so that no session begins meanwhile;
+      // a player in a session now is not deleted today.
+      const auto session = PlayerSessionLock::TryLock(m.files, p);
+      if (!session) {
+        m.state.cursor["player"] = p + 1;
+        continue;
+      }
       m.Show("Deleting " + player.TrimmedName() + "...");
       m.state.cursor["deleting"] = p;
       m.state.cursor["team"] = player.Team;
@@ -85,30 +91,13 @@ void DeleteInactivePlayers(Maintenance& m) {
 
 void ClearPlayerMarks(Maintenance& m) {
   for (int p = 2; p <= m.data.Map().lastPlayerRecord; ++p) {
+    // A ship in a session keeps its marks: the game clears them on its way out.
+    if (IsPlayerInSession(m.files, p)) continue;
     m.data.UpdatePlayer(p, [](PlayerRecord& r) {
       r.OnLine = 0;
       r.AttackedBy = 0;
     });
   }
-}
-
-void RunFactoryDay(PlanetRecord& planet) {
-  const long long payroll = static_cast<long long>(planet.Workers) * planet.Salaries;
-  if (planet.FactoryCash < payroll) {
-    planet.FactoryCash = 0;
-    return;
-  }
-  planet.FactoryCash = ClampInt32(planet.FactoryCash - payroll);
-  const bool staffed = planet.Workers != 0 && planet.Salaries != 0;
-  const bool stocked = planet.FactoryOre != 0 && planet.FactoryOrganics != 0 && planet.FactoryEquipment != 0;
-  if (planet.FactoryFighters >= kFactoryFighterLimit || !staffed || !stocked) return;
-  long long x = std::min<long long>(planet.Workers, 100) + std::min<long long>(planet.Salaries, 100);
-  for (std::int16_t* stock : {&planet.FactoryOre, &planet.FactoryOrganics, &planet.FactoryEquipment}) {
-    const std::int16_t taken = std::clamp<std::int16_t>(*stock, 0, 25);
-    *stock = static_cast<std::int16_t>(*stock - taken);
-    x += taken;
-  }
-  planet.FactoryFighters = ClampInt16(planet.FactoryFighters + static_cast<long long>(static_cast<double>(x) * 1.091));
 }
 
 void RunFactories(Maintenance& m) {
@@ -119,7 +108,7 @@ void RunFactories(Maintenance& m) {
     m.data.UpdatePlanet(n, [run](PlanetRecord& planet) {
       if (planet.FactoryActive != 1 || planet.FactoryRun == run) return;
       planet.FactoryRun = run;
-      RunFactoryDay(planet);
+      RunFactoryNight(planet);
     });
   }
 }

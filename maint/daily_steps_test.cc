@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gamedb/players.h"
+#include "gamedb/session_lock.h"
 #include "gamedb/text.h"
 #include "maint/maint_fixture.h"
 
@@ -15,7 +16,8 @@ TEST(InactivePlayers, DeletedFromTheLimitOnButNotWhileOnLine) {
   f.AddPlayer(2, "Twenty One", 21);
   f.AddPlayer(3, "Twenty", 20);
   f.AddPlayer(4, "Long Gone", 400);
-  f.m.data.UpdatePlayer(4, [](PlayerRecord& p) { p.OnLine = -1; });
+  const auto playing = PlayerSessionLock::TryLock(f.m.files, 4);
+  ASSERT_TRUE(playing);
   f.m.data.UpdateSector(5, [](SectorRecord& s) {
     s.Fighters = 50;
     s.FighterOwner = 2;
@@ -56,51 +58,22 @@ TEST(InactivePlayers, ADeletionCutShortIsFinishedWithTheTeamCountedAgain) {
   EXPECT_EQ(f.News(), "  - Half Gone deleted from game\n");
 }
 
-TEST(ClearMarks, OnLineAndAttackedByCleared) {
+TEST(ClearMarks, ClearedButForAShipInASession) {
   MaintFixture f;
-  f.AddPlayer(2, "Busy");
-  f.m.data.UpdatePlayer(2, [](PlayerRecord& p) {
-    p.OnLine = -1;
-    p.AttackedBy = 5;
-  });
+  for (int p : {2, 3}) {
+    f.AddPlayer(p, "Busy");
+    f.m.data.UpdatePlayer(p, [](PlayerRecord& r) {
+      r.OnLine = -1;
+      r.AttackedBy = 5;
+    });
+  }
+  const auto playing = PlayerSessionLock::TryLock(f.m.files, 3);
+  ASSERT_TRUE(playing);
   ClearPlayerMarks(f.m);
   EXPECT_EQ(f.m.data.GetPlayer(2).OnLine, 0);
   EXPECT_EQ(f.m.data.GetPlayer(2).AttackedBy, 0);
-}
-
-TEST(Factories, PayrollProductionAndStocks) {
-  struct Case {
-    const char* name;
-    std::int16_t workers, salaries;
-    std::int32_t cash;
-    std::int16_t ore, organics, equipment, fighters;
-    std::int32_t cashAfter;
-    std::int16_t oreAfter, organicsAfter, equipmentAfter, fightersAfter;
-  } cases[] = {
-      {"equipment stock 0: paid, nothing made", 60, 150, 10000, 30, 10, 0, 0, 1000, 30, 10, 0, 0},
-      {"stocks 30/10/5 make 218", 60, 150, 10000, 30, 10, 5, 0, 1000, 5, 0, 0, 218},
-      {"broke: cash lost, nothing made", 60, 150, 8999, 30, 10, 5, 0, 0, 30, 10, 5, 0},
-      {"500 waiting: paid, nothing made", 10, 10, 100, 30, 30, 30, 500, 0, 30, 30, 30, 500},
-      {"payroll beyond 16 bits", 200, 500, 100000, 25, 25, 25, 0, 0, 0, 0, 0, 300},
-      {"499 waiting: still made", 100, 100, 20000, 25, 25, 25, 499, 10000, 0, 0, 0, 799},
-  };
-  for (const Case& c : cases) {
-    PlanetRecord p;
-    p.FactoryActive = 1;
-    p.Workers = c.workers;
-    p.Salaries = c.salaries;
-    p.FactoryCash = c.cash;
-    p.FactoryOre = c.ore;
-    p.FactoryOrganics = c.organics;
-    p.FactoryEquipment = c.equipment;
-    p.FactoryFighters = c.fighters;
-    RunFactoryDay(p);
-    EXPECT_EQ(p.FactoryCash, c.cashAfter) << c.name;
-    EXPECT_EQ(p.FactoryOre, c.oreAfter) << c.name;
-    EXPECT_EQ(p.FactoryOrganics, c.organicsAfter) << c.name;
-    EXPECT_EQ(p.FactoryEquipment, c.equipmentAfter) << c.name;
-    EXPECT_EQ(p.FactoryFighters, c.fightersAfter) << c.name;
-  }
+  EXPECT_EQ(f.m.data.GetPlayer(3).OnLine, -1);
+  EXPECT_EQ(f.m.data.GetPlayer(3).AttackedBy, 5);
 }
 
 TEST(Factories, OnlyActiveFactoriesAndOncePerRun) {

@@ -75,7 +75,4 @@ void SetCabalBounty(Maintenance& m);
 void MovePirates(Maintenance& m);
 void RunCabal(Maintenance& m);
 
-// One factory's day (payroll, production); the record is changed in place.
-void RunFactoryDay(PlanetRecord& planet);
-
 }  // namespace starlane

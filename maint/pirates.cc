@@ -1,10 +1,257 @@
+// The pirates' day: every pile of pirate fighters sets out as a fleet for a
+// random sector, plunders planets, fights the fighters it meets or joins a
+// player's defence, and settles where its voyage ends.
+//
+// The scan runs from the last sector down. A fleet under way is in the
+// journal (its size, home, target and the last sector it reached), so a
+// killed run goes on with it instead of losing or doubling it. No pile the
+// pirates form reaches 25,000, and settling never overwrites another
+// owner's fighters.
+#include <algorithm>
+#include <optional>
+
+#include "gamedb/messages.h"
+#include "gamedb/route.h"
+#include "gamedb/text.h"
 #include "maint/maintenance.h"
+#include "maint/maintenance_random.h"
+#include "maint/pirates.h"
 
 namespace starlane {
+namespace {
+
+struct Fleet {
+  int size = 0;
+  int home = 0;
+  int target = 0;
+  int at = 0;          // the last sector reached (the home at launch)
+  bool direct = false;  // the fleet settles without a voyage
+};
+
+struct Pirates {
+  Maintenance& m;
+  WarpTable warps;
+};
+
+void SaveFleet(Pirates& p, const Fleet& fleet, int next) {
+  auto& cursor = p.m.state.cursor;
+  cursor["pirates.next"] = next;
+  cursor["fleet.size"] = fleet.size;
+  cursor["fleet.home"] = fleet.home;
+  cursor["fleet.target"] = fleet.target;
+  cursor["fleet.at"] = fleet.at;
+  cursor["fleet.direct"] = fleet.direct ? 1 : 0;
+  p.m.SaveProgress();
+}
+
+std::optional<Fleet> SavedFleet(const Maintenance& m) {
+  if (m.state.Get("fleet.size") <= 0) return std::nullopt;
+  Fleet f;
+  f.size = static_cast<int>(m.state.Get("fleet.size"));
+  f.home = static_cast<int>(m.state.Get("fleet.home"));
+  f.target = static_cast<int>(m.state.Get("fleet.target"));
+  f.at = static_cast<int>(m.state.Get("fleet.at"));
+  f.direct = m.state.Get("fleet.direct") != 0;
+  return f;
+}
+
+std::string DefenderName(const GameData& data, int owner) {
+  if (owner == kCabal) return "The Cabal";
+  if (data.Map().IsPlayer(owner)) return data.GetPlayer(owner).TrimmedName();
+  return "nobody";
+}
+
+// Empties sector `home` of its pirate pile and sends it out; nothing when
+// the sector holds none.
+std::optional<Fleet> Launch(Pirates& p, int home) {
+  GameData& data = p.m.data;
+  int n = 0;
+  data.UpdateSector(home, [&](SectorRecord& s) {
+    if (s.FighterOwner != kPirates || s.Fighters <= 0) return;
+    // A pile the pirates did not make may pass the cap: the rest stays home.
+    n = std::min<int>(s.Fighters, kPirateCap - 1);
+    s.Fighters = static_cast<std::int16_t>(s.Fighters - n);
+    if (s.Fighters == 0) s.FighterOwner = 0;
+  });
+  if (n == 0) return std::nullopt;
+  Fleet fleet;
+  fleet.size = n;
+  fleet.home = fleet.at = home;
+  const int sectors = data.Map().SectorCount();
+  fleet.target = home;
+  for (int tries = 0; sectors > 1 && fleet.target == home && tries < 1000; ++tries) {
+    fleet.target = MaintenanceRandom(sectors);
+  }
+  if (data.GetSector(home).Planet != 0 && MaintenanceFraction() < 0.2) {
+    fleet.direct = true;
+  } else {
+    p.m.Show("    Moving" + NumberText(n) + " Pirate Ships from" + NumberText(home) + " to" + NumberText(fleet.target));
+  }
+  return fleet;
+}
+
+// A planet sector with no one else's fighters: the pirates take the
+// planet's fighters and end their voyage there, unless the pile would reach
+// the cap (then they pass by).
+bool Plunder(Pirates& p, Fleet& fleet, int s, int planet) {
+  GameData& data = p.m.data;
+  bool taken = false;
+  int found = 0, plundered = 0;
+  std::string name;
+  data.UpdateTogether(
+      [&](SectorRecord& here, PlanetRecord& world) {
+        if (here.Planet != planet || (here.FighterOwner != kPirates && here.FighterOwner != 0)) return;
+        found = std::max<int>(here.Fighters, 0);
+        plundered = std::max<int>(world.FactoryFighters, 0);
+        name = world.TrimmedName();
+        if (static_cast<long long>(fleet.size) + found + plundered >= kPirateCap) return;
+        world.FactoryFighters = 0;
+        here.Fighters = static_cast<std::int16_t>(fleet.size + found + plundered);
+        here.FighterOwner = kPirates;
+        taken = true;
+      },
+      SectorRef(s), PlanetRef(planet));
+  if (!taken) return false;
+  const std::string crew = "   " + NumberText(fleet.size + found);
+  if (s != fleet.home) p.m.News(crew + " Pirate Ships captured the Planet " + name);
+  if (plundered > 0) p.m.News(crew + " Pirates taking" + NumberText(plundered) + " fighters from the Planet " + name);
+  fleet.size = 0;
+  return true;
+}
+
+// Someone else's fighters: the Cabal's, or a player's pile that would pass
+// the cap with the fleet, are fought; any other player's pile is joined.
+// True when the voyage ends here.
+bool Meet(Pirates& p, Fleet& fleet, int s) {
+  GameData& data = p.m.data;
+  enum class Outcome { kPassed, kFought, kJoined } outcome = Outcome::kPassed;
+  int owner = 0, defenders = 0, defenderLosses = 0;
+  const int n = fleet.size;
+  int survivors = n;
+  data.UpdateSector(s, [&](SectorRecord& here) {
+    owner = here.FighterOwner;
+    defenders = here.Fighters;
+    if (defenders <= 0 || owner == 0 || owner == kPirates) return;
+    if (owner != kCabal && static_cast<long long>(n) + defenders <= kPirateCap) {
+      here.Fighters = static_cast<std::int16_t>(defenders + n);
+      outcome = Outcome::kJoined;
+      return;
+    }
+    outcome = Outcome::kFought;
+    ReseedFromClock();
+    int left = defenders;
+    survivors = n;
+    while (left > 0 && survivors > 0) {
+      if (RandomFraction() < 0.5) {
+        --left;
+      } else {
+        --survivors;
+      }
+    }
+    defenderLosses = defenders - left;
+    here.Fighters = static_cast<std::int16_t>(left);
+    if (left == 0) here.FighterOwner = 0;
+  });
+  switch (outcome) {
+    case Outcome::kPassed:
+      return false;
+    case Outcome::kJoined:
+      p.m.News("   " + NumberText(n) + " Pirates grew tired of pillaging and joined the defense");
+      p.m.News("    force in sector" + NumberText(s));
+      if (data.Map().IsPlayer(owner)) {
+        SendRadioMessage(p.m.files, owner, kPirates, "LET THERE BE PEACE",
+                         "Arrr-Harr, Matie, we tire of pirating. We join your group in sector" + NumberText(s),
+                         ReadClock(), p.m.today);
+      }
+      fleet.size = 0;
+      return true;
+    case Outcome::kFought:
+      break;
+  }
+  p.m.News("   " + NumberText(n) + " Pirate Ships attacking" + NumberText(defenders) + " fighters belonging to " +
+           DefenderName(data, owner));
+  p.m.News(std::string("    - The Pirates ") + (survivors > 0 ? "WON!" : "LOST!"));
+  if (data.Map().IsPlayer(owner) && defenderLosses > 0) RecordFighterLoss(p.m.files, owner, kPirates, defenderLosses);
+  fleet.size = survivors;
+  return survivors == 0;
+}
+
+// True when the voyage ends in sector `s`.
+bool Visit(Pirates& p, Fleet& fleet, int s) {
+  const SectorRecord here = p.m.data.GetSector(s);
+  const bool planet = p.m.data.Map().IsPlanet(here.Planet);
+  if (planet && (here.FighterOwner == kPirates || here.FighterOwner == 0) && Plunder(p, fleet, s, here.Planet)) {
+    return true;
+  }
+  return Meet(p, fleet, s);
+}
+
+// Puts the fleet down in `s` when it is empty or a pirate pile with room.
+bool SettleIn(Pirates& p, const Fleet& fleet, int s) {
+  if (!p.m.data.Map().IsSector(s)) return false;
+  bool settled = false;
+  p.m.data.UpdateSector(s, [&](SectorRecord& here) {
+    const bool empty = here.Fighters <= 0;
+    const bool room = here.FighterOwner == kPirates && static_cast<long long>(here.Fighters) + fleet.size < kPirateCap;
+    if (!empty && !room) return;
+    here.Fighters = static_cast<std::int16_t>(std::max<std::int16_t>(here.Fighters, 0) + fleet.size);
+    here.FighterOwner = kPirates;
+    settled = true;
+  });
+  return settled;
+}
+
+// At the end of the voyage: the target, else back home, else the last
+// sector passed where the fleet fits.
+void Settle(Pirates& p, const Fleet& fleet, int lastFree) {
+  if (fleet.size <= 0) return;
+  if (SettleIn(p, fleet, fleet.target) || SettleIn(p, fleet, fleet.home)) return;
+  SettleIn(p, fleet, lastFree);
+}
+
+void Voyage(Pirates& p, Fleet fleet, int next) {
+  std::vector<int> route;
+  if (!fleet.direct) {
+    const Course course = FindPath(p.warps, fleet.at, fleet.target);
+    if (course.found) {
+      route = course.steps;
+    } else {
+      LogPathNotFound(p.m.files, p.m.data, fleet.at, fleet.target);
+    }
+  }
+  int lastFree = 0;
+  for (const int s : route) {
+    if (Visit(p, fleet, s)) {
+      fleet.size = 0;
+      break;
+    }
+    if (p.m.data.GetSector(s).Fighters <= 0) lastFree = s;
+    fleet.at = s;
+    SaveFleet(p, fleet, next);
+  }
+  Settle(p, fleet, lastFree);
+  SaveFleet(p, Fleet{}, next);
+}
+
+}  // namespace
 
 void MovePirates(Maintenance& m) {
-  m.Show("");
-  m.Show(" - The Pirates are now pummeling and pillaging the players...");
+  const bool resumed = m.state.cursor.contains("pirates.next");
+  if (!resumed) {
+    m.Show("");
+    m.Show(" - The Pirates are now pummeling and pillaging the players...");
+  }
+  Pirates p{m, LoadWarpTable(m.data)};
+  int next = static_cast<int>(m.state.Get("pirates.next", m.data.Map().SectorCount()));
+  if (const auto fleet = SavedFleet(m)) Voyage(p, *fleet, next);
+  for (int home = next; home >= 1; --home) {
+    const SectorRecord s = m.data.GetSector(home);
+    if (s.FighterOwner != kPirates || s.Fighters == 0) continue;
+    const auto fleet = Launch(p, home);
+    if (!fleet) continue;
+    SaveFleet(p, *fleet, home - 1);
+    Voyage(p, *fleet, home - 1);
+  }
 }
 
 }  // namespace starlane
