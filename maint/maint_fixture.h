@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,30 @@ class MaintFixture {
     m.data.PutPlayer(record, p);
     players_.push_back(p);
     return players_.back();
+  }
+
+  // Two-way warps between a and b (in the first free slots).
+  void Link(int a, int b) {
+    for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+      m.data.UpdateSector(from, [to](SectorRecord& s) {
+        for (int d = 1; d <= 6; ++d) {
+          if (s.Warp(d) == 0) {
+            s.Warp(d) = static_cast<std::int16_t>(to);
+            return;
+          }
+        }
+      });
+    }
+  }
+  // Warps along a line of sectors: first - first+1 - ... - last.
+  void Line(int first, int last) {
+    for (int s = first; s < last; ++s) Link(s, s + 1);
+  }
+  void Fighters(int sector, int count, int owner) {
+    m.data.UpdateSector(sector, [&](SectorRecord& s) {
+      s.Fighters = static_cast<std::int16_t>(count);
+      s.FighterOwner = static_cast<std::int16_t>(owner);
+    });
   }
 
   std::string News() const {

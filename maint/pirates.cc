@@ -20,14 +20,6 @@
 namespace starlane {
 namespace {
 
-struct Fleet {
-  int size = 0;
-  int home = 0;
-  int target = 0;
-  int at = 0;          // the last sector reached (the home at launch)
-  bool direct = false;  // the fleet settles without a voyage
-};
-
 struct Pirates {
   Maintenance& m;
   WarpTable warps;
@@ -93,8 +85,8 @@ std::optional<Fleet> Launch(Pirates& p, int home) {
 // A planet sector with no one else's fighters: the pirates take the
 // planet's fighters and end their voyage there, unless the pile would reach
 // the cap (then they pass by).
-bool Plunder(Pirates& p, Fleet& fleet, int s, int planet) {
-  GameData& data = p.m.data;
+bool Plunder(Maintenance& m, Fleet& fleet, int s, int planet) {
+  GameData& data = m.data;
   bool taken = false;
   int found = 0, plundered = 0;
   std::string name;
@@ -113,8 +105,8 @@ bool Plunder(Pirates& p, Fleet& fleet, int s, int planet) {
       SectorRef(s), PlanetRef(planet));
   if (!taken) return false;
   const std::string crew = "   " + NumberText(fleet.size + found);
-  if (s != fleet.home) p.m.News(crew + " Pirate Ships captured the Planet " + name);
-  if (plundered > 0) p.m.News(crew + " Pirates taking" + NumberText(plundered) + " fighters from the Planet " + name);
+  if (s != fleet.home) m.News(crew + " Pirate Ships captured the Planet " + name);
+  if (plundered > 0) m.News(crew + " Pirates taking" + NumberText(plundered) + " fighters from the Planet " + name);
   fleet.size = 0;
   return true;
 }
@@ -122,8 +114,8 @@ bool Plunder(Pirates& p, Fleet& fleet, int s, int planet) {
 // Someone else's fighters: the Cabal's, or a player's pile that would pass
 // the cap with the fleet, are fought; any other player's pile is joined.
 // True when the voyage ends here.
-bool Meet(Pirates& p, Fleet& fleet, int s) {
-  GameData& data = p.m.data;
+bool Meet(Maintenance& m, Fleet& fleet, int s) {
+  GameData& data = m.data;
   enum class Outcome { kPassed, kFought, kJoined } outcome = Outcome::kPassed;
   int owner = 0, defenders = 0, defenderLosses = 0;
   const int n = fleet.size;
@@ -156,41 +148,31 @@ bool Meet(Pirates& p, Fleet& fleet, int s) {
     case Outcome::kPassed:
       return false;
     case Outcome::kJoined:
-      p.m.News("   " + NumberText(n) + " Pirates grew tired of pillaging and joined the defense");
-      p.m.News("    force in sector" + NumberText(s));
+      m.News("   " + NumberText(n) + " Pirates grew tired of pillaging and joined the defense");
+      m.News("    force in sector" + NumberText(s));
       if (data.Map().IsPlayer(owner)) {
-        SendRadioMessage(p.m.files, owner, kPirates, "LET THERE BE PEACE",
+        SendRadioMessage(m.files, owner, kPirates, "LET THERE BE PEACE",
                          "Arrr-Harr, Matie, we tire of pirating. We join your group in sector" + NumberText(s),
-                         ReadClock(), p.m.today);
+                         ReadClock(), m.today);
       }
       fleet.size = 0;
       return true;
     case Outcome::kFought:
       break;
   }
-  p.m.News("   " + NumberText(n) + " Pirate Ships attacking" + NumberText(defenders) + " fighters belonging to " +
+  m.News("   " + NumberText(n) + " Pirate Ships attacking" + NumberText(defenders) + " fighters belonging to " +
            DefenderName(data, owner));
-  p.m.News(std::string("    - The Pirates ") + (survivors > 0 ? "WON!" : "LOST!"));
-  if (data.Map().IsPlayer(owner) && defenderLosses > 0) RecordFighterLoss(p.m.files, owner, kPirates, defenderLosses);
+  m.News(std::string("    - The Pirates ") + (survivors > 0 ? "WON!" : "LOST!"));
+  if (data.Map().IsPlayer(owner) && defenderLosses > 0) RecordFighterLoss(m.files, owner, kPirates, defenderLosses);
   fleet.size = survivors;
   return survivors == 0;
 }
 
-// True when the voyage ends in sector `s`.
-bool Visit(Pirates& p, Fleet& fleet, int s) {
-  const SectorRecord here = p.m.data.GetSector(s);
-  const bool planet = p.m.data.Map().IsPlanet(here.Planet);
-  if (planet && (here.FighterOwner == kPirates || here.FighterOwner == 0) && Plunder(p, fleet, s, here.Planet)) {
-    return true;
-  }
-  return Meet(p, fleet, s);
-}
-
 // Puts the fleet down in `s` when it is empty or a pirate pile with room.
-bool SettleIn(Pirates& p, const Fleet& fleet, int s) {
-  if (!p.m.data.Map().IsSector(s)) return false;
+bool SettleIn(Maintenance& m, const Fleet& fleet, int s) {
+  if (!m.data.Map().IsSector(s)) return false;
   bool settled = false;
-  p.m.data.UpdateSector(s, [&](SectorRecord& here) {
+  m.data.UpdateSector(s, [&](SectorRecord& here) {
     const bool empty = here.Fighters <= 0;
     const bool room = here.FighterOwner == kPirates && static_cast<long long>(here.Fighters) + fleet.size < kPirateCap;
     if (!empty && !room) return;
@@ -199,14 +181,6 @@ bool SettleIn(Pirates& p, const Fleet& fleet, int s) {
     settled = true;
   });
   return settled;
-}
-
-// At the end of the voyage: the target, else back home, else the last
-// sector passed where the fleet fits.
-void Settle(Pirates& p, const Fleet& fleet, int lastFree) {
-  if (fleet.size <= 0) return;
-  if (SettleIn(p, fleet, fleet.target) || SettleIn(p, fleet, fleet.home)) return;
-  SettleIn(p, fleet, lastFree);
 }
 
 void Voyage(Pirates& p, Fleet fleet, int next) {
@@ -221,7 +195,7 @@ void Voyage(Pirates& p, Fleet fleet, int next) {
   }
   int lastFree = 0;
   for (const int s : route) {
-    if (Visit(p, fleet, s)) {
+    if (VisitSector(p.m, fleet, s)) {
       fleet.size = 0;
       break;
     }
@@ -229,11 +203,26 @@ void Voyage(Pirates& p, Fleet fleet, int next) {
     fleet.at = s;
     SaveFleet(p, fleet, next);
   }
-  Settle(p, fleet, lastFree);
+  SettleFleet(p.m, fleet, lastFree);
   SaveFleet(p, Fleet{}, next);
 }
 
 }  // namespace
+
+bool VisitSector(Maintenance& m, Fleet& fleet, int s) {
+  const SectorRecord here = m.data.GetSector(s);
+  const bool planet = m.data.Map().IsPlanet(here.Planet);
+  if (planet && (here.FighterOwner == kPirates || here.FighterOwner == 0) && Plunder(m, fleet, s, here.Planet)) {
+    return true;
+  }
+  return Meet(m, fleet, s);
+}
+
+void SettleFleet(Maintenance& m, const Fleet& fleet, int lastFree) {
+  if (fleet.size <= 0) return;
+  if (SettleIn(m, fleet, fleet.target) || SettleIn(m, fleet, fleet.home)) return;
+  SettleIn(m, fleet, lastFree);
+}
 
 void MovePirates(Maintenance& m) {
   const bool resumed = m.state.cursor.contains("pirates.next");
