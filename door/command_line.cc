@@ -207,10 +207,7 @@ void WritePointsFile(DoorSession& session) {
   Trapped(session, kTrapItself, [&] { WriteTextLines(GamePath(session, session.pointsFile), lines); });
 }
 
-void StartDoorSession(DoorSession& session, const std::vector<std::string>& args) {
-  ParseCommandLine(session, args);
-  if (session.localOption == -1) AttachLocalConsole(session);
-
+void ReadSessionConfig(DoorSession& session) {
   GameConfig config;
   FileOptions options;
   options.directory = session.gameDirectory;
@@ -221,6 +218,13 @@ void StartDoorSession(DoorSession& session, const std::vector<std::string>& args
   });
   ApplyConfig(session, config);
   session.config = config;
+}
+
+void StartDoorSession(DoorSession& session, const std::vector<std::string>& args) {
+  ParseCommandLine(session, args);
+  if (session.localOption == -1) AttachLocalConsole(session);
+
+  ReadSessionConfig(session);
 
   if (session.localOption != -1) ReadDropFile(session);
   if (session.bbsGraphics >= 1) session.graphics = -1;

@@ -287,6 +287,9 @@ void ParseCommandLine(DoorSession& session, const std::vector<std::string>& args
 void ParseCommandTail(DoorSession& session, std::string_view tail);
 // Copies the SL2.DAT items the layer uses into the session.
 void ApplyConfig(DoorSession& session, const GameConfig& config);
+// Reads SL2.DAT through the error trap (a missing file: its message and the
+// defaults) into session.config and applies it.
+void ReadSessionConfig(DoorSession& session);
 // Reads the drop file of `bbsType`. A missing file ends the program with
 // "\"NAME\" not found!"; a field that does not parse ends it with a message
 // naming the file and line.

@@ -155,6 +155,31 @@ int PlayerIn(const Cabal& c, int sector) {
 // loses the fighter.
 bool DefenderLosesRound() { return MaintenanceRandom(2) == 1; }
 
+// A new group's size from the reserve, all in multiples of the strength:
+// `large` while the reserve holds `plenty`, else `medium`; below `scarce`
+// the reserve is refilled to `refill` and the group gets `small`.
+struct Kit {
+  int plenty, large, scarce, refill, small, medium;
+};
+constexpr Kit kWandererKit{500, 40, 300, 750, 10, 20};
+constexpr Kit kAttackerKit{400, 20, 200, 600, 6, 15};
+
+// Equips group k at the secondary sector. (The reserve is bookkeeping only:
+// the fighters are drawn from the secondary sector when the group moves.)
+void Equip(Cabal& c, int k, const Kit& kit) {
+  const long long s = c.strength;
+  c.location[At(k)] = c.secondary;
+  if (c.reserve >= kit.plenty * s) {
+    c.size[At(k)] = static_cast<int>(kit.large * s);
+  } else if (c.reserve < kit.scarce * s) {
+    c.reserve = kit.refill * s;
+    c.size[At(k)] = static_cast<int>(kit.small * s);
+  } else {
+    c.size[At(k)] = static_cast<int>(kit.medium * s);
+  }
+  c.reserve -= c.size[At(k)];
+}
+
 // ---- the headquarters ----
 
 void Recall(Cabal& c) {
@@ -547,33 +572,9 @@ void AttackPlayer(Cabal& c, int player, int strength, int k) {
   }
 }
 
-void EquipWanderer(Cabal& c, int k) {
-  const long long s = c.strength;
-  c.location[At(k)] = c.secondary;
-  if (c.reserve >= 500 * s) {
-    c.size[At(k)] = static_cast<int>(40 * s);
-  } else if (c.reserve < 300 * s) {
-    c.reserve = 750 * s;
-    c.size[At(k)] = static_cast<int>(10 * s);
-  } else {
-    c.size[At(k)] = static_cast<int>(20 * s);
-  }
-  c.reserve -= c.size[At(k)];
-}
+void EquipWanderer(Cabal& c, int k) { Equip(c, k, kWandererKit); }
 
-void EquipAttacker(Cabal& c, int k) {
-  const long long s = c.strength;
-  c.location[At(k)] = c.secondary;
-  if (c.reserve >= 400 * s) {
-    c.size[At(k)] = static_cast<int>(20 * s);
-  } else if (c.reserve < 200 * s) {
-    c.reserve = 600 * s;
-    c.size[At(k)] = static_cast<int>(6 * s);
-  } else {
-    c.size[At(k)] = static_cast<int>(15 * s);
-  }
-  c.reserve -= c.size[At(k)];
-}
+void EquipAttacker(Cabal& c, int k) { Equip(c, k, kAttackerKit); }
 
 void SaveGroupLocations(Cabal& c) {
   // As the next day's load would see them: one group per sector, none in the Union.

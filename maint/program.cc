@@ -32,20 +32,6 @@ void AttachScreen(DoorSession& session, bool endAfter) {
   if (terminal) ShowStatusLine(session);
 }
 
-GameConfig ReadSettings(DoorSession& session) {
-  GameConfig config;
-  FileOptions options;
-  options.directory = session.gameDirectory;
-  Trapped(session, kTrapOpenConfig, [&] {
-    if (ReadConfig(options, config) == ConfigStatus::kMissing) {
-      throw GameError(kErrFileNotFound, "Open SL2.DAT", kConfigFile);
-    }
-  });
-  ApplyConfig(session, config);
-  session.config = config;
-  return config;
-}
-
 void ShowHeadlines(const Maintenance& m) {
   m.Show("");
   m.Show("");
@@ -63,7 +49,8 @@ void RunMaintenanceProgram(DoorSession& session) {
   AttachScreen(session, endAfter);
 
   Maintenance m;
-  m.config = ReadSettings(session);
+  ReadSessionConfig(session);
+  m.config = session.config;
   m.files.directory = session.gameDirectory;
   m.files.network = m.config.IsNetwork();
   if (session.debug != 0) {

@@ -1,0 +1,189 @@
+// The real SLMAINT on a galaxy made by the real SLRI: its screen, its end
+// with "/M" and its hand-over to SL2 and back, two runs at once, runs killed
+// at any point, a hang-up, and the error trap.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "gamedb/text.h"
+#include "maint/program_testing.h"
+
+namespace starlane {
+namespace {
+
+using harness::StripAnsi;
+using testing::MaintGameDirectory;
+using testing::StartProgram;
+
+// The texts of `lines` in order within `text`; the first missing one.
+std::string MissingInOrder(const std::string& text, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const auto found = text.find(line, at);
+    if (found == std::string::npos) return line;
+    at = found + line.size();
+  }
+  return "";
+}
+
+void SetAllBanks(const MaintGameDirectory& game, std::int32_t credits) {
+  GameData data = game.Data();
+  for (int p = 2; p <= data.Map().lastPlayerRecord; ++p) {
+    data.UpdatePlayer(p, [credits](PlayerRecord& r) { r.BankCredits = credits; });
+  }
+}
+
+// Every slot's bank after one day's interest on 1000 at the day's rate.
+void ExpectInterestPaidOnce(const MaintGameDirectory& game, const std::string& when) {
+  const GameData data = game.Data();
+  const int rate = data.GetGeneral().InterestRate;
+  for (int p = 2; p <= data.Map().lastPlayerRecord; ++p) {
+    ASSERT_EQ(data.GetPlayer(p).BankCredits, 1000 + 10 * rate) << "slot " << p << " " << when;
+  }
+}
+
+TEST(Slmaint, RunsTheDayShowsItsStepsAndEndsWithM) {
+  MaintGameDirectory game;
+  auto run = StartProgram(game, "SLMAINT", 0, {"/M"});
+  ASSERT_EQ(run->WaitExit(), 0) << run->Line().Output();
+  const std::string raw = run->Line().Output();
+  const std::string shown = StripAnsi(raw);
+  EXPECT_EQ(MissingInOrder(shown, {"             Starlane maintence program", "This program is run once per day.",
+                                   "Compressing Message Base's", "Deleting Galactic Newspaper",
+                                   "Deleting inactive players", "Calculating Fighter Factory Production",
+                                   "Posting Interest into FIRST INTERGALACTIC savings accounts", "Todays interest is",
+                                   "Setting Cabal Bounty for Today",
+                                   " - The Pirates are now pummeling and pillaging the players...",
+                                   "Cabal Maintenance may take several minutes, Please be patient.",
+                                   "Moving the Cabal...", "Moving Cabal Group 2 from Sector",
+                                   "Cabal Defense force in Sector", "Secondary Defense force in Sector",
+                                   "Ranking players.", "Moving Cabal Group 20 from Sector"}),
+            "")
+      << shown;
+  EXPECT_NE(raw.find("\x1b[25;24H"), std::string::npos);
+  EXPECT_NE(raw.find("Starlane Maintenance Program 6.31"), std::string::npos);
+
+  const GeneralRecord g = game.Data().GetGeneral();
+  EXPECT_EQ(g.LastMaintenanceDay, game.Today(0));
+  EXPECT_GE(g.FighterPrice, 91);
+  EXPECT_LE(g.FighterPrice, 110);
+  EXPECT_GE(g.CabalBounty, 31);
+  EXPECT_LE(g.CabalBounty, 80);
+  EXPECT_EQ(g.NewsDeleteDay, game.Today(0) + 7);
+  EXPECT_NE(game.ReadFile("SLMESG.DAT").find("    Cabal report:"), std::string::npos);
+
+  auto again = StartProgram(game, "SLMAINT", 0, {"/M"});
+  ASSERT_EQ(again->WaitExit(), 0);
+  EXPECT_NE(StripAnsi(again->Line().Output()).find("Today's maintenance has already been run."), std::string::npos);
+  EXPECT_EQ(game.Data().GetGeneral().MaintenanceRun, g.MaintenanceRun) << "no second day's run";
+}
+
+TEST(Slmaint, HandsOverFromSl2AndBackWithTheSameCommandLine) {
+  MaintGameDirectory game;
+  auto run = StartProgram(game, "SL2", 1, {"/L"});
+  harness::Channel& screen = run->Line();
+  ASSERT_TRUE(screen.WaitFor("Please input FIRST name? "));
+  screen.Send("John\r");
+  ASSERT_TRUE(screen.WaitFor("Please input LAST name? "));
+  screen.Send("Smith\r");
+  ASSERT_TRUE(screen.WaitFor("Running maintenance program...")) << StripAnsi(screen.Output());
+  ASSERT_TRUE(screen.WaitFor("This program is run once per day.")) << StripAnsi(screen.Output());
+  ASSERT_TRUE(screen.WaitFor("Moving the Cabal...")) << StripAnsi(screen.Output());
+  // SL2 again, started as "SL2 /L": it asks the local names once more.
+  ASSERT_TRUE(screen.WaitFor("Please input FIRST name? ")) << StripAnsi(screen.Unmatched());
+  EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1));
+  screen.Send("John\r");
+  ASSERT_TRUE(screen.WaitFor("Please input LAST name? "));
+  screen.Send("Smith\r");
+  ASSERT_TRUE(screen.WaitFor("Starlane Version 2  Release 6.30"));
+  ASSERT_TRUE(screen.WaitFor("Searching my records for your name.")) << StripAnsi(screen.Unmatched());
+  const std::string second = StripAnsi(screen.Output().substr(screen.Output().rfind("Release 6.30")));
+  EXPECT_EQ(second.find("Running maintenance program..."), std::string::npos) << "the day is done: no second hand-over";
+  run->Signal(SIGTERM);
+  run->WaitExit();
+}
+
+TEST(Slmaint, TwoRunsAtOnceMakeOneDay) {
+  MaintGameDirectory game(10, true);
+  SetAllBanks(game, 1000);
+  const int runBefore = game.Data().GetGeneral().MaintenanceRun;
+  auto first = StartProgram(game, "SLMAINT", 1, {"/M"});
+  auto second = StartProgram(game, "SLMAINT", 1, {"/M"});
+  ASSERT_EQ(first->WaitExit(), 0);
+  ASSERT_EQ(second->WaitExit(), 0);
+  const std::string done = "Today's maintenance has already been run.";
+  const int told = (StripAnsi(first->Line().Output()).find(done) != std::string::npos ? 1 : 0) +
+                   (StripAnsi(second->Line().Output()).find(done) != std::string::npos ? 1 : 0);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(game.Data().GetGeneral().MaintenanceRun, runBefore + 1);
+  ExpectInterestPaidOnce(game, "after two runs at once");
+}
+
+TEST(Slmaint, ARunKilledAnywhereThenRunAgainPaysInterestOnce) {
+  const char* killPoints[] = {
+      "Compressing Message Base's",
+      "Deleting inactive players",
+      "Posting Interest into FIRST INTERGALACTIC savings accounts",
+      "Todays interest is",
+      " - The Pirates are now pummeling",
+      "Moving the Cabal...",
+      "Ranking players.",
+  };
+  for (const char* point : killPoints) {
+    MaintGameDirectory game(250);
+    SetAllBanks(game, 1000);
+    const int runBefore = game.Data().GetGeneral().MaintenanceRun;
+    auto killed = StartProgram(game, "SLMAINT", 1, {"/M"});
+    ASSERT_TRUE(killed->Line().WaitFor(point)) << point;
+    killed->Signal(SIGKILL);
+    killed->WaitExit();
+    auto rerun = StartProgram(game, "SLMAINT", 1, {"/M"});
+    ASSERT_EQ(rerun->WaitExit(), 0) << point;
+    const GeneralRecord g = game.Data().GetGeneral();
+    EXPECT_EQ(g.LastMaintenanceDay, game.Today(1)) << point;
+    EXPECT_EQ(g.MaintenanceRun, runBefore + 1) << point << ": the rerun went on with the same day";
+    ExpectInterestPaidOnce(game, std::string("killed at ") + point);
+  }
+}
+
+TEST(Slmaint, AHangUpAfterTheHandOverDoesNotStopTheRun) {
+  MaintGameDirectory game(250);
+  // As SL2 hands a caller's session over: the caller's line is standard I/O.
+  auto run = StartProgram(game, "SLMAINT", 1, {"3", "/F"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!game.Exists("SLMAINT.JNL") && std::chrono::steady_clock::now() < deadline) {
+    run->Pump(10);
+  }
+  ASSERT_TRUE(game.Exists("SLMAINT.JNL"));
+  run->Line().Close();  // the caller hangs up: SIGHUP
+  run->WaitExit();
+  EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1));
+}
+
+TEST(Slmaint, ErrorTrap) {
+  {
+    MaintGameDirectory game;
+    std::filesystem::remove(game.Path() + "/SLDATA.DAT");
+    auto run = StartProgram(game, "SLMAINT", 1, {"/M"});
+    EXPECT_EQ(run->WaitExit(), 1);
+    EXPECT_NE(game.ReadFile("ERRORS.DOR").find("Untrapped SL2(SUB1) Error>  53 Line>  1001"), std::string::npos)
+        << game.ReadFile("ERRORS.DOR");
+    EXPECT_NE(StripAnsi(run->Line().Output()).find("An untrapped error has been recorded to ERRORS.DOR."),
+              std::string::npos);
+  }
+  {
+    MaintGameDirectory game;
+    std::filesystem::remove(game.Path() + "/SL2.DAT");
+    auto run = StartProgram(game, "SLMAINT", 1, {"/M"});
+    EXPECT_EQ(run->WaitExit(), 0);
+    EXPECT_NE(StripAnsi(run->Line().Output()).find("SL2.DAT file missing. Using SL2 default info."), std::string::npos);
+    EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1));
+  }
+}
+
+}  // namespace
+}  // namespace starlane
