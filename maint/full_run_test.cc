@@ -115,7 +115,9 @@ void ExpectInvariants(const MaintGameDirectory& game, int day) {
     const int o = r.FighterOwner;
     const bool player = map.IsPlayer(o) && data.GetPlayer(o).InUse();
     ASSERT_TRUE(o == 0 || o == kCabal || o == kPirates || player) << "sector " << s << " owner " << o;
-    if (o == kPirates) ASSERT_LT(r.Fighters, kPirateCap) << "sector " << s;
+    if (o == kPirates) {
+      ASSERT_LT(r.Fighters, kPirateCap) << "sector " << s;
+    }
   }
   for (int n = 1; n <= map.PlanetCount(); ++n) {
     const PlanetRecord r = data.GetPlanet(n);

@@ -122,7 +122,9 @@ TEST(PirateFleet, SettlingNeverOverwritesAnotherOwner) {
     SettleFleet(f.m, HundredFrom(10), 0);
     EXPECT_EQ(f.m.data.GetSector(900).Fighters, c.expectTarget) << c.name;
     EXPECT_EQ(f.m.data.GetSector(10).Fighters, c.expectHome) << c.name;
-    if (c.expectHome > 0) EXPECT_EQ(f.m.data.GetSector(10).FighterOwner, kPirates) << c.name;
+    if (c.expectHome > 0) {
+      EXPECT_EQ(f.m.data.GetSector(10).FighterOwner, kPirates) << c.name;
+    }
   }
 }
 
