@@ -2,7 +2,13 @@
 // made by the real SLRI, then checks the game file against what the callers
 // were told.
 //
-//   soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--keep] [--verbose]
+//   soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--maintenance R | --no-maintenance] [--keep] [--verbose]
+//
+// While the callers play, the daily run SLMAINT runs R times (2 unless
+// given), as a BBS event would, each time with the last maintenance day set
+// back one day so that it runs a whole day again. Its Cabal rests (no
+// roaming groups, no regeneration, the secondary force at the headquarters)
+// so that the fighters stay accounted for; its pirates sail.
 //
 // Exit status 0 when every visit ended well and every invariant holds; the
 // game directory of a failed soak is kept for a look.
@@ -36,12 +42,14 @@ struct Settings {
   int nodes = 8;
   std::chrono::seconds length{20};
   unsigned seed = 1;
+  int maintenanceRuns = 2;
   bool keep = false;
   bool verbose = false;
 };
 
 [[noreturn]] void Usage(const std::string& why) {
-  std::cerr << "soak: " << why << "\nusage: soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--keep] [--verbose]\n";
+  std::cerr << "soak: " << why
+            << "\nusage: soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--maintenance R | --no-maintenance] [--keep] [--verbose]\n";
   std::exit(2);
 }
 
@@ -65,6 +73,10 @@ Settings ParseArguments(int argc, char** argv) {
       s.length = std::chrono::minutes(NumberArgument(argc, argv, i));
     } else if (a == "--seed") {
       s.seed = static_cast<unsigned>(NumberArgument(argc, argv, i));
+    } else if (a == "--maintenance") {
+      s.maintenanceRuns = static_cast<int>(NumberArgument(argc, argv, i));
+    } else if (a == "--no-maintenance") {
+      s.maintenanceRuns = 0;
     } else if (a == "--keep") {
       s.keep = true;
     } else if (a == "--verbose") {
@@ -111,6 +123,11 @@ void PrepareGame(GameData& data) {
     g.InitialFighters = 50;
     g.FighterPrice = 20;
     g.CabalBounty = 5;
+    // The daily runs' Cabal rests (see the top of this file).
+    g.CabalWanderers = 0;
+    g.CabalAttackers = 0;
+    g.CabalRegeneration = 0;
+    g.CabalSecondary = g.CabalHQ;
   });
   const ClockReading now = ReadClock();
   const int today = DayNumber(now, data.GetGeneral().StartYear);
@@ -209,8 +226,73 @@ Galaxy ReadGalaxy(const GameData& data, const Snapshot& s) {
   return g;
 }
 
+// The daily runs during the soak: SLMAINT /M in the game directory, each
+// started after the last maintenance day was set back one day.
+class MaintenanceRuns {
+ public:
+  MaintenanceRuns(const std::string& directory, GameData& data, int runs, std::chrono::seconds length)
+      : directory_(directory), data_(data) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 1; i <= runs; ++i) due_.push_back(start + length * i / (runs + 1));
+  }
+
+  // Starts a run that is due, and collects one that ended. False once all are done.
+  bool Poll(Clock::time_point now) {
+    if (running_) {
+      running_->Pump(0);
+      if (!running_->Exited()) return true;
+      Collect();
+    }
+    if (next_ < due_.size() && now >= due_[next_]) Start();
+    return running_ != nullptr || next_ < due_.size();
+  }
+  int Descriptor() const { return running_ ? running_->Line().Descriptor() : -1; }
+  void Finish() {
+    while (running_) {
+      running_->Pump(50);
+      if (running_->Exited()) Collect();
+    }
+  }
+
+  int Completed() const { return completed_; }
+  const std::vector<std::string>& Failures() const { return failures_; }
+
+ private:
+  void Start() {
+    ++next_;
+    const int today = DayNumber(ReadClock(), data_.GetGeneral().StartYear);
+    data_.UpdateGeneral([today](GeneralRecord& g) { g.LastMaintenanceDay = ClampInt16(today - 1); });
+    harness::SpawnOptions o;
+    o.program = std::string(STARLANE_BIN_DIR) + "/SLMAINT";
+    o.args = {"/M"};
+    o.directory = directory_;
+    o.line = harness::LineKind::kPipes;
+    running_ = std::make_unique<harness::Program>(o);
+    std::cout << "soak: daily run " << next_ << " started" << std::endl;
+  }
+  void Collect() {
+    const auto status = running_->WaitExit();
+    const std::string shown = harness::StripAnsi(running_->Line().Output());
+    if (status != 0 || shown.find("Today's maintenance has already been run.") != std::string::npos) {
+      failures_.push_back("daily run " + std::to_string(next_) + " ended with status " +
+                          (status ? std::to_string(*status) : std::string("?")) + ":\n" + shown);
+    } else {
+      ++completed_;
+    }
+    running_.reset();
+  }
+
+  std::string directory_;
+  GameData& data_;
+  std::vector<Clock::time_point> due_;
+  std::size_t next_ = 0;
+  std::unique_ptr<harness::Program> running_;
+  int completed_ = 0;
+  std::vector<std::string> failures_;
+};
+
 // Plays every node until the time is up, then until each has quit.
-void Play(std::vector<Caller>& callers, std::chrono::seconds length) {
+void Play(std::vector<Caller>& callers, MaintenanceRuns& maintenance, std::chrono::seconds length) {
   const Clock::time_point end = Clock::now() + length;
   std::vector<bool> running(callers.size(), true);
   for (;;) {
@@ -218,10 +300,12 @@ void Play(std::vector<Caller>& callers, std::chrono::seconds length) {
     const bool ending = now >= end;
     if (ending && now >= end + kGrace) {
       for (Caller& c : callers) c.Stop();
+      maintenance.Finish();
       return;
     }
     std::vector<pollfd> fds;
-    bool any = false;
+    bool any = maintenance.Poll(now);
+    if (maintenance.Descriptor() >= 0) fds.push_back({maintenance.Descriptor(), POLLIN, 0});
     for (std::size_t i = 0; i < callers.size(); ++i) {
       if (running[i]) running[i] = callers[i].Poll(now, ending);
       any = any || running[i];
@@ -246,7 +330,8 @@ int Run(const Settings& settings) {
   const Snapshot start = TakeSnapshot(data);
   const Galaxy galaxy = ReadGalaxy(data, start);
 
-  std::cout << "soak: " << settings.nodes << " nodes for " << settings.length.count() << " s in "
+  std::cout << "soak: " << settings.nodes << " nodes for " << settings.length.count() << " s, "
+            << settings.maintenanceRuns << " daily runs, in "
             << options.directory << "; arena";
   for (int s : galaxy.arena) std::cout << ' ' << s;
   std::cout << std::endl;
@@ -256,7 +341,9 @@ int Run(const Settings& settings) {
   for (int node = 1; node <= settings.nodes; ++node) {
     callers.emplace_back(node, galaxy, options, settings.seed * 1000 + static_cast<unsigned>(node));
   }
-  Play(callers, settings.length);
+  const int runBefore = data.GetGeneral().MaintenanceRun;
+  MaintenanceRuns maintenance(options.directory, data, settings.maintenanceRuns, settings.length);
+  Play(callers, maintenance, settings.length);
 
   Accounts books;
   std::vector<std::string> failures;
@@ -268,6 +355,18 @@ int Run(const Settings& settings) {
   }
   const Snapshot after = TakeSnapshot(data);
   std::vector<std::string> broken = CheckGame(start, after, books, names);
+  failures.insert(failures.end(), maintenance.Failures().begin(), maintenance.Failures().end());
+  const int today = DayNumber(ReadClock(), after.general.StartYear);
+  if (settings.maintenanceRuns > 0) {
+    // Each daily run made one day: its run number once, the day stamped.
+    if (after.general.MaintenanceRun != runBefore + maintenance.Completed() ||
+        maintenance.Completed() != settings.maintenanceRuns || after.general.LastMaintenanceDay != today) {
+      broken.push_back("daily runs: " + std::to_string(maintenance.Completed()) + " of " +
+                       std::to_string(settings.maintenanceRuns) + " completed, run number " +
+                       std::to_string(runBefore) + " -> " + std::to_string(after.general.MaintenanceRun) +
+                       ", last maintenance day " + std::to_string(after.general.LastMaintenanceDay));
+    }
+  }
   if (std::ifstream errors(fs::path(options.directory) / "ERRORS.DOR"); errors) {
     std::stringstream text;
     text << errors.rdbuf();
