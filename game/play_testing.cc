@@ -21,64 +21,17 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr auto kBaseDay = sys_days{year{2030} / March / 10};
-
 std::string BinPath(const std::string& program) {
   const std::string path = std::string(STARLANE_BIN_DIR) + "/" + program;
   if (!fs::exists(path)) throw std::runtime_error(path + " is not built: the game's tests need the real program");
   return path;
 }
 
-// The clock library of faketime, preloaded straight into each program: the
-// faketime wrapper keeps a semaphore named after its process number, which a
-// killed run leaves behind for a later process of the same number to trip on.
-std::string FaketimeLibrary() {
-  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                           "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
-    if (fs::exists(path)) return path;
-  }
-  throw std::runtime_error("faketime is not installed: the game's tests move days with it");
-}
-
-// Every program of the tests: the fake clock, plain CP437 output, and the
-// sanitizer's runtime content to follow the clock library that is preloaded.
-harness::SpawnOptions Spawn(const std::string& directory, int day, const std::string& program,
-                            std::vector<std::string> args) {
-  harness::SpawnOptions o;
-  o.program = program;
-  o.args = std::move(args);
-  o.directory = directory;
-  o.env = {{"LC_ALL", "C"},
-           {"LANG", "C"},
-           {"ASAN_OPTIONS", "verify_asan_link_order=0"},
-           {"LD_PRELOAD", FaketimeLibrary()},
-           {"FAKETIME", FakeTime(day)}};
-  return o;
-}
-
-std::string MakeTempDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "sl2test.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
 // Runs the real SLRI in `directory` with the answers of a normal set-up.
 void RunInitializer(const std::string& directory, const GalaxyOptions& options) {
-  for (const auto& entry : fs::directory_iterator(STARLANE_DATA_DIR)) {
-    fs::copy_file(entry.path(), fs::path(directory) / entry.path().filename(), fs::copy_options::overwrite_existing);
-  }
-  const std::vector<std::string> answers = {
-      "y", "editor secret", std::to_string(options.players), "SL2RANK.DAT", "5", options.aliases ? "Y" : "N", "30",
-      "8", "DOOR32.SYS",    "Y",                              options.network ? "Y" : "N"};
-  harness::SpawnOptions o = Spawn(directory, 0, BinPath("SLRI"), {});
-  o.line = harness::LineKind::kPipes;
-  harness::Program slri(o);
-  std::string input;
-  for (const std::string& a : answers) input += a + "\n";
-  slri.Line().Send(input);
-  const auto status = slri.WaitExit();
-  if (status != 0) throw std::runtime_error("SLRI failed: " + slri.Line().Output() + slri.Errors().Output());
+  harness::RunInitializer(directory, STARLANE_DATA_DIR, BinPath("SLRI"),
+                          {"y", "editor secret", std::to_string(options.players), "SL2RANK.DAT", "5",
+                           options.aliases ? "Y" : "N", "30", "8", "DOOR32.SYS", "Y", options.network ? "Y" : "N"});
 }
 
 // The galaxies made so far, one per kind of options; removed at the end.
@@ -95,7 +48,7 @@ const std::string& Template(const GalaxyOptions& options) {
   static Templates templates;
   auto& directory = templates.made[{options.players, options.aliases, options.network}];
   if (directory.empty()) {
-    directory = MakeTempDirectory();
+    directory = harness::MakeTestDirectory("sl2test");
     RunInitializer(directory, options);
   }
   return directory;
@@ -103,24 +56,7 @@ const std::string& Template(const GalaxyOptions& options) {
 
 }  // namespace
 
-ClockReading FakeNoon(int day) {
-  const year_month_day d{kBaseDay + days{day}};
-  ClockReading noon;
-  noon.year = static_cast<int>(d.year());
-  noon.month = static_cast<int>(static_cast<unsigned>(d.month()));
-  noon.day = static_cast<int>(static_cast<unsigned>(d.day()));
-  noon.hour = 12;
-  return noon;
-}
-
-std::string FakeTime(int day) {
-  const ClockReading noon = FakeNoon(day);
-  char text[64];
-  std::snprintf(text, sizeof text, "@%04d-%02d-%02d %02d:00:00", noon.year, noon.month, noon.day, noon.hour);
-  return text;
-}
-
-GameDirectory::GameDirectory(const GalaxyOptions& options) : path_(MakeTempDirectory()) {
+GameDirectory::GameDirectory(const GalaxyOptions& options) : path_(harness::MakeTestDirectory("sl2test")) {
   fs::copy(Template(options), path_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
@@ -210,7 +146,7 @@ Visit::Visit(const GameDirectory& game, const VisitOptions& options) {
   if (options.local) args.push_back("/L");
   args.insert(args.end(), options.args.begin(), options.args.end());
   const std::string program = options.program.empty() ? BinPath("SL2") : options.program;
-  harness::SpawnOptions o = Spawn(game.Path(), options.day, program, args);
+  harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), options.day, program, args);
   o.line = options.local ? harness::LineKind::kTerminal : harness::LineKind::kSocket;
   program_ = std::make_unique<harness::Program>(o);
   if (!options.local) return;
@@ -279,15 +215,5 @@ std::optional<int> Visit::Exit() { return program_->WaitExit(); }
 std::string Visit::Shown() { return harness::StripAnsi(Screen().Output()); }
 
 const std::string& Visit::Raw() { return Screen().Output(); }
-
-std::string MissingInOrder(const std::string& text, const std::vector<std::string>& lines) {
-  std::size_t from = 0;
-  for (const std::string& line : lines) {
-    const auto at = text.find(line, from);
-    if (at == std::string::npos) return line;
-    from = at + line.size();
-  }
-  return "";
-}
 
 }  // namespace starlane::testing

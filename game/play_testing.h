@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "door/harness.h"
+#include "door/program_runs.h"
 #include "gamedb/clock.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
@@ -73,10 +74,10 @@ class GameDirectory {
   std::string path_;
 };
 
-// "@2030-03-10 12:00:00" shifted by `day` days: the fake clock of a run.
-std::string FakeTime(int day);
-// The same moment as a clock reading.
-ClockReading FakeNoon(int day);
+// "@2030-03-10 12:00:00" shifted by `day` days: the fake clock of a run,
+// and the same moment as a clock reading.
+using harness::FakeNoon;
+using harness::FakeTime;
 
 struct VisitOptions {
   bool local = true;       // the sysop at the keyboard (/L) or a caller on DOOR32.SYS
@@ -134,8 +135,6 @@ class Visit {
   std::size_t pages_ = 0;
 };
 
-// The texts of `lines`, in order, within `text`; the first missing one, or
-// empty when all are there.
-std::string MissingInOrder(const std::string& text, const std::vector<std::string>& lines);
+using harness::MissingInOrder;
 
 }  // namespace starlane::testing

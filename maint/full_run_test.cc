@@ -19,7 +19,7 @@ namespace starlane {
 namespace {
 
 using testing::MaintGameDirectory;
-using testing::NoonOfDay;
+using harness::FakeNoon;
 
 constexpr int kPlayers = 250;
 
@@ -79,7 +79,7 @@ void Populate(const MaintGameDirectory& game) {
 }
 
 void RunDay(const MaintGameDirectory& game, int day) {
-  SetTestClock([day] { return NoonOfDay(day); });
+  SetTestClock([day] { return FakeNoon(day); });
   Maintenance m;
   m.files = game.Files();
   ReadConfig(m.files, m.config);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/harness.h"
+#include "door/program_runs.h"
 #include "gamedb/clock.h"
 #include "gamedb/game_data.h"
 
@@ -41,7 +42,5 @@ std::unique_ptr<harness::Program> StartProgram(const MaintGameDirectory& game, c
                                                const std::vector<std::string>& args,
                                                harness::LineKind line = harness::LineKind::kTerminal);
 
-// The clock reading of noon on `day`.
-ClockReading NoonOfDay(int day);
 
 }  // namespace starlane::testing

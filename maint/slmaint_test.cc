@@ -15,20 +15,10 @@
 namespace starlane {
 namespace {
 
+using harness::MissingInOrder;
 using harness::StripAnsi;
 using testing::MaintGameDirectory;
 using testing::StartProgram;
-
-// The texts of `lines` in order within `text`; the first missing one.
-std::string MissingInOrder(const std::string& text, const std::vector<std::string>& lines) {
-  std::size_t at = 0;
-  for (const std::string& line : lines) {
-    const auto found = text.find(line, at);
-    if (found == std::string::npos) return line;
-    at = found + line.size();
-  }
-  return "";
-}
 
 void SetAllBanks(const MaintGameDirectory& game, std::int32_t credits) {
   GameData data = game.Data();
