@@ -24,6 +24,12 @@ using namespace dialogue;
 constexpr int kPasswordWidth = 8;
 constexpr int kTeamNameWidth = 30;
 constexpr int kShortest = 3;  // passwords and team names
+// The ANSI window: menu items from row 4, the member list from row 12 down
+// to the last inner row, 38 columns wide.
+constexpr std::size_t kFirstItemRow = 4;
+constexpr int kListRow = 12;
+constexpr int kLastInnerRow = 18;
+constexpr std::size_t kInnerWidth = 38;
 
 const char* const kNoTeam = "You don't belong to a Team!";
 const char* const kAlreadyInTeam = "You already belong to a Team! ";
@@ -57,6 +63,13 @@ std::string LiteralQuestion(Game& game, const std::string& prompt, int width) {
   return answer;
 }
 
+// Blanks the inside of the ANSI window from `first` to `last` row.
+void ClearWindowRows(Game& game, int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    SendText(game.session, "\x1b[" + std::to_string(row) + ";2H" + std::string(kInnerWidth, ' '));
+  }
+}
+
 void ShowMenu(Game& game, bool member) {
   DoorSession& s = game.session;
   const bool ansi = game.AnsiOn();
@@ -67,7 +80,7 @@ void ShowMenu(Game& game, bool member) {
                                "7) Search for Team member(s)", "8) Xfer fighters to defense force."});
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
-    SendLine(s, (ansi ? "\x1b[" + std::to_string(5 + i) + ";1H" : "") + lead + items[i]);
+    SendLine(s, (ansi ? "\x1b[" + std::to_string(kFirstItemRow + i) + ";1H" : "") + lead + items[i]);
   }
 }
 
@@ -274,21 +287,27 @@ void SearchCommand(Game& game) {
   DoorSession& s = game.session;
   const bool ansi = game.AnsiOn();
   const std::string lead = ansi ? "\x1b[1C" : "";
-  SendLine(s, (ansi ? "\x1b[12;1H" : "") + lead + "Locating Other Team members.");
+  // With ANSI each line fills the window's width, so no earlier text shows through.
+  auto line = [&](const std::string& text) { SendLine(s, lead + (ansi ? PadText(text, kInnerWidth) : text)); };
+  if (ansi) {
+    ClearWindowRows(game, kListRow, kLastInnerRow);
+    SendText(s, "\x1b[" + std::to_string(kListRow) + ";1H");
+  }
+  line("Locating Other Team members.");
   BlankUnlessAnsi(game);
-  SendLine(s, lead + "Name                 Sector");
-  SendLine(s, lead + "==================== ======");
+  line("Name                 Sector");
+  line("==================== ======");
   const int team = game.data.GetPlayer(game.player).Team;
   bool found = false;
   for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
     if (p == game.player) continue;
     const PlayerRecord mate = game.data.GetPlayer(p);
     if (!mate.InUse() || mate.Team != team) continue;
-    SendLine(s, lead + PadText(TrimRight(mate.Name), 20) + " " + (mate.Sector == 0 ? "Dead!" : NumberText(mate.Sector)));
+    line(PadText(TrimRight(mate.Name), 20) + " " + (mate.Sector == 0 ? "Dead!" : NumberText(mate.Sector)));
     found = true;
   }
-  SendLine(s, lead);
-  if (!found) SendLine(s, lead + "None Found");
+  line("");
+  if (!found) line("None Found");
   PauseWithAnsi(game);
 }
 
@@ -347,11 +366,18 @@ void TeamCommand(Game& game) {
   SendLine(s, ansi ? "\x1b[3;1H\x1b[1C[Team menu]" : "[Team menu]");
   BlankUnlessAnsi(game);
   BlankUnlessAnsi(game);
-  ShowMenu(game, game.data.GetPlayer(game.player).Team != 0);
+  bool shownFor = game.data.GetPlayer(game.player).Team != 0;
+  ShowMenu(game, shownFor);
   while (true) {
     BlankUnlessAnsi(game);
     const PlayerRecord me = game.data.GetPlayer(game.player);
     const bool member = me.Team != 0;
+    // The window's menu follows a change of membership.
+    if (ansi && member != shownFor) {
+      ClearWindowRows(game, static_cast<int>(kFirstItemRow), kLastInnerRow);
+      ShowMenu(game, member);
+      shownFor = member;
+    }
     const char command =
         FirstLetter(Question(game, member ? "Team Command (1,2,3,4,5,6,7,8,?)? " : "Team Command (1,2,3,?)? "));
     if (command == '1') return;

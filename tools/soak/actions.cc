@@ -184,6 +184,56 @@ std::vector<Action> MakeActions() {
                {Count(R"(There are already fighters in this sector!)",
                       [](Caller& c, const std::smatch&) { ++c.Books().events["sector guarded by others"]; })}});
 
+  // The team menu: one or two of its commands, then back to the main prompt.
+  // Every soak team has the same password, so that callers join each other.
+  t.push_back(
+      {"team", Where::kMain, 8, {}, "T",
+       {Ask(R"(Team Command \((1,2,3|1,2,3,4,5,6,7,8),\?\)\? )",
+            [](Caller& c, const std::smatch& m) {
+              static const std::regex asked(R"(Team Command \()");
+              const std::string before(c.Before());
+              const auto times = std::distance(std::sregex_iterator(before.begin(), before.end(), asked),
+                                               std::sregex_iterator());
+              if (times > 2 || c.Chance(0.2)) return std::string("1");
+              if (m[1].length() == 5) return std::string(c.Chance(0.3) ? "2" : "3");
+              const int pick = c.Draw(1, 20);
+              return std::string(pick == 1 ? "4" : pick <= 7 ? "5" : pick <= 13 ? "6" : pick <= 16 ? "8" : "7");
+            }),
+        Ask(R"(Enter Password \[ENTER\]=quit\? )", [](Caller&, const std::smatch&) { return "soakpw"; }),
+        Ask(R"(Is this password correct \(\[Y\]/N\)\? )", [](Caller&, const std::smatch&) { return "Y"; }),
+        Ask(R"(Please enter a name for your Team \(30 chars\. max\)\? )",
+            [](Caller& c, const std::smatch&) { return "soak team " + std::to_string(c.Draw(1, 999)); }),
+        Ask(R"(What Team number do you wish to join \(0=quit\)\? )",
+            [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(1, 8)); }),
+        Ask(R"(Please enter Password to Join Team\? )", [](Caller&, const std::smatch&) { return "soakpw"; }, true),
+        Ask(R"(Are you sure you wish to quit your Team \[N\]\? )", [](Caller&, const std::smatch&) { return "Y"; }),
+        Ask(R"(Transfer (?:Credits|Fighters) to another Team member \[N\]\? )",
+            [](Caller&, const std::smatch&) { return "Y"; }),
+        // A long think once the mate is chosen: the mate may move, spend or fight meanwhile.
+        Ask(R"(Transfer (?:Credits|Fighters) to .* \(Y/\[N\]\)\? )",
+            [](Caller& c, const std::smatch&) { return c.Chance(0.8) ? "Y" : "N"; }, true),
+        Ask(R"(How many (Credits|Fighters) do you wish to Transfer\? )",
+            [](Caller& c, const std::smatch& m) {
+              static const std::regex held(R"(You have ?(\d+) (?:credits|Fighters)\. )");
+              const long long have = LastNumber(c.Before(), held, 0);
+              if (have <= 0 || c.Chance(0.2)) return std::string("0");
+              const long long most = m[1] == "Credits" ? std::min(have, 5000LL) : std::min(have, 30LL);
+              return std::to_string(c.Draw(1, static_cast<int>(most)));
+            }, true),
+        Ask(R"(How many fighters do you wish to transfer \[0\]\? )",
+            [](Caller& c, const std::smatch&) {
+              static const std::regex held(R"(You have ?(\d+) fighters\.)");
+              const long long have = LastNumber(c.Before(), held, 0);
+              return have <= 0 || c.Chance(0.2) ? std::string("0") : std::to_string(c.Draw(1, static_cast<int>(std::min(have, 20LL))));
+            }, true)},
+       {Count(R"(Team number \[ ?\d+\] the \[.*\] CREATED!)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["teams created"]; }),
+        Count(R"(Your Team info has been recorded!)", [](Caller& c, const std::smatch&) { ++c.Books().events["teams joined"]; }),
+        Count(R"(Credits Transfered!|Fighters Transfered!|Fighters transfered)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["team transfers"]; }),
+        Count(R"(Maximum amount of fighters per player is 25000|The maximum amount of fighters on defense is 25,000!)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["team transfers refused at the limit"]; })}});
+
   t.push_back({"info", Where::kMain, 4, {}, "I", {}, {}});
   t.push_back({"display", Where::kMain, 4, {}, "D", {}, {}});
 

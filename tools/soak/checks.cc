@@ -96,9 +96,31 @@ void CheckPorts(Report& r, const Snapshot& start, const Snapshot& end, const Acc
   }
 }
 
+// Every active team has 1 to 4 members, as many as the players carrying its
+// number; no player carries a free or missing team.
+void CheckTeams(Report& r, const Snapshot& end) {
+  std::vector<int> carriers(end.teams.size(), 0);
+  for (std::size_t n = 2; n < end.players.size(); ++n) {
+    const PlayerRecord& p = end.players[n];
+    if (!p.InUse() || p.Team == 0) continue;
+    const std::string who = "player record " + std::to_string(n) + " (" + TrimRight(p.Name) + ")";
+    const bool active = p.Team > 0 && p.Team < static_cast<int>(end.teams.size()) &&
+                        end.teams[static_cast<std::size_t>(p.Team)].Captain != 0;
+    r.Check(active, who + ": in team " + std::to_string(p.Team) + ", which is not active");
+    if (active) ++carriers[static_cast<std::size_t>(p.Team)];
+  }
+  for (std::size_t t = 1; t < end.teams.size(); ++t) {
+    const TeamRecord& team = end.teams[t];
+    if (team.Captain == 0) continue;
+    r.Check(team.Members >= 1 && team.Members <= kMaxTeamMembers && team.Members == carriers[t],
+            "team " + std::to_string(t) + ": " + std::to_string(team.Members) + " members, " +
+                std::to_string(carriers[t]) + " players carry it");
+  }
+}
+
 }  // namespace
 
-Snapshot TakeSnapshot(GameData& data) {
+Snapshot TakeSnapshot(GameData& data, const FileOptions& files) {
   Snapshot s;
   const RecordMap& m = data.Map();
   s.general = data.GetGeneral();
@@ -108,6 +130,11 @@ Snapshot TakeSnapshot(GameData& data) {
   for (int n = 1; n <= m.SectorCount(); ++n) s.sectors[static_cast<std::size_t>(n)] = data.GetSector(n);
   s.ports.resize(static_cast<std::size_t>(m.PortCount() + 1));
   for (int n = 1; n <= m.PortCount(); ++n) s.ports[static_cast<std::size_t>(n)] = data.GetPort(n);
+  if (RecordFile::Exists(files, kTeamFile)) {
+    const int teams = TeamCount(files);
+    s.teams.resize(static_cast<std::size_t>(teams + 1));
+    for (int t = 1; t <= teams; ++t) s.teams[static_cast<std::size_t>(t)] = GetTeam(files, t);
+  }
   s.records = data.File().RecordCount();
   return s;
 }
@@ -135,6 +162,7 @@ std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, c
   CheckPlayers(r, end, names);
   CheckSectors(r, start, end);
   CheckPorts(r, start, end, books);
+  CheckTeams(r, end);
   const long long expected = FightersInGame(start) + books.FighterChange();
   const long long found = FightersInGame(end);
   r.Check(found == expected, "fighters: the file holds " + std::to_string(found) + ", the callers account for " +

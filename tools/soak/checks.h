@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gamedb/game_data.h"
+#include "gamedb/teams.h"
 #include "tools/soak/soak.h"
 
 namespace starlane::soak {
@@ -14,10 +15,11 @@ struct Snapshot {
   std::vector<PlayerRecord> players;  // by record number
   std::vector<SectorRecord> sectors;  // by sector
   std::vector<PortRecord> ports;      // by port
+  std::vector<TeamRecord> teams;      // by team; index 0 unused
   std::int64_t records = 0;
 };
 
-Snapshot TakeSnapshot(GameData& data);
+Snapshot TakeSnapshot(GameData& data, const FileOptions& files);
 
 // Fighters on the ships still in the game and in the sectors.
 long long FightersInGame(const Snapshot& s);
@@ -25,7 +27,8 @@ long long FightersInGame(const Snapshot& s);
 // Every broken invariant, one text each: damaged or out-of-range records,
 // two players in one record or one name in two, cargo beyond the holds,
 // negative stock or counts, fighters not accounted for by what the callers
-// were told, and port stock that does not match the units traded.
+// were told, port stock that does not match the units traded, and team
+// member counts that differ from the players carrying the team.
 std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, const Accounts& books,
                                    const std::vector<std::string>& names);
 

@@ -327,7 +327,7 @@ int Run(const Settings& settings) {
   files.network = true;
   GameData data = GameData::Open(files);
   PrepareGame(data);
-  const Snapshot start = TakeSnapshot(data);
+  const Snapshot start = TakeSnapshot(data, files);
   const Galaxy galaxy = ReadGalaxy(data, start);
 
   std::cout << "soak: " << settings.nodes << " nodes for " << settings.length.count() << " s, "
@@ -353,7 +353,7 @@ int Run(const Settings& settings) {
     failures.insert(failures.end(), c.Failures().begin(), c.Failures().end());
     names.insert(names.end(), c.Names().begin(), c.Names().end());
   }
-  const Snapshot after = TakeSnapshot(data);
+  const Snapshot after = TakeSnapshot(data, files);
   std::vector<std::string> broken = CheckGame(start, after, books, names);
   failures.insert(failures.end(), maintenance.Failures().begin(), maintenance.Failures().end());
   const int today = DayNumber(ReadClock(), after.general.StartYear);
