@@ -63,6 +63,12 @@ TEST_F(TopTenTest, TheFileListsTenPlayersAndTheTeams) {
   EXPECT_EQ(lines[18], "   1           500   1   Star Hawks") << "the dead member's team is not listed";
 }
 
+TEST_F(TopTenTest, AFullPathNamesTheFileItself) {
+  game_->config.topTenFile = galaxy_->Path() + "/BULLETIN.TXT";
+  Run(WriteTopTen);
+  EXPECT_NE(galaxy_->ReadFile("BULLETIN.TXT").find("   1 "), std::string::npos);
+}
+
 TEST_F(TopTenTest, TheScreenListsEveryPlayer) {
   SetUpPlayers();
   Run(RankingsCommand);

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "gamedb/game_data.h"
+#include "gamedb/rankings.h"
 #include "gamedb/route.h"
 #include "gamedb/testing.h"
 
@@ -28,6 +29,21 @@ void BM_LockedUpdate(benchmark::State& state) {
   for (auto _ : state) data.UpdatePlayer(5, [](PlayerRecord& r) { r.Credits += 1; });
 }
 BENCHMARK(BM_LockedUpdate);
+
+// The ranking every exit runs: `range(0)` player slots, all in use, in
+// network mode (one locked update per player).
+void BM_RankPlayers(benchmark::State& state) {
+  testing::TempDir dir;
+  GameData data = testing::MakeBlankGame(dir.Options(true), static_cast<int>(state.range(0)));
+  for (int p = 2; p <= data.Map().lastPlayerRecord; ++p) {
+    data.UpdatePlayer(p, [p](PlayerRecord& r) {
+      r.NameLength = 4;
+      r.Fighters = static_cast<std::int16_t>(p % 97);
+    });
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(RankPlayers(data, RankFormula::kGame));
+}
+BENCHMARK(BM_RankPlayers)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // A galaxy-sized graph: 1000 sectors on a 40 x 25 hex grid with six warps
 // each, one in seven of them one-way, so a search from a corner to the far
