@@ -54,11 +54,12 @@ std::string Question(Game& game, const std::string& prompt, int width = 0) {
 }
 
 // An answer taken as typed: blanks and ";" are part of it.
-std::string LiteralQuestion(Game& game, const std::string& prompt, int width) {
+std::string LiteralQuestion(Game& game, const std::string& prompt, int width, Echo echo = Echo::kNormal) {
   DoorSession& s = game.session;
   const int stacking = s.noStacking;
   s.noStacking = -1;
-  std::string answer = Question(game, prompt, width);
+  s.maxInput = width;
+  std::string answer = InputLine(s, game.Screen().Row21 + prompt, echo);
   s.noStacking = stacking;
   return answer;
 }
@@ -166,7 +167,7 @@ void JoinCommand(Game& game) {
     if (record.Members >= kMaxTeamMembers) return Notice(game, "The Team you picked has a maximum amount of members!");
     const std::string name = TrimRight(record.TeamName);
     Say(game, "Team #" + NumberText(team) + (name.empty() ? "" : " the " + name));
-    const std::string password = LiteralQuestion(game, "Please enter Password to Join Team? ", kPasswordWidth);
+    const std::string password = LiteralQuestion(game, "Please enter Password to Join Team? ", kPasswordWidth, Echo::kMasked);
     switch (JoinTeam(game.files, game.data, game.player, static_cast<int>(team), JoinRules{password, game.today})) {
       case JoinResult::kJoined:
         AppendNews(game.files, game.data, game.playerName + " Joined Team" + NumberText(team));

@@ -82,6 +82,7 @@ TEST_F(TeamTest, JoinQuitAndTheDayToWait) {
                                "Your Team info has been recorded!  Have fun!", kMemberPrompt,
                                "Are you sure you wish to quit your Team [N]? ", kMemberPrompt,
                                "You have been removed from Team play", "You must wait 1 day before creating a Team"}));
+  EXPECT_TRUE(Shows(screen, "Please enter Password to Join Team? ****\n")) << "the password is not shown";
   EXPECT_EQ(Me().Team, 0);
   EXPECT_EQ(Me().DayQuitTeam, game_->today);
   EXPECT_EQ(Team(1).Members, 1);
