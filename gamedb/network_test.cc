@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -114,6 +115,32 @@ TEST(NetworkMode, RadioMessagesFromManyNodesNeverShareARecord) {
   for (int n = 2; n <= last; ++n) subjects.insert(DecodeRadioMessage(f.Get(n)).Subject);
   EXPECT_EQ(last, kNodes * kEach + 1);
   EXPECT_EQ(subjects.size(), static_cast<std::size_t>(kNodes * kEach));
+}
+
+// One node records fighter losses while the victim's node reads them: each
+// lost fighter is reported exactly once, never merged into a message the
+// victim has just read.
+TEST(NetworkMode, FighterLossesAreReportedOnceWhileTheVictimReads) {
+  testing::TempDir dir;
+  CreatePlayerMessageFile(dir.Options());
+  constexpr int kLosses = 800;
+  const std::string takenFile = dir.File("taken");
+  RunNodes(2, [&](int node) {
+    if (node == 0) {
+      for (int i = 0; i < kLosses; ++i) RecordFighterLoss(dir.Options(true), 5, 3, 1);
+      return 0;
+    }
+    long long taken = 0;
+    for (int i = 0; i < kLosses; ++i) {
+      for (const PlayerMessage& m : TakePlayerMessages(dir.Options(true), 5)) taken += m.Count;
+    }
+    std::ofstream(takenFile) << taken;
+    return 0;
+  });
+  long long taken = 0;
+  std::ifstream(takenFile) >> taken;
+  for (const PlayerMessage& m : TakePlayerMessages(dir.Options(), 5)) taken += m.Count;
+  EXPECT_EQ(taken, kLosses);
 }
 
 TEST(NetworkMode, NamesAddedFromManyNodesAreAllKept) {
