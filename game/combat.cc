@@ -69,7 +69,7 @@ void AttackPrompt(Game& game) {
   game.reenter = true;
   switch (command) {
     case 'A':
-      if (!FightSectorFighters(game)) break;
+      if (!FightSectorFighters(game, here.FighterOwner)) break;
       game.reenter = false;
       SectorWon(game, me.Sector);
       break;

@@ -6,8 +6,9 @@
 
 namespace starlane {
 
-// A: the fight against the sector's fighters. True when no defenders remain.
-bool FightSectorFighters(Game& game);
+// A: the fight against the fighters of `owner` that the attack prompt showed
+// in the sector. True when no defenders remain.
+bool FightSectorFighters(Game& game, int owner);
 
 // R: the retreat to the sector the ship came from (or along a random warp),
 // past a counter-attack and, from the Cabal, perhaps into captivity.

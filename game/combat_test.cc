@@ -118,6 +118,60 @@ TEST_F(CombatTest, ASurrenderAcceptedAddsTheDefenders) {
   EXPECT_TRUE(Shows(News(), " 10 fighters in sector" + NumberText(home_) + " surrendered to Tester"));
 }
 
+// The sector's owner changes its defence on another node while the attacker
+// thinks over the surrender: the fight goes on with the fighters that are
+// there then, and no fighter is copied or lost.
+TEST_F(CombatTest, TheSurrenderMeetsTheDefenceAsItIsWhenAnswered) {
+  const std::string question = "Will you accept our surrender ([Y]/N)? ";
+  struct {
+    const char* name;
+    int guardThen;  // what the owner leaves in the sector meanwhile
+    const char* answer;
+    int surrendered;  // 0: none
+    const char* message;
+  } cases[] = {
+      {"all taken back", 0, "Y", 0, "The defence of this sector has changed!"},
+      {"five taken back", 5, "Y", 5, nullptr},
+      {"raised to 500", 500, "Y", 0, "The surrender is off: the fighter group has changed!"},
+      {"raised to 500, declined", 500, "N", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Guard(home_, 10, kOwner);
+    Ship(200);
+    Data().UpdatePlayer(kOwner, [](PlayerRecord& p) { p.Fighters = 600; });
+    const int total = 200 + 600 + 10;
+    BeforeAnswer(c.answer, [&] {
+      Data().UpdateTogether(
+          [&](PlayerRecord& owner, SectorRecord& here) {
+            owner.Fighters = static_cast<std::int16_t>(owner.Fighters + here.Fighters - c.guardThen);
+            here.Fighters = static_cast<std::int16_t>(c.guardThen);
+            here.FighterOwner = static_cast<std::int16_t>(c.guardThen > 0 ? kOwner : 0);
+          },
+          PlayerRef(kOwner), SectorRef(home_));
+    });
+    Answers({"A", "200", c.answer});
+    ASSERT_TRUE(Run(AttackPrompt));
+    const std::string screen = Screen();
+    ASSERT_TRUE(Shows(screen, question)) << screen;
+    if (c.message) {
+      EXPECT_TRUE(Shows(screen, c.message)) << screen;
+    }
+    if (c.surrendered > 0) {
+      EXPECT_TRUE(Shows(screen, NumberText(c.surrendered) + " fighters surrendered!")) << screen;
+      EXPECT_EQ(Me().Fighters, 200 + c.surrendered);
+    } else {
+      EXPECT_FALSE(Shows(screen, "surrendered!")) << screen;
+    }
+    const bool fought = Shows(screen, "You lost");
+    const int lost = fought ? Number(screen, "You lost ([0-9]+) fighter\\(s\\)") : 0;
+    const int killed = fought ? Number(screen, "You destroyed ([0-9]+) enemy fighters\\.") : 0;
+    const SectorRecord after = Data().GetSector(home_);
+    EXPECT_EQ(Me().Fighters + Data().GetPlayer(kOwner).Fighters + after.Fighters, total - lost - killed);
+    EXPECT_EQ(after.Fighters > 0, after.FighterOwner == kOwner);
+  }
+}
+
 TEST_F(CombatTest, TheCabalNeverSurrendersAndPaysTwiceForTheLastFighter) {
   Data().UpdateGeneral([](GeneralRecord& g) { g.CabalBounty = 12; });
   Guard(home_, 5, kCabal);

@@ -1,5 +1,12 @@
 // A: the fight against the sector's fighters, with the defenders' offer to
 // surrender, the results, the points and the Cabal bounty.
+//
+// The fight is fought in rounds, each decided and written under the locks of
+// the ship and the sector on their records as they are then; the surrender
+// question comes between two rounds. So fighters that the sector's owner
+// takes back or adds meanwhile on another node are fought (or surrender) as
+// they are, and none is copied or lost.
+#include <algorithm>
 #include <cstdlib>
 
 #include "game/combat.h"
@@ -34,8 +41,72 @@ int AskCommitted(Game& game, int shipFighters) {
   return static_cast<int>(used);
 }
 
-// The defenders' call. True when the player accepts their surrender.
-bool SurrenderCall(Game& game, int sector, int owner, const Fight& fight) {
+// The fight so far, added up over its rounds.
+struct FightResult {
+  int lost = 0;         // the ship's fighters destroyed
+  int killed = 0;       // defenders destroyed
+  int surrendered = 0;  // defenders that joined the ship
+  int fighters = 0;     // the ship's fighters afterwards
+  int defenders = 0;    // the sector's fighters afterwards
+  bool fought = false;     // a round was fought
+  bool offer = false;      // the defenders call to surrender
+  bool changed = false;    // the sector no longer holds the defence attacked
+  bool withdrawn = false;  // an accepted surrender no longer held
+};
+
+enum class SurrenderAnswer { kNotAsked, kAccepted, kDeclined };
+
+// One round of the fight, decided and written in one locked step on the
+// ship and the sector as they are now: the ship's committed fighters (less
+// those already lost, never more than it has) against the sector's defence,
+// until the fight is over or, in the first round, the defenders call. After
+// the call an accepted surrender is carried out while it still holds (the
+// defenders still outnumbered more than ten to one, room aboard for them);
+// otherwise the fight goes on to its end.
+void FightRound(Game& game, int sector, int owner, int committed, SurrenderAnswer answer, FightResult& result) {
+  const double chance = ExchangeWinChance(sector == game.general.CabalHQ);
+  result.offer = false;
+  game.data.UpdateTogether(
+      [&](PlayerRecord& ship, SectorRecord& here) {
+        result.fighters = ship.Fighters;
+        result.defenders = here.Fighters;
+        if (ship.Sector != sector || ship.KilledBy != 0 || here.Fighters <= 0 || here.FighterOwner != owner) {
+          result.changed = true;
+          return;
+        }
+        if (ship.CloakDays < 0) ship.Cloaked = 0;  // attacking uncloaks the ship
+        Fight fight;
+        fight.shipFighters = ship.Fighters;
+        fight.committed = std::min(committed - result.lost, static_cast<int>(ship.Fighters));
+        fight.defenders = here.Fighters;
+        if (answer == SurrenderAnswer::kAccepted && SurrenderDue(fight)) {
+          result.surrendered = here.Fighters;
+          ship.Fighters = ClampInt16(FightersAfterSurrender(fight));
+          here.Fighters = 0;
+          here.FighterOwner = 0;
+        } else {
+          result.withdrawn = answer == SurrenderAnswer::kAccepted;
+          fight.surrenderOffered = answer != SurrenderAnswer::kNotAsked;
+          result.offer = !RunExchanges(fight, chance);
+          ship.Fighters = ClampInt16(ship.Fighters - fight.lost);
+          here.Fighters = ClampInt16(here.Fighters - fight.killed);
+          if (here.Fighters < 1) {
+            here.Fighters = 0;
+            here.FighterOwner = 0;
+          }
+          result.lost += fight.lost;
+          result.killed += fight.killed;
+        }
+        result.fought = true;
+        result.fighters = ship.Fighters;
+        result.defenders = here.Fighters;
+      },
+      PlayerRef(game.player), SectorRef(sector));
+}
+
+// The defenders' call. A player's fighters offer to surrender; the Cabal and
+// the pirates never do.
+SurrenderAnswer SurrenderCall(Game& game, int sector, int owner) {
   DoorSession& s = game.session;
   const ScreenCodes& rows = game.Screen();
   BlankUnlessAnsi(game);
@@ -47,53 +118,23 @@ bool SurrenderCall(Game& game, int sector, int owner, const Fight& fight) {
     SendLine(s, rows.Row21 + (owner == kCabal ? "Whee fyte to thee deeth hoo-man slyme!"
                                               : "We'll never surrender to scurvy dogs!"));
     PlaySound(s, 5);
-    return false;
+    return SurrenderAnswer::kDeclined;
   }
-  if (owner <= 1) return false;
+  if (owner <= 1) return SurrenderAnswer::kDeclined;
   const std::string answer = InputLine(
       s, rows.Row22 + "We offer our unconditional SURRENDER!" + " Will you accept our surrender ([Y]/N)? ");
-  if (!answer.empty() && !IsYes(answer)) return false;
-  const int left = fight.defenders - fight.killed;
+  return answer.empty() || IsYes(answer) ? SurrenderAnswer::kAccepted : SurrenderAnswer::kDeclined;
+}
+
+void ReportSurrender(Game& game, int sector, const FightResult& result) {
+  DoorSession& s = game.session;
   BlankUnlessAnsi(game);
-  SendLine(s, rows.Row23 + "We join your forces!");
+  SendLine(s, game.Screen().Row23 + "We join your forces!");
   PlaySound(s, 1);
   AppendNews(game.files, game.data,
-             NumberText(left) + " fighters in sector" + NumberText(sector) + " surrendered to " + game.playerName);
-  SendLine(s, NumberText(left) + " fighters surrendered!");
-  return true;
-}
-
-struct FightResult {
-  int fighters = 0;    // the ship's fighters afterwards
-  int defenders = 0;   // the sector's fighters afterwards
-  int lost = 0;
-  int killed = 0;
-};
-
-FightResult RunFight(Game& game, int sector, int owner, Fight fight) {
-  const double chance = ExchangeWinChance(sector == game.general.CabalHQ);
-  while (!RunExchanges(fight, chance)) {
-    fight.surrenderOffered = true;
-    if (SurrenderCall(game, sector, owner, fight)) {
-      return {FightersAfterSurrender(fight), 0, fight.lost, fight.killed};
-    }
-  }
-  return {fight.shipFighters - fight.lost, fight.defenders - fight.killed, fight.lost, fight.killed};
-}
-
-// Writes the fight's results: the ship's fighters, the sector's defence.
-void WriteResults(Game& game, int sector, int shipBefore, const FightResult& result) {
-  game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {
-    r.Fighters = ClampInt16(r.Fighters + (result.fighters - shipBefore));
-  });
-  game.data.UpdateSector(sector, [&](SectorRecord& r) {
-    if (result.defenders < 1) {
-      r.Fighters = 0;
-      r.FighterOwner = 0;
-      return;
-    }
-    r.Fighters = ClampInt16(result.defenders);
-  });
+             NumberText(result.surrendered) + " fighters in sector" + NumberText(sector) + " surrendered to " +
+                 game.playerName);
+  SendLine(s, NumberText(result.surrendered) + " fighters surrendered!");
 }
 
 void ReportResults(Game& game, const FightResult& result) {
@@ -131,23 +172,22 @@ void NewsOfKills(Game& game, int owner, const FightResult& result) {
 
 }  // namespace
 
-bool FightSectorFighters(Game& game) {
+bool FightSectorFighters(Game& game, int owner) {
   const PlayerRecord me = game.data.GetPlayer(game.player);
   const int sector = me.Sector;
   const int committed = AskCommitted(game, me.Fighters);
   if (committed == 0) return false;
-  if (me.CloakDays < 0) game.data.UpdatePlayer(game.player, [](PlayerRecord& r) { r.Cloaked = 0; });
   PlaySound(game.session, 2);
 
-  const SectorRecord here = game.data.GetSector(sector);
-  Fight fight;
-  fight.shipFighters = me.Fighters;
-  fight.committed = committed;
-  fight.defenders = here.Fighters;
-  const FightResult result = RunFight(game, sector, here.FighterOwner, fight);
-  WriteResults(game, sector, me.Fighters, result);
+  FightResult result;
+  FightRound(game, sector, owner, committed, SurrenderAnswer::kNotAsked, result);
+  if (result.offer) FightRound(game, sector, owner, committed, SurrenderCall(game, sector, owner), result);
+  if (result.changed) SendLine(game.session, game.Screen().Row21 + "The defence of this sector has changed!");
+  if (!result.fought) return false;
+  if (result.surrendered > 0) ReportSurrender(game, sector, result);
+  if (result.withdrawn) SendLine(game.session, game.Screen().Row23 + "The surrender is off: the fighter group has changed!");
   ReportResults(game, result);
-  NewsOfKills(game, here.FighterOwner, result);
+  NewsOfKills(game, owner, result);
   if (result.defenders > 0) return false;
   if (game.AnsiOn()) SendText(game.session, game.Screen().ClearLower);
   SendLine(game.session, game.Screen().Row21 + "You destroyed all the fighters and have" + NumberText(result.fighters) +

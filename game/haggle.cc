@@ -80,26 +80,48 @@ OfferVerdict AskOffer(Game& game, Haggle& h, int step, double* offer, double* ef
   }
 }
 
-void ReducePort(Game& game, int port, int t, int units) {
-  game.data.UpdatePort(port, [&](PortRecord& r) { Amount(r, t) = ClampInt16(Amount(r, t) - units); });
+// Why the deal agreed on no longer fits the records as they are now (another
+// node sold the port's goods or filled its wants meanwhile), or nullptr.
+const char* DealRefusal(const Trade& d, int units, long long paid, PlayerRecord& p, PortRecord& r) {
+  if (Amount(r, d.t) < units) {
+    return d.buying ? "Sorry, they no longer have that many to sell." : "Sorry, they no longer want that many.";
+  }
+  if (d.buying && p.Credits < paid) return "You no longer have the credits for that.";
+  if (d.buying && EmptyHolds(p) < units) return "You no longer have the empty holds for that.";
+  if (!d.buying && Cargo(p, d.t) < units) return "You no longer have that many in your holds.";
+  return nullptr;
 }
 
-void Deal(Game& game, int port, const Trade& d, int units, double offer, double efficiency) {
+// The deal, checked again and made in one locked step on the player and the
+// port as they are now; a deal that no longer fits is refused and costs the
+// player nothing. True when it was made.
+bool Deal(Game& game, int port, const Trade& d, int units, double offer, double efficiency) {
   const int sign = d.buying ? 1 : -1;
   const long long paid = std::llround(offer);
-  game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {
-    r.Credits = ClampInt32(r.Credits - sign * paid);
-    Cargo(r, d.t) = ClampInt16(Cargo(r, d.t) + sign * units);
-  });
-  ReducePort(game, port, d.t, units);
+  const char* refusal = nullptr;
+  game.data.UpdateTogether(
+      [&](PlayerRecord& p, PortRecord& r) {
+        refusal = DealRefusal(d, units, paid, p, r);
+        if (refusal != nullptr) return;
+        p.Credits = ClampInt32(p.Credits - sign * paid);
+        Cargo(p, d.t) = ClampInt16(Cargo(p, d.t) + sign * units);
+        Amount(r, d.t) = ClampInt16(Amount(r, d.t) - units);
+      },
+      PlayerRef(game.player), PortRef(port));
+  if (refusal != nullptr) {
+    SendLine(game.session, refusal, 1);
+    return false;
+  }
+  SendLine(game.session, d.buying ? "Sold!" : "We'll take them!", 3);
   SendLine(game.session, "", 7);
   SendLine(game.session, "Computer reports your Trading Efficiency is:" + EfficiencyText(efficiency));
+  return true;
 }
 
-// The goods go elsewhere all the same.
+// The goods go elsewhere all the same, as far as the port still has them.
 void NoDeal(Game& game, int port, const Trade& d, int units) {
   DoorSession& s = game.session;
-  ReducePort(game, port, d.t, units);
+  game.data.UpdatePort(port, [&](PortRecord& r) { Amount(r, d.t) = ClampInt16(std::max(0, Amount(r, d.t) - units)); });
   PlaySound(s, 5);
   s.colour = 1;
   if (!d.buying) {
@@ -123,8 +145,8 @@ void Bargain(Game& game, int port, const Trade& d, int maxChange, int units) {
     double offer = 0, efficiency = 0;
     const OfferVerdict verdict = AskOffer(game, h, step, &offer, &efficiency);
     if (verdict == OfferVerdict::kDeal) {
-      SendLine(s, d.buying ? "Sold!" : "We'll take them!");
-      return Deal(game, port, d, units, offer, efficiency);
+      Deal(game, port, d, units, offer, efficiency);
+      return;
     }
     if (verdict == OfferVerdict::kFail) break;
   }

@@ -17,7 +17,10 @@ class PortTest : public PlayTest {
     sector_ = PortSector(false);
     port_ = Data().GetSector(sector_).Port;
     SetMe([&](PlayerRecord& p) { p.Sector = static_cast<std::int16_t>(sector_); });
-    // A port that buys ore and organics and sells equipment, updated just now.
+    ResetPort();
+  }
+  // A port that buys ore and organics and sells equipment, updated just now.
+  void ResetPort() {
     Data().UpdatePort(port_, [&](PortRecord& r) {
       r.Class = 1;
       r.ProdOre = 20, r.ProdOrganics = 10, r.ProdEquipment = 10;
@@ -120,6 +123,66 @@ TEST_F(PortTest, AFirstOfferAtThePriceIsAccepted) {
   EXPECT_EQ(me.Credits, 1000 + std::llround(ore * 5) - std::llround(equipment * 10));
   EXPECT_EQ(Port().Ore, 145);
   EXPECT_EQ(Port().Equipment, 50);
+}
+
+// Another node trades meanwhile: the deal made at the offer is checked again
+// against the port and the player as they are then; one that no longer fits
+// is refused and costs the player nothing, and no stock goes below zero.
+TEST_F(PortTest, ADealThatNoLongerFitsIsRefusedAndCostsNothing) {
+  struct {
+    const char* name;
+    bool selling;  // 5 ore sold, else 10 equipment bought
+    std::function<void(PortRecord&, PlayerRecord&)> meanwhile;
+    const char* refusal;
+    int credits, oreLeft, equipmentLeft;
+  } cases[] = {
+      {"the port sold its goods", false, [](PortRecord& r, PlayerRecord&) { r.Equipment = 4; },
+       "Sorry, they no longer have that many to sell.", 1000, 150, 4},
+      {"the port filled its wants", true, [](PortRecord& r, PlayerRecord&) { r.Ore = 2; },
+       "Sorry, they no longer want that many.", 1000, 2, 60},
+      {"the credits were spent", false, [](PortRecord&, PlayerRecord& p) { p.Credits = 10; },
+       "You no longer have the credits for that.", 10, 150, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetPort();
+    SetMe([&](PlayerRecord& p) {
+      p.Ore = c.selling ? 5 : 0;
+      p.Equipment = 0;
+      p.Credits = 1000;
+    });
+    const std::string offer = c.selling ? Whole(Price(0) * 5) : Whole(Price(2) * 10);
+    BeforeAnswer(offer, [&] {
+      Data().UpdateTogether([&](PlayerRecord& p, PortRecord& r) { c.meanwhile(r, p); }, PlayerRef(kPlayer),
+                            PortRef(port_));
+    });
+    if (c.selling) {
+      Answers({"5", offer, "0"});
+    } else {
+      Answers({"10", offer});
+    }
+    ASSERT_TRUE(Run(PortCommand));
+    const std::string screen = Screen();
+    EXPECT_TRUE(InOrder(screen, {"Your offer? ", c.refusal})) << screen;
+    EXPECT_FALSE(Shows(screen, "Trading Efficiency")) << screen;
+    const PlayerRecord after = Me();
+    EXPECT_EQ(after.Ore, c.selling ? 5 : 0);
+    EXPECT_EQ(after.Equipment, 0);
+    EXPECT_EQ(after.Credits, c.credits);
+    EXPECT_EQ(Port().Ore, c.oreLeft);
+    EXPECT_EQ(Port().Equipment, c.equipmentLeft);
+  }
+}
+
+// A failed haggle takes the goods from the port only as far as it still has them.
+TEST_F(PortTest, AFailedHaggleNeverLeavesTheStockBelowZero) {
+  const std::string offer = Whole(Price(2) * 10 / 10 + 1);
+  BeforeAnswer(offer, [&] { Data().UpdatePort(port_, [](PortRecord& r) { r.Equipment = 4; }); });
+  Answers({"10", offer});
+  ASSERT_TRUE(Run(PortCommand));
+  EXPECT_TRUE(Shows(Screen(), "You insult us.  We'll sell our goods to local traders."));
+  EXPECT_EQ(Port().Equipment, 0);
+  EXPECT_EQ(Me().Credits, 1000);
 }
 
 TEST_F(PortTest, QuantitiesThePortOrTheShipCannotTakeAreAskedAgain) {

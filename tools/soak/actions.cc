@@ -161,6 +161,11 @@ std::vector<Action> MakeActions() {
                 c.Books().dealt[Goods(c)] += c.agreed;
                 c.agreed = 0;
               }),
+        Count(R"(Sorry, they no longer (?:have|want) that many|You no longer have )",
+              [](Caller& c, const std::smatch&) {
+                ++c.Books().events["deals refused as no longer fitting"];
+                c.agreed = 0;
+              }),
         Count(R"(NO DEAL!|You insult us\.)",
               [](Caller& c, const std::smatch&) {
                 c.Books().failed[Goods(c)] += c.agreed;
@@ -255,6 +260,8 @@ std::vector<Action> MakeActions() {
                       [](Caller& c, const std::smatch& m) { c.Books().fighters["lost attacking"] -= Number(m[1]); }),
                 Count(R"(You destroyed ?(\d+) enemy fighters\.)",
                       [](Caller& c, const std::smatch& m) { c.Books().fighters["destroyed attacking"] -= Number(m[1]); }),
+                Count(R"(The defence of this sector has changed!|The surrender is off)",
+                      [](Caller& c, const std::smatch&) { ++c.Books().events["defence changed during a fight"]; }),
                 Count(R"(fighters surrendered!)",
                       [](Caller& c, const std::smatch&) { ++c.Books().events["surrenders"]; })}});
 
