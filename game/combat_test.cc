@@ -287,6 +287,7 @@ TEST_F(CombatTest, RetreatsFromTheCabalMeetCounterAttacksAndCaptures) {
       p.Sector = static_cast<std::int16_t>(home_);
       p.LastSector = static_cast<std::int16_t>(home_ + 1);
       p.Fighters = 20;
+      p.KilledBy = 0;  // a new ship after a death at an earlier seed
     });
     SeedRandom(seed);
     Answers({"R"});

@@ -3,6 +3,7 @@
 // more and the player can pay for one.
 #include <algorithm>
 #include <string>
+#include <functional>
 
 #include "game/commands.h"
 #include "game/dialogue.h"
@@ -41,21 +42,58 @@ void ShowCredits(Game& game, long long credits) {
   SendLine(game.session, "");
 }
 
-PlayerRecord Spend(Game& game, const std::function<void(PlayerRecord&)>& change) {
-  return game.data.UpdatePlayer(game.player, change);
+// A purchase checked again and made in one locked update of the player's
+// record as it is after the answer: `buy` changes the record and returns
+// true, or returns false when the purchase no longer fits (the credits or
+// the room it needs are gone meanwhile) and then nothing is changed.
+bool Purchase(Game& game, PlayerRecord& me, const std::function<bool(PlayerRecord&)>& buy) {
+  bool made = false;
+  me = game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {
+    PlayerRecord changed = r;
+    made = buy(changed);
+    if (made) r = changed;
+  });
+  if (!made) SendLine(game.session, "That purchase is no longer possible.");
+  return made;
+}
+
+// A purchase by count (holds, fighters, turns): up to `most` at `price`
+// each, `fits` checked again on the record as it is then and `add` made.
+// Returns the number bought.
+struct CountedPurchase {
+  std::string prompt;
+  std::string limited;
+  int width = 0;
+  int most = 0;
+  int price = 0;
+  std::function<bool(const PlayerRecord&, int)> fits;
+  std::function<void(PlayerRecord&, int)> add;
+};
+
+int BuyCounted(Game& game, PlayerRecord& me, const CountedPurchase& item) {
+  const int n = AskCount(game, item.prompt, item.width, item.most, item.limited);
+  const long long cost = static_cast<long long>(item.price) * n;
+  if (n > 0 && !Purchase(game, me, [&](PlayerRecord& r) {
+        if (!item.fits(r, n) || r.Credits < cost) return false;
+        item.add(r, n);
+        r.Credits = ClampInt32(r.Credits - cost);
+        return true;
+      })) {
+    return 0;
+  }
+  ShowCredits(game, me.Credits);
+  return n;
 }
 
 PlayerRecord BuyHolds(Game& game, PlayerRecord me, int price) {
   const int maxHolds = game.data.GetGeneral().MaxHolds;
   if (me.Holds >= maxHolds || price <= 0 || me.Credits < price) return me;
   const int most = static_cast<int>(std::min<long long>(me.Credits / price, maxHolds - me.Holds));
-  const int n = AskCount(game, "How many holds do you want to buy (max" + NumberText(most) + ") [0]? ", 4, most,
-                         "Your purchase is limited to" + NumberText(most) + " cargo holds.");
-  me = Spend(game, [&](PlayerRecord& r) {
-    r.Holds = ClampInt16(r.Holds + n);
-    r.Credits = ClampInt32(r.Credits - static_cast<long long>(price) * n);
-  });
-  ShowCredits(game, me.Credits);
+  BuyCounted(game, me,
+             {"How many holds do you want to buy (max" + NumberText(most) + ") [0]? ",
+              "Your purchase is limited to" + NumberText(most) + " cargo holds.", 4, most, price,
+              [&](const PlayerRecord& r, int n) { return r.Holds + n <= maxHolds; },
+              [](PlayerRecord& r, int n) { r.Holds = ClampInt16(r.Holds + n); }});
   return me;
 }
 
@@ -63,13 +101,11 @@ PlayerRecord BuyHolds(Game& game, PlayerRecord me, int price) {
 PlayerRecord BuyFighters(Game& game, PlayerRecord me, int price) {
   if (me.Fighters >= kMaxFighters || price <= 0 || me.Credits < price) return me;
   const int most = static_cast<int>(std::min<long long>(me.Credits / price, kMaxFighters - me.Fighters));
-  const int n = AskCount(game, "How many fighters do you want to buy (max" + NumberText(most) + ") [0]? ", 5, most,
-                         "Your purchase is limited to" + NumberText(most) + " fighters.");
-  me = Spend(game, [&](PlayerRecord& r) {
-    r.Fighters = ClampInt16(r.Fighters + n);
-    r.Credits = ClampInt32(r.Credits - static_cast<long long>(price) * n);
-  });
-  ShowCredits(game, me.Credits);
+  BuyCounted(game, me,
+             {"How many fighters do you want to buy (max" + NumberText(most) + ") [0]? ",
+              "Your purchase is limited to" + NumberText(most) + " fighters.", 5, most, price,
+              [](const PlayerRecord& r, int n) { return r.Fighters + n <= kMaxFighters; },
+              [](PlayerRecord& r, int n) { r.Fighters = ClampInt16(r.Fighters + n); }});
   return me;
 }
 
@@ -77,14 +113,12 @@ PlayerRecord BuyFighters(Game& game, PlayerRecord me, int price) {
 PlayerRecord BuyTurns(Game& game, PlayerRecord me) {
   if (me.Credits < kTurnPrice) return me;
   const int most = static_cast<int>(std::min<long long>(me.Credits / kTurnPrice, kMaxTurns - me.TurnsLeft));
-  const int n = AskCount(game, "How many turns do you want to buy (max " + std::to_string(most) + ") [0]? ", 4, most,
-                         "Your purchase is limited to" + NumberText(most) + " turns.");
-  me = Spend(game, [&](PlayerRecord& r) {
-    r.TurnsLeft = ClampInt16(r.TurnsLeft + n);
-    r.Credits = ClampInt32(r.Credits - static_cast<long long>(kTurnPrice) * n);
-  });
-  game.repairCounter += n;
-  ShowCredits(game, me.Credits);
+  game.repairCounter +=
+      BuyCounted(game, me,
+                 {"How many turns do you want to buy (max " + std::to_string(most) + ") [0]? ",
+                  "Your purchase is limited to" + NumberText(most) + " turns.", 4, most, kTurnPrice,
+                  [](const PlayerRecord& r, int n) { return r.TurnsLeft + n <= kMaxTurns; },
+                  [](PlayerRecord& r, int n) { r.TurnsLeft = ClampInt16(r.TurnsLeft + n); }});
   return me;
 }
 
@@ -92,9 +126,11 @@ PlayerRecord BuyMine(Game& game, PlayerRecord me) {
   if (me.BankCredits < kMinePrice || me.Mines >= kMaxMines) return me;
   SendLine(game.session, "Sector Mines cost 4,000 Bank credits");
   if (IsYes(Ask(game, "Would you like to buy one (Y/[N])? ", 0))) {
-    me = Spend(game, [](PlayerRecord& r) {
+    Purchase(game, me, [](PlayerRecord& r) {
+      if (r.BankCredits < kMinePrice || r.Mines >= kMaxMines) return false;
       r.Mines = ClampInt16(r.Mines + 1);
       r.BankCredits -= kMinePrice;
+      return true;
     });
   }
   SendLine(game.session, "");
@@ -104,21 +140,27 @@ PlayerRecord BuyMine(Game& game, PlayerRecord me) {
 PlayerRecord BuyCloak(Game& game, PlayerRecord me) {
   if (me.Credits < kCloakPrice || me.CloakDays < 0) return me;
   if (!IsYes(Ask(game, "Buy a CLOAKING device for 5,000 credits (Y/[N])? ", 0))) return me;
-  me = Spend(game, [](PlayerRecord& r) {
-    r.Credits -= kCloakPrice;
-    r.CloakDays = kCloakCharge;
-  });
-  SendLine(game.session, "Your ship is now invisible for 15 days of play!");
+  if (Purchase(game, me, [](PlayerRecord& r) {
+        if (r.Credits < kCloakPrice || r.CloakDays < 0) return false;
+        r.Credits -= kCloakPrice;
+        r.CloakDays = kCloakCharge;
+        return true;
+      })) {
+    SendLine(game.session, "Your ship is now invisible for 15 days of play!");
+  }
   return me;
 }
 
 PlayerRecord BuyProbe(Game& game, PlayerRecord me) {
   if (me.Credits < kProbePrice || me.Probes >= kMaxProbes) return me;
   if (!IsYes(Ask(game, "Buy a probe for 750 credits (Y/[N])? ", 0))) return me;
-  return Spend(game, [](PlayerRecord& r) {
+  Purchase(game, me, [](PlayerRecord& r) {
+    if (r.Credits < kProbePrice || r.Probes >= kMaxProbes) return false;
     r.Credits -= kProbePrice;
     r.Probes = ClampInt16(r.Probes + 1);
+    return true;
   });
+  return me;
 }
 
 }  // namespace

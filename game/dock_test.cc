@@ -1,6 +1,7 @@
 // The space dock on a galaxy made by SLRI: its price list and each purchase
 // with its limits.
 #include <cmath>
+#include <functional>
 
 #include "game/play_fixture.h"
 
@@ -99,6 +100,56 @@ TEST_F(DockTest, FightersAreSoldOnlyAtAPrice) {
   EXPECT_TRUE(InOrder(Screen(), {"How many fighters do you want to buy (max 10) [0]? ",
                                  "Your purchase is limited to 10 fighters.", "You have 500 credits."}));
   EXPECT_EQ(Me().Fighters, 25000);
+}
+
+// The money or the room a purchase needs is gone by the time the caller
+// answers (spent on another node): the purchase is refused and nothing is
+// taken, and the credits never go below zero.
+TEST_F(DockTest, APurchaseThatNoLongerFitsIsRefused) {
+  Data().UpdateGeneral([](GeneralRecord& g) { g.FighterPrice = 50; });
+  struct {
+    const char* name;
+    int credits, bank;
+    const char* prompt;
+    std::initializer_list<std::string> answers;
+    std::function<int(const PlayerRecord&)> item;
+  } cases[] = {
+      {"holds", 1000, 0, "How many holds do you want to buy", {"1"}, [](const PlayerRecord& p) { return p.Holds; }},
+      {"fighters", 1000, 0, "How many fighters do you want to buy", {"0", "5"},
+       [](const PlayerRecord& p) { return p.Fighters; }},
+      {"turns", 1000, 0, "How many turns do you want to buy", {"0", "0", "1"},
+       [](const PlayerRecord& p) { return p.TurnsLeft; }},
+      {"a mine", 0, 4000, "Would you like to buy one", {"Y"}, [](const PlayerRecord& p) { return p.Mines; }},
+      {"a cloaking device", 6000, 0, "Buy a CLOAKING device", {"0", "0", "0", "Y"},
+       [](const PlayerRecord& p) { return p.CloakDays; }},
+      {"a probe", 800, 0, "Buy a probe", {"0", "0", "0", "Y"}, [](const PlayerRecord& p) { return p.Probes; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetMe([&](PlayerRecord& p) {
+      p.Credits = c.credits;
+      p.BankCredits = c.bank;
+      p.Holds = 20;
+      p.TurnsLeft = 40;
+      p.Mines = p.Probes = p.CloakDays = 0;
+    });
+    const int before = c.item(Me());
+    line_->interludes.clear();
+    WhileAsking(c.prompt, [&] {
+      SetMe([](PlayerRecord& p) {
+        p.Credits = 0;
+        p.BankCredits = 0;
+      });
+    });
+    Answers(c.answers);
+    ASSERT_TRUE(Run(PortCommand));
+    const std::string screen = Screen();
+    EXPECT_TRUE(InOrder(screen, {c.prompt, "That purchase is no longer possible."})) << screen;
+    const PlayerRecord after = Me();
+    EXPECT_EQ(c.item(after), c.name == std::string("turns") ? before - 1 : before) << "only the docking turn";
+    EXPECT_EQ(after.Credits, 0);
+    EXPECT_EQ(after.BankCredits, 0);
+  }
 }
 
 TEST_F(DockTest, TurnsAreLimitedByTheCredits) {

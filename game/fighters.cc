@@ -53,22 +53,32 @@ void FightersCommand(Game& game) {
   const long long guard = WholeAnswer(game);
   if (const char* why = Refusal(guard, me.Fighters + own - guard)) return Refuse(game, why);
 
-  // The sector and the ship are settled from the records as they are now,
-  // so fighters lost or gained meanwhile are neither kept nor made twice.
-  int moved = 0;
-  bool done = false;
-  game.data.UpdateSector(sector, [&](SectorRecord& r) {
-    const int now = OwnFighters(r, game.player);
-    if (now < 0 || Refusal(guard, me.Fighters + now - guard) != nullptr) return;
-    moved = now - static_cast<int>(guard);
-    r.Fighters = ClampInt16(guard);
-    r.FighterOwner = ClampInt16(guard == 0 ? 0 : game.player);
-    done = true;
-  });
-  if (!done) return;
-  const PlayerRecord after = game.data.UpdatePlayer(
-      game.player, [&](PlayerRecord& r) { r.Fighters = ClampInt16(r.Fighters + moved); });
-  SendLine(s, game.Screen().Row22 + "Done.  You have" + NumberText(after.Fighters) + " fighter(s) in your fleet.");
+  // The sector and the ship are settled in one locked step from their
+  // records as they are now, so fighters lost or gained meanwhile are
+  // neither kept nor made twice; the limits are checked again there.
+  const char* refusal = nullptr;
+  bool othersThere = false;
+  int kept = -1;
+  game.data.UpdateTogether(
+      [&](PlayerRecord& ship, SectorRecord& r) {
+        const int now = OwnFighters(r, game.player);
+        othersThere = now < 0;
+        if (ship.Sector != sector || othersThere) return;
+        refusal = Refusal(guard, ship.Fighters + now - guard);
+        if (refusal != nullptr) return;
+        ship.Fighters = ClampInt16(ship.Fighters + now - guard);
+        r.Fighters = ClampInt16(guard);
+        r.FighterOwner = ClampInt16(guard == 0 ? 0 : game.player);
+        kept = ship.Fighters;
+      },
+      PlayerRef(game.player), SectorRef(sector));
+  if (refusal != nullptr) return Refuse(game, refusal);
+  if (othersThere) {
+    SendLine(s, game.Screen().Row22 + "There are already fighters in this sector!");
+    PauseWithAnsi(game);
+  }
+  if (kept < 0) return;
+  SendLine(s, game.Screen().Row22 + "Done.  You have" + NumberText(kept) + " fighter(s) in your fleet.");
   PlaySound(s, 4);
 }
 

@@ -49,5 +49,18 @@ TEST_F(LogOnEventsTest, CabalSabotage) {
   EXPECT_EQ(Sabotaged(45, true, 200), 0);
 }
 
+// The ticket is paid from the credits as they are after the answer.
+TEST_F(LogOnEventsTest, ALotteryTicketNeedsTheCreditsWhenBought) {
+  game_->onToday = false;
+  SetMe([](PlayerRecord& p) { p.Credits = 100; });
+  WhileAsking("Tickets cost 10 Credits. ([Y]/N)? ", [&] { SetMe([](PlayerRecord& p) { p.Credits = 5; }); });
+  Answers({"Y"});
+  ASSERT_TRUE(Run(LotteryOffer));
+  const std::string screen = Screen();
+  EXPECT_TRUE(Shows(screen, "You no longer have the 10 credits for a ticket.")) << screen;
+  EXPECT_FALSE(Shows(screen, "Enter a 4 digit number")) << screen;
+  EXPECT_EQ(Me().Credits, 5);
+}
+
 }  // namespace
 }  // namespace starlane::testing

@@ -60,16 +60,15 @@ int PlayLottery(Game& game, const std::string& ticket) {
     return 0;
   }
   const int prize = LotteryPrize(matches);
-  const PlayerRecord player = game.data.GetPlayer(game.player);
-  SendLine(session, "You won" + NumberText(prize) + " credits giving you a total of" +
-                        NumberText(static_cast<long long>(player.Credits) + prize) + " credits!");
+  const PlayerRecord player = game.data.UpdatePlayer(game.player, [prize](PlayerRecord& p) {
+    p.Credits = ClampInt32(static_cast<long long>(p.Credits) + prize);
+  });
+  SendLine(session, "You won" + NumberText(prize) + " credits giving you a total of" + NumberText(player.Credits) +
+                        " credits!");
   PlaySound(session, 1);
   if (matches >= 3) {
     AppendNews(game.files, game.data, TrimRight(player.Name) + " won" + NumberText(prize) + " credits in the lottery!");
   }
-  game.data.UpdatePlayer(game.player, [prize](PlayerRecord& p) {
-    p.Credits = ClampInt32(static_cast<long long>(p.Credits) + prize);
-  });
   return 0;
 }
 
@@ -79,9 +78,17 @@ void LotteryOffer(Game& game) {
   SendLine(session);
   SendLine(session, "Do you wish to play the Intergalactic pick-4 Lottery?");
   if (ToUpper(InputLine(session, "Tickets cost 10 Credits. ([Y]/N)? ")) == "N") return;
-  game.data.UpdatePlayer(game.player, [](PlayerRecord& p) {
+  // The ticket is paid from the credits as they are after the answer.
+  bool paid = false;
+  game.data.UpdatePlayer(game.player, [&](PlayerRecord& p) {
+    if (p.Credits < kTicketPrice) return;
     p.Credits = ClampInt32(static_cast<long long>(p.Credits) - kTicketPrice);
+    paid = true;
   });
+  if (!paid) {
+    SendLine(session, "You no longer have the 10 credits for a ticket.");
+    return;
+  }
   std::string ticket;
   do {
     session.maxInput = 4;

@@ -48,6 +48,30 @@ int ClaimFreeRecord(Game& game) {
   return 0;
 }
 
+// Another node gave the same name a record meanwhile (two callers chose one
+// alias at once): the record with the lower number keeps it. Each node
+// writes its claim before it looks, so at least one of two sees the other.
+bool NameTakenMeanwhile(const Game& game, int claimed) {
+  for (int p = 2; p < claimed; ++p) {
+    const PlayerRecord other = game.data.GetPlayer(p);
+    if (other.InUse() && TrimRight(other.Name) == game.playerName) return true;
+  }
+  return false;
+}
+
+// The claim is given back and the caller turned away; an alias just recorded
+// for the caller goes too, so that the next visit asks for one again.
+[[noreturn]] void RefuseNameTaken(Game& game, int claimed) {
+  game.data.UpdatePlayer(claimed, [](PlayerRecord& r) {
+    r.Name.clear();
+    r.NameLength = 0;
+  });
+  game.sessionLock.reset();
+  SendLine(game.session, "I'm sorry, but that name was just taken by another player.");
+  RemoveNamesByRealName(game.files, game.session.userFullName);
+  ReturnToBBS(game.session);
+}
+
 std::string AskNewPassword(DoorSession& session) {
   std::string password;
   while (password.empty()) {
@@ -77,6 +101,7 @@ void EnterNewPlayer(Game& game) {
   // who leaves at the password leaves no half-made player behind.
   game.player = ClaimFreeRecord(game);
   if (game.player == 0) RefuseGameFull(game);
+  if (NameTakenMeanwhile(game, game.player)) RefuseNameTaken(game, game.player);
   BlankLines(session, 1);
   InitializeShip(game, game.player, game.today);
   game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {

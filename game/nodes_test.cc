@@ -101,5 +101,54 @@ TEST(Nodes, AShipPlaysOnOneNodeAtATime) {
   EXPECT_EQ(game.Player(2).OnLine, 0);
 }
 
+// Two callers choose one alias at the same moment: one of them gets it, the
+// other is turned away and asked again at the next visit, never a second
+// record under the same name.
+TEST(Nodes, OneAliasChosenOnTwoNodesAtOnceGoesToOne) {
+  GalaxyOptions options = WithAliases();
+  options.network = true;
+  GameDirectory game(options);
+  game.ChangeGeneral([](GeneralRecord& g) { g.LocalPasswordRequired = -1; });
+  std::vector<std::unique_ptr<Visit>> visits;
+  for (const std::string first : {"Ann", "Bob"}) {
+    VisitOptions o;
+    o.first = first;
+    o.last = "Pilot";
+    visits.push_back(std::make_unique<Visit>(game, o));
+    Visit& v = *visits.back();
+    ASSERT_TRUE(v.Answer("Do you wish to use an Alias? ([Y]/N) ", "Y")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Enter the FULL name of your Alias? ", "Red Baron")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Is this correct (Y/[N])? ", "Y")) << v.Shown();
+    ASSERT_TRUE(v.See("Enter A password you'll use to log-on (8 chars max)? ")) << v.Shown();
+  }
+  for (auto& v : visits) v->Type("secret");
+  int kept = 0;
+  for (auto& v : visits) {
+    const auto seen = v->SeeOneOf({"Do you want instructions (Y/[N])? ", "that name was just taken by another player."});
+    ASSERT_TRUE(seen.has_value()) << v->Shown();
+    if (*seen == 0) {
+      ++kept;
+      v->Type("n");
+      ASSERT_TRUE(v->Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << v->Shown();
+      ASSERT_TRUE(v->Answer(kMainPrompt, "Q")) << v->Shown();
+      ASSERT_TRUE(v->Answer("Are you sure ([Y]/N)? ", "")) << v->Shown();
+    }
+    EXPECT_TRUE(v->See("Returning to DOS...")) << v->Shown();
+    EXPECT_EQ(v->Exit(), 0);
+  }
+  EXPECT_EQ(kept, 1);
+  int records = 0;
+  for (int p = 2; p <= 11; ++p) {
+    const PlayerRecord r = game.Player(p);
+    if (r.InUse()) {
+      ++records;
+      EXPECT_EQ(TrimRight(r.Name), "Red Baron");
+    }
+  }
+  EXPECT_EQ(records, 1);
+  const std::string names = game.ReadFile("SLNAME.DAT");
+  EXPECT_EQ(names.find("Red Baron"), names.rfind("Red Baron")) << "the refused caller's alias was removed";
+}
+
 }  // namespace
 }  // namespace starlane::testing

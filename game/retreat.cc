@@ -32,14 +32,12 @@ int RetreatDestination(const Game& game, const PlayerRecord& me) {
 
 void CounterAttack(Game& game, int sector, const Retreat& r) {
   DoorSession& s = game.session;
-  const PlayerRecord after = game.data.UpdatePlayer(
-      game.player, [&](PlayerRecord& p) { p.Fighters = ClampInt16(p.Fighters - r.loss); });
   SendLine(s, game.Screen().Row21 + "ENEMY COUNTER-ATTACK! You lost" + NumberText(r.loss) + " fighters");
   PlaySound(s, 5);
   AppendNews(game.files, game.data,
              "Sector defense force in" + NumberText(sector) + " killed" + NumberText(r.loss) + " fighters of " +
                  game.playerName);
-  SendLine(s, game.Screen().Row22 + "You have" + NumberText(after.Fighters) + " fighter(s) left.");
+  SendLine(s, game.Screen().Row22 + "You have" + NumberText(r.fightersLeft) + " fighter(s) left.");
 }
 
 [[noreturn]] void CaughtRetreating(Game& game) {
@@ -50,15 +48,30 @@ void CounterAttack(Game& game, int sector, const Retreat& r) {
 
 }  // namespace
 
+// The retreat is decided and the ship moved in one locked step on the ship
+// and the sector as they are now; what it did is told afterwards.
 void RetreatFromFighters(Game& game) {
   DoorSession& s = game.session;
   SendLine(s, game.Screen().Row20 + "[Retreat]");
-  const PlayerRecord me = game.data.GetPlayer(game.player);
-  const int here = me.Sector;
-  int destination = RetreatDestination(game, me);
-  ReseedFromClock();
-  const SectorRecord sector = game.data.GetSector(here);
-  const Retreat r = ResolveRetreat(me.Fighters, sector.Fighters, sector.FighterOwner == kCabal);
+  const int here = game.data.GetPlayer(game.player).Sector;
+  if (!game.data.Map().IsSector(here)) return;
+  Retreat r;
+  bool decided = false;
+  game.data.UpdateTogether(
+      [&](PlayerRecord& ship, SectorRecord& sector) {
+        if (ship.Sector != here || ship.KilledBy != 0) return;
+        int destination = RetreatDestination(game, ship);
+        ReseedFromClock();
+        r = ResolveRetreat(ship.Fighters, sector.Fighters, sector.FighterOwner == kCabal);
+        decided = true;
+        ship.Fighters = ClampInt16(r.fightersLeft);
+        if (r.destroyed) return;  // the death is recorded below
+        if (r.captured) destination = game.general.CabalHQ;
+        ship.Sector = ClampInt16(destination);
+        ship.LastSector = ClampInt16(here);
+      },
+      PlayerRef(game.player), SectorRef(here));
+  if (!decided) return;
   if (r.counterAttacked) CounterAttack(game, here, r);
   if (r.destroyed) CaughtRetreating(game);
   if (r.captured) {
@@ -66,15 +79,10 @@ void RetreatFromFighters(Game& game) {
     SendLine(s, game.Screen().Row21 + "You have been captured by the Cabal!");
     PlaySound(s, 5);
     AppendNews(game.files, game.data, "The Cabal captured " + game.playerName + " ship!");
-    destination = game.general.CabalHQ;
   } else {
     SendLine(s, game.Screen().Row21 + "You escaped!");
     PlaySound(s, 1);
   }
-  game.data.UpdatePlayer(game.player, [&](PlayerRecord& p) {
-    p.Sector = ClampInt16(destination);
-    p.LastSector = ClampInt16(here);
-  });
   RebuildLocations(game);
 }
 

@@ -173,7 +173,18 @@ std::vector<Action> MakeActions() {
               }),
         // The typed answer is echoed after the prompt.
         Count(R"(How many fighters do you want to buy \(max ?\d+\) \[0\]\? (\d+)\n)",
-              [](Caller& c, const std::smatch& m) { c.Books().fighters["bought at the dock"] += Number(m[1]); }),
+              [](Caller& c, const std::smatch& m) {
+                c.pendingFighters = Number(m[1]);
+                c.Books().fighters["bought at the dock"] += c.pendingFighters;
+              }),
+        Count(R"(How many turns do you want|Sector Mines cost|Buy a CLOAKING|Buy a probe)",
+              [](Caller& c, const std::smatch&) { c.pendingFighters = 0; }),
+        Count(R"(That purchase is no longer possible\.)",
+              [](Caller& c, const std::smatch&) {
+                c.Books().fighters["bought at the dock"] -= c.pendingFighters;
+                c.pendingFighters = 0;
+                ++c.Books().events["purchases refused as no longer fitting"];
+              }),
         Count(R"(Sorry, but you don't have any turns left\.)",
               [](Caller& c, const std::smatch&) { ++c.Books().events["no turns to dock"]; })}});
 
