@@ -134,8 +134,7 @@ TEST_F(DockTest, APurchaseThatNoLongerFitsIsRefused) {
       p.Mines = p.Probes = p.CloakDays = 0;
     });
     const int before = c.item(Me());
-    line_->interludes.clear();
-    WhileAsking(c.prompt, [&] {
+    BeforeAnswer(*(c.answers.end() - 1), [&] {
       SetMe([](PlayerRecord& p) {
         p.Credits = 0;
         p.BankCredits = 0;

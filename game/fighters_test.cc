@@ -60,8 +60,7 @@ TEST_F(FightersTest, RefusalsChangeNothing) {
 // The ship loses fighters elsewhere while the caller answers: the guard is
 // set from the ship as it is then, and one it cannot spare is refused.
 TEST_F(FightersTest, TheShipAsItIsWhenAnsweredDecides) {
-  WhileAsking("How many fighters do you want defending this sector? ",
-              [&] { SetMe([](PlayerRecord& p) { p.Fighters = 5; }); });
+  BeforeAnswer("20", [&] { SetMe([](PlayerRecord& p) { p.Fighters = 5; }); });
   Answers({"20"});
   ASSERT_TRUE(Run(FightersCommand));
   EXPECT_TRUE(InOrder(Screen(), {"You have 30 fighters available.", "You don't have that many ships available"}));

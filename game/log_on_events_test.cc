@@ -53,7 +53,7 @@ TEST_F(LogOnEventsTest, CabalSabotage) {
 TEST_F(LogOnEventsTest, ALotteryTicketNeedsTheCreditsWhenBought) {
   game_->onToday = false;
   SetMe([](PlayerRecord& p) { p.Credits = 100; });
-  WhileAsking("Tickets cost 10 Credits. ([Y]/N)? ", [&] { SetMe([](PlayerRecord& p) { p.Credits = 5; }); });
+  BeforeAnswer("Y", [&] { SetMe([](PlayerRecord& p) { p.Credits = 5; }); });
   Answers({"Y"});
   ASSERT_TRUE(Run(LotteryOffer));
   const std::string screen = Screen();
