@@ -2,6 +2,7 @@
 #include "door/comm_line.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "door/door.h"
@@ -43,8 +44,7 @@ void OpenCommLine(DoorSession& session) {
   if (session.useFossil != 0) {
     auto line = MakeStreamLine(session.lineHandle);
     if (!line->Activate()) {
-      LocalNotice(session, "ERROR INITIALIZING FOSSIL DRIVER, EXITING SL2");
-      EndProgram(session, 1);
+      StartFailure(session, kErrBadFileName, kTrapOpenLine, "ERROR INITIALIZING FOSSIL DRIVER, EXITING SL2");
     }
     // A speed the driver does not know leaves the line as the BBS set it.
     if (FossilParameters(speed, sevenBits)) line->SetLineParameters(speed, sevenBits);
@@ -52,12 +52,27 @@ void OpenCommLine(DoorSession& session) {
     return;
   }
 
+  // A serial line that is not there, cannot be opened or has no caller on it
+  // ends the door before anything is shown: under a BBS that runs the door
+  // on standard I/O, a port named by mistake would leave the caller with no
+  // line at all.
   const int number = ComPortNumber(session.comPort);
+  if (number == 0) {
+    StartFailure(session, kErrBadFileName, kTrapOpenLine,
+                 "The drop file names the port \"" + session.comPort + "\", which is no serial port (COM1 ...).");
+  }
+  const std::string port = session.comPort + " (" + SerialDevicePath(number) + ")";
+  const std::string hint =
+      "\nA door the BBS runs on standard input/output needs /F on SL2's command line (or COM0:STDIO in DOOR.SYS).";
   int err = 0;
-  auto line = number != 0 ? MakeSerialLine(number, settings, &err) : nullptr;
+  auto line = MakeSerialLine(number, settings, &err);
   if (!line) {
-    TrapError(session, err != 0 ? ErrorCodeFromErrno(err) : kErrBadFileName, kTrapOpenLine);
-    EndProgram(session, 1);
+    StartFailure(session, ErrorCodeFromErrno(err), kTrapOpenLine,
+                 "The serial port " + port + " cannot be opened: " + std::strerror(err) + "." + hint);
+  }
+  if (!line->Carrier()) {
+    StartFailure(session, kErrDeviceIO, kTrapOpenLine,
+                 "The serial port " + port + " shows no carrier: no caller is on it." + hint);
   }
   session.line = std::move(line);
 }

@@ -1,10 +1,12 @@
 // The start-up of a door session: the command line, SL2.DAT, the names, the
 // session time and the TIMEOFF and POINTS files.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,10 +48,58 @@ void InitDoorSession(DoorSession& session, DoorProgram program) {
       [[maybe_unused]] auto n = ::write(2, line.data(), line.size());
     };
   }
+  if (!session.failureStreams) {
+    session.failureStreams = [&session](std::string_view text) {
+      std::vector<int> shown;
+      if (session.line) shown = session.line->Descriptors();
+      if (session.console && session.console->WaitDescriptor() >= 0) shown.push_back(session.console->WaitDescriptor());
+      WriteStandardStreams(text, shown);
+    };
+  }
 }
 
+namespace {
+
+// Takes the drop-file option "/D" + path (or "/D", "/D:" or "/D=" and the
+// path as the next word) out of the tail, so that the letters of the path
+// are not read as options. The path keeps its case and holds no blank.
+std::string TakeDropFileOption(std::string& tail) {
+  const std::string upper = ToUpper(tail);
+  std::size_t at = 0;
+  while ((at = upper.find("/D", at)) != std::string::npos && at > 0 && upper[at - 1] != ' ') at += 2;
+  if (at == std::string::npos) return "";
+  std::size_t from = at + 2;
+  if (from < tail.size() && (tail[from] == ':' || tail[from] == '=')) ++from;
+  if (from >= tail.size() || tail[from] == ' ') from = tail.find_first_not_of(' ', from);
+  if (from == std::string::npos) from = tail.size();
+  const std::size_t end = std::min(tail.find(' ', from), tail.size());
+  const std::string path = tail.substr(from, end - from);
+  tail.erase(at, end - at);
+  return path;
+}
+
+// The node: the whole number the tail begins with (node 10 is not node 1),
+// else its first character; an empty tail counts as "-". The RBBS node
+// record is the node's place in "-1234567890", so node 10 shares node 0's.
+void SetNode(DoorSession& session, const std::string& tail) {
+  const std::size_t digits = std::min(tail.find_first_not_of("0123456789"), tail.size());
+  session.node = digits > 0 ? tail.substr(0, digits) : std::string(1, tail.empty() ? '-' : tail.front());
+  if (digits == 0) {
+    const auto position = std::string("-1234567890").find(session.node.front());
+    session.nodeRecord = position == std::string::npos ? 2 : std::max(2, static_cast<int>(position) + 1);
+    return;
+  }
+  const std::string value = session.node.substr(std::min(session.node.find_first_not_of('0'), digits - 1));
+  const int number = value.size() > 5 ? 99999 : std::stoi(value);
+  session.nodeRecord = number == 0 ? 11 : std::min(number, 32766) + 1;
+}
+
+}  // namespace
+
 void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
-  const std::string original = TrimLeft(rawTail);
+  std::string original = TrimLeft(rawTail);
+  session.dropFilePath = TakeDropFileOption(original);
+  original = TrimLeft(original);
   const std::string tail = ToUpper(original);
   const bool editor = session.program == DoorProgram::kEditor;
   auto has = [&](const char* option) { return tail.find(option); };
@@ -76,10 +126,7 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
     session.nodeRecord = 2;
     return;
   }
-  const char nodeChar = tail.empty() ? '-' : tail.front();
-  const std::string digits = "-1234567890";
-  const auto position = digits.find(nodeChar);
-  session.nodeRecord = position == std::string::npos ? 2 : std::max(2, static_cast<int>(position) + 1);
+  SetNode(session, tail);
   if (tail.empty()) {
     session.node = "1";
     session.timeoffFile = "TIMEOFF0.DOR";
@@ -87,7 +134,6 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
     session.dorinfoFile = "DORINFO1.DEF";
     return;
   }
-  session.node = std::string(1, nodeChar);
   session.timeoffFile = "TIMEOFF" + session.node + ".DOR";
   session.pointsFile = "POINTS" + session.node + ".DOR";
   session.dorinfoFile = "DORINFO" + session.node + ".DEF";
@@ -107,7 +153,13 @@ void ApplyConfig(DoorSession& session, const GameConfig& config) {
   session.aliases = config.aliases;
   session.sessionMinutes = config.maxMinutes;
   session.debug = config.debug;
+  // "%N" in the information file stands for the node, so that every node
+  // of a BBS that writes a drop file per node reads its own.
   session.bbsInfoFile = config.bbsInfoFile;
+  for (auto at = ToUpper(session.bbsInfoFile).find("%N"); at != std::string::npos;
+       at = ToUpper(session.bbsInfoFile).find("%N", at + session.node.size())) {
+    session.bbsInfoFile.replace(at, 2, session.node);
+  }
   session.bbsType = config.bbsType;
   session.gmonMode = config.gmon;
   session.network = config.network;
@@ -117,7 +169,7 @@ void ProperCaseNames(DoorSession& session) {
   session.userFirst = NameCase(session.userFirst);
   session.userLast = NameCase(session.userLast);
   session.userFullName = session.userFirst;
-  if (!session.userLast.empty()) session.userFullName += " " + session.userLast;
+  if (!session.userLast.empty()) session.userFullName += (session.userFirst.empty() ? "" : " ") + session.userLast;
 }
 
 void AskLocalNames(DoorSession& session) {
@@ -164,8 +216,7 @@ void SetupSessionTime(DoorSession& session) {
     try {
       timeoff = ReadTimeoffFile(session);
     } catch (const DropFileError& e) {
-      LocalNotice(session, e.what());
-      EndProgram(session, 1);
+      StartFailure(session, kErrDamagedFile, kTrapOpenTimeoff, e.what());
     }
   }
   if (session.bbsType != 0 || !timeoff) session.directExit = 1;
@@ -207,6 +258,22 @@ void WritePointsFile(DoorSession& session) {
   Trapped(session, kTrapItself, [&] { WriteTextLines(GamePath(session, session.pointsFile), lines); });
 }
 
+namespace {
+
+// Every program writes to the game directory (the game files, ERRORS.DOR, the
+// POINTS file): one it cannot write ends the start at once, with the reason.
+void RequireWritableDirectory(DoorSession& session) {
+  if (::faccessat(AT_FDCWD, session.gameDirectory.c_str(), W_OK, AT_EACCESS) == 0) return;
+  const int err = errno;
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(session.gameDirectory, ec).lexically_normal().string();
+  StartFailure(session, ErrorCodeFromErrno(err), kTrapItself,
+               "The game directory " + path + " cannot be written by this program's user (uid " +
+                   std::to_string(::geteuid()) + "): " + std::strerror(err));
+}
+
+}  // namespace
+
 void ReadSessionConfig(DoorSession& session) {
   GameConfig config;
   FileOptions options;
@@ -221,8 +288,10 @@ void ReadSessionConfig(DoorSession& session) {
 }
 
 void StartDoorSession(DoorSession& session, const std::vector<std::string>& args) {
+  session.starting = -1;
   ParseCommandLine(session, args);
   if (session.localOption == -1) AttachLocalConsole(session);
+  RequireWritableDirectory(session);
 
   ReadSessionConfig(session);
 

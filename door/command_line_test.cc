@@ -31,6 +31,7 @@ TEST(CommandLineTest, OptionsNodeAndFileNames) {
     std::string pcbInfoFile;
     int graphicsOption;
     int utf8;
+    std::string dropFilePath = "";
   } cases[] = {
       {"", "1", 2, "DORINFO1.DEF", "TIMEOFF0.DOR", "POINTS0.DOR", 0, 0, 0, "", 0, 0},
       {"2", "2", 3, "DORINFO2.DEF", "TIMEOFF2.DOR", "POINTS2.DOR", 0, 0, 0, "", 0, 0},
@@ -40,6 +41,20 @@ TEST(CommandLineTest, OptionsNodeAndFileNames) {
       {"1 /P:/bbs/PcbInfo", "1", 2, "DORINFO1.DEF", "TIMEOFF1.DOR", "POINTS1.DOR", 0, 0, 0, "/bbs/PcbInfo", 0, 0},
       {"/G", "/", 2, "DORINFO/.DEF", "TIMEOFF/.DOR", "POINTS/.DOR", 0, 0, 0, "", 1, 0},
       {"A /U", "A", 2, "DORINFOA.DEF", "TIMEOFFA.DOR", "POINTSA.DOR", 0, 0, 0, "", 0, -1},
+      // The whole node number names the node's files.
+      {"10 /F", "10", 11, "DORINFO10.DEF", "TIMEOFF10.DOR", "POINTS10.DOR", 0, -1, 0, "", 0, 0},
+      {"123/G", "123", 124, "DORINFO123.DEF", "TIMEOFF123.DOR", "POINTS123.DOR", 0, 0, 0, "", 4, 0},
+      {"0099999999", "0099999999", 32767, "DORINFO0099999999.DEF", "TIMEOFF0099999999.DOR",
+       "POINTS0099999999.DOR", 0, 0, 0, "", 0, 0},
+      // The drop file's path is taken out before the options are looked for:
+      // its "/N", "/G" and "/U" are no options.
+      {"2 /D/bbs/Node2/GUN/door32.sys /F", "2", 3, "DORINFO2.DEF", "TIMEOFF2.DOR", "POINTS2.DOR", 0, -1, 0, "", 0, 0,
+       "/bbs/Node2/GUN/door32.sys"},
+      {"/d: drop/NODE12 12", "12", 13, "DORINFO12.DEF", "TIMEOFF12.DOR", "POINTS12.DOR", 0, 0, 0, "", 0, 0,
+       "drop/NODE12"},
+      {"4 /D=node4/DORINFO1.DEF /G", "4", 5, "DORINFO4.DEF", "TIMEOFF4.DOR", "POINTS4.DOR", 0, 0, 0, "", 4, 0,
+       "node4/DORINFO1.DEF"},
+      {"5 /P:/pcb/X/D", "5", 6, "DORINFO5.DEF", "TIMEOFF5.DOR", "POINTS5.DOR", 0, 0, 0, "/pcb/X/D", 0, 0, ""},
   };
   for (const Case& c : cases) {
     FakeSession f;
@@ -60,6 +75,8 @@ TEST(CommandLineTest, OptionsNodeAndFileNames) {
     EXPECT_EQ(s.pcbInfoFile, c.pcbInfoFile) << c.tail;
     EXPECT_EQ(s.graphicsOption, c.graphicsOption) << c.tail;
     EXPECT_EQ(s.utf8Caller, c.utf8) << c.tail;
+    EXPECT_EQ(s.dropFilePath, c.dropFilePath) << c.tail;
+    EXPECT_EQ(s.noGraphicsOption, 0) << c.tail;
   }
 }
 
@@ -68,6 +85,15 @@ TEST(CommandLineTest, TheEditorKnowsOnlyLAndP) {
   ParseCommandTail(f.session, "1 /F /T30");
   EXPECT_EQ(f.session.useFossil, 0);
   EXPECT_EQ(f.session.opusMinutes, 0);
+}
+
+TEST(CommandLineTest, TheInformationFileNamesTheNodesOwnDropFile) {
+  FakeSession f;
+  ParseCommandTail(f.session, "12 /F");
+  GameConfig config;
+  config.bbsInfoFile = "/bbs/node%N/drop%n/DOOR32.SYS";
+  ApplyConfig(f.session, config);
+  EXPECT_EQ(f.session.bbsInfoFile, "/bbs/node12/drop12/DOOR32.SYS");
 }
 
 TEST(CommandLineTest, ArgumentsAreJoinedIntoTheTail) {
@@ -233,6 +259,10 @@ TEST(NamesTest, ProperCaseAndTheFullName) {
   f.session.userLast = "";
   ProperCaseNames(f.session);
   EXPECT_EQ(f.session.userFullName, "John");
+  f.session.userFirst = "";
+  f.session.userLast = "smith";
+  ProperCaseNames(f.session);
+  EXPECT_EQ(f.session.userFullName, "Smith");  // no blank before it
 }
 
 TEST(NamesTest, TheLocalPromptAsksUntilBothNamesAreGiven) {

@@ -131,14 +131,6 @@ class PosixConsole : public LocalConsole {
   KeyDecoder decoder_;
 };
 
-bool SameDevice(int a, int b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // True when `fd` is this process's controlling terminal. A descriptor opened
 // through /dev/tty reports the device of /dev/tty itself, so comparing
 // devices cannot tell; the terminal's session can.

@@ -138,6 +138,7 @@ struct DoorSession {
   int directExit = 0;           // 1 = straight back to the BBS/DOS at the end
   int opusMinutes = 0;          // the two digits after "/T"
   std::string pcbInfoFile;      // after "/P"
+  std::string dropFilePath;     // after "/D": the drop file, or its directory
   int graphicsOption = 0;       // position of "/G" (0 = absent)
   int noGraphicsOption = 0;     // position of "/N" (0 = absent)
   int bbsType = 0;              // 0-7, 8 DOOR32.SYS, 9 DOOR.SYS
@@ -183,6 +184,13 @@ struct DoorSession {
   // Where sysop notices go when there is no local console (empty = standard
   // error when that is not a terminal).
   std::function<void(std::string_view)> noticeFallback;
+  // -1 from the start of StartDoorSession until the program has opened its
+  // files: a failure then also reaches the caller (StartFailure).
+  int starting = 0;
+  // Where StartFailure writes besides ERRORS.DOR, the caller's line and the
+  // local console: standard error and standard output, each device once
+  // (InitDoorSession sets it; tests capture it).
+  std::function<void(std::string_view)> failureStreams;
 
   // Internal state of the layer.
   int shownSeconds = -1;        // seconds field last drawn on the status line

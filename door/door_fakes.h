@@ -176,6 +176,7 @@ struct FakeSession {
     session.waiter = std::move(w);
     InitDoorSession(session, program);
     session.noticeFallback = [this](std::string_view text) { notices += std::string(text) + "\n"; };
+    session.failureStreams = [this](std::string_view text) { failures += std::string(text) + "\n"; };
     session.snoop = -1;
     session.sessionDeadline = static_cast<double>(startSeconds + 1800);
     session.warningTime = session.sessionDeadline - 180;
@@ -208,6 +209,7 @@ struct FakeSession {
   FakeConsole* console = nullptr;
   FakeWaiter* waiter = nullptr;
   std::string notices;
+  std::string failures;  // what a start-up failure wrote to standard error and output
   DoorSession session;
 };
 

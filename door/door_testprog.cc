@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   const bool editor = kind != nullptr && std::string(kind) == "editor";
   return RunDoorProgram(session, editor ? DoorProgram::kEditor : DoorProgram::kGame, argc, argv, [&] {
     StartDoorSession(session, session.commandArgs);
+    session.starting = 0;
     session.hooks.clearOnlineMark = [&] { Touch(session, "ONLINE.CLR", session.userFullName); };
     session.hooks.writeTopTen = [&] { Touch(session, "TOPTEN.TXT", "written"); };
     ShowStatusLine(session);

@@ -399,5 +399,75 @@ TEST(DropFileTest, AnUnknownBbsTypeIsAClearMessage) {
   EXPECT_NE(r.f.console->shown.find("BBS type 12"), std::string::npos);
 }
 
+TEST(DropFileTest, TheCommandLineNamesTheDropFileAndItsLayout) {
+  struct Case {
+    const char* name;
+    int itemSeven;  // SL2.DAT's BBS type
+    const char* fixture;
+    const char* placedAs;  // in the game directory
+    std::string tail;      // "$" stands for the game directory
+    int bbsType;           // the layout read
+    std::string userFirst;
+  } cases[] = {
+      {"DOOR32.SYS by its name", 3, "door32_stdio.sys", "node2/DOOR32.SYS", "2 /Dnode2/DOOR32.SYS", 8, "Joe"},
+      {"a directory for item 7's layout", 8, "door32_stdio.sys", "node5/door32.sys", "5 /D node5", 8, "Joe"},
+      {"DORINFOn.DEF by its name", 9, "wildcat_dorinfo.def", "n10/DORINFO10.DEF", "10 /D:$/n10/DORINFO10.DEF", 3, "SAM"},
+      {"the node's DORINFO in a directory", 6, "wildcat_dorinfo.def", "n10/DORINFO10.DEF", "10 /Dn10", 6, "SAM"},
+      {"another name keeps item 7", 9, "doorsys_stdio.sys", "node3/drop.txt", "3 /D=node3/drop.txt", 9, "Joe"},
+  };
+  for (const Case& c : cases) {
+    Reader r(c.itemSeven);
+    const std::filesystem::path placed = r.dir.File(c.placedAs);
+    std::filesystem::create_directories(placed.parent_path());
+    std::filesystem::copy_file(std::string(DOOR_TESTDATA) + "/" + c.fixture, placed);
+    std::string tail = c.tail;
+    if (const auto at = tail.find('$'); at != std::string::npos) tail.replace(at, 1, r.dir.path());
+    ParseCommandTail(r.s(), tail);
+    EXPECT_FALSE(r.Read()) << c.name << ": " << r.f.console->shown;
+    EXPECT_EQ(r.s().bbsType, c.bbsType) << c.name;
+    EXPECT_EQ(r.s().userFirst, c.userFirst) << c.name;
+  }
+}
+
+// A caller must have a name: it is what finds the caller's ship, and an empty
+// one would mark the player's record free. Control characters never reach it.
+TEST(DropFileTest, NamesLoseControlCharactersAndANamelessCallerIsRefused) {
+  struct Case {
+    std::string realName;
+    std::string first;  // empty: refused
+    std::string last;
+  } cases[] = {
+      {std::string("Jo\0e Blo\x1b[2Jggs\x7f", 17), "Joe", "Blo[2Jggs"},
+      {"\tAnn\r", "Ann", ""},
+      {"", "", ""},
+      {"   ", "", ""},
+      {std::string("\0\x01\x1b", 3), "", ""},
+  };
+  for (const Case& c : cases) {
+    Reader r(8);
+    WriteBytes(r.dir.File("DOOR32.SYS"), "2\r\n-1\r\n38400\r\nBoard\x07\r\n7\r\n" + c.realName +
+                                             "\r\nAlias\r\n10\r\n30\r\n1\r\n1\r\n");
+    ParseCommandTail(r.s(), "1");
+    const auto exit = r.Read();
+    if (!c.first.empty()) {
+      EXPECT_FALSE(exit) << c.first << ": " << r.f.console->shown;
+      EXPECT_EQ(r.s().userFirst, c.first);
+      EXPECT_EQ(r.s().userLast, c.last);
+      EXPECT_EQ(r.s().boardName, "Board");
+      continue;
+    }
+    ASSERT_TRUE(exit) << "a nameless caller was let in";
+    EXPECT_EQ(exit->status, 1);
+    const char* message = "The drop file gives the caller no name";
+    EXPECT_NE(r.f.console->shown.find(message), std::string::npos) << r.f.console->shown;
+    EXPECT_NE(r.f.failures.find(message), std::string::npos) << r.f.failures;
+    std::ifstream log(r.dir.File("ERRORS.DOR"));
+    std::string line;
+    std::getline(log, line);
+    EXPECT_TRUE(line.starts_with("Untrapped SL2(SUB1) Error>  62 Line>  2710  The drop file gives the caller no name"))
+        << line;
+  }
+}
+
 }  // namespace
 }  // namespace starlane

@@ -91,8 +91,7 @@ int ComPortNumber(const std::string& comPort) {
 namespace {
 
 [[noreturn]] void NotFound(DoorSession& session, const std::string& name) {
-  LocalNotice(session, "\"" + name + "\" not found!");
-  EndProgram(session, 1);
+  StartFailure(session, kErrFileNotFound, kTrapOpenTextFile, "\"" + name + "\" not found!");
 }
 
 // The path of a file a reader needs; ends the program when it is missing.
@@ -107,6 +106,17 @@ std::string ReadBinary(DoorSession& session, const std::string& name) {
   std::ifstream in(LocateOrEnd(session, name), std::ios::binary);
   if (!in) NotFound(session, name);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// NUL and the other control characters have no place in a name: they are
+// dropped, never stored.
+std::string WithoutControlCharacters(const std::string& text) {
+  std::string kept;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 32 && b != 127) kept += c;
+  }
+  return kept;
 }
 
 int Int16At(const std::string& bytes, std::size_t at) {
@@ -411,6 +421,7 @@ constexpr long long kMinutesInADay = 1440;
 // that file (a path ending in its name), inside it when it names a
 // directory, else the name in the game directory.
 std::string ModernDropName(const DoorSession& session, const char* name) {
+  if (!session.dropFilePath.empty()) return session.bbsInfoFile;  // named with "/D"
   std::error_code ec;
   const std::filesystem::path given(session.bbsInfoFile);
   const std::filesystem::path full = given.is_relative() ? std::filesystem::path(session.gameDirectory) / given : given;
@@ -486,6 +497,44 @@ void ReadDoorSys(DoorSession& session) {
   }
 }
 
+bool IsDorinfoType(int bbsType) { return bbsType == 0 || bbsType == 3 || bbsType == 6; }
+
+// The name of the first file the layout of `bbsType` reads.
+std::string FirstFileOfType(const DoorSession& session) {
+  if (IsDorinfoType(session.bbsType)) return session.dorinfoFile;
+  if (session.bbsType == 8) return "DOOR32.SYS";
+  if (session.bbsType == 9) return "DOOR.SYS";
+  const std::string& info = session.bbsType == 1 ? session.pcbInfoFile : session.bbsInfoFile;
+  return std::filesystem::path(info).filename().string();
+}
+
+// The drop file named on the command line ("/D") in place of the one the
+// layout would read first. Its name gives the layout (DOOR32.SYS, DOOR.SYS,
+// DORINFOn.DEF); any other name keeps item 7's. A directory holds the file
+// under the name the layout reads.
+void UseNamedDropFile(DoorSession& session) {
+  if (session.dropFilePath.empty()) return;
+  std::string path = session.dropFilePath;
+  std::filesystem::path full(path);
+  if (full.is_relative()) full = std::filesystem::path(session.gameDirectory) / full;
+  std::error_code ec;
+  if (std::filesystem::is_directory(full, ec)) {
+    path = (std::filesystem::path(path) / FirstFileOfType(session)).string();
+  } else {
+    const std::string name = ToUpper(std::filesystem::path(path).filename().string());
+    if (name == "DOOR32.SYS") session.bbsType = 8;
+    if (name == "DOOR.SYS") session.bbsType = 9;
+    if (name.starts_with("DORINFO") && name.ends_with(".DEF") && !IsDorinfoType(session.bbsType)) session.bbsType = 3;
+  }
+  if (IsDorinfoType(session.bbsType)) {
+    session.dorinfoFile = path;
+  } else if (session.bbsType == 1) {
+    session.pcbInfoFile = path;
+  } else {
+    session.bbsInfoFile = path;
+  }
+}
+
 }  // namespace
 
 DropFile OpenDropFile(DoorSession& session, const std::string& name) {
@@ -495,6 +544,7 @@ DropFile OpenDropFile(DoorSession& session, const std::string& name) {
 }
 
 void ReadDropFile(DoorSession& session) {
+  UseNamedDropFile(session);
   try {
     switch (session.bbsType) {
       case 0:
@@ -528,8 +578,16 @@ void ReadDropFile(DoorSession& session) {
                             ", which is none of 0 to 9");
     }
   } catch (const DropFileError& e) {
-    LocalNotice(session, e.what());
-    EndProgram(session, 1);
+    StartFailure(session, kErrDamagedFile, kTrapOpenTextFile, e.what());
+  }
+  for (std::string* name : {&session.userFirst, &session.userLast, &session.sysopFirst, &session.sysopLast,
+                            &session.boardName}) {
+    *name = TrimRight(TrimLeft(WithoutControlCharacters(*name)));
+  }
+  if (session.userFirst.empty() && session.userLast.empty()) {
+    StartFailure(session, kErrDamagedFile, kTrapOpenTextFile,
+                 "The drop file gives the caller no name: the first and the last name are both empty.\n"
+                 "SL2 needs the caller's name to find the caller's ship.");
   }
   session.msrPort = session.comPort == "COM1" ? 1022 : 766;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "door/door_internal.h"
@@ -26,6 +27,15 @@ const char* DebugPrefix(const DoorSession& session) {
     case DoorProgram::kGame: break;
   }
   return "SL2SUB(1)";
+}
+
+const char* ProgramName(const DoorSession& session) {
+  switch (session.program) {
+    case DoorProgram::kEditor: return "SLEDIT";
+    case DoorProgram::kMaintenance: return "SLMAINT";
+    case DoorProgram::kGame: break;
+  }
+  return "SL2";
 }
 
 // Rules 2 to 9 for one failure; rule 2 (retry on a device I/O error) is the
@@ -77,7 +87,54 @@ std::string ErrorLogLine(const DoorSession& session, int code, int location) {
   return std::string("Untrapped ") + who + " Error> " + NumberText(code) + " Line> " + NumberText(location);
 }
 
-void UntrappedError(DoorSession& session, int code, int location) {
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+    lines.push_back(text.substr(from, at - from));
+    from = at + 1;
+  }
+  lines.push_back(text.substr(from));
+  return lines;
+}
+
+// Every place a start-up failure is shown, each device once.
+void ShowEverywhere(DoorSession& session, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (session.console) ShowLocal(session, line + "\r\n");
+    if (session.line && session.localMode != 1) SendRemote(session, line + "\r\n");
+  }
+  if (session.console) session.console->Flush();
+  if (session.line) session.line->Flush(2000);
+  for (const std::string& line : lines) {
+    if (session.failureStreams) session.failureStreams(line);
+  }
+}
+
+}  // namespace
+
+void StartFailure(DoorSession& session, int code, int location, const std::string& message) {
+  if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
+  std::vector<std::string> lines = SplitLines(message);
+  std::string logged = ErrorLogLine(session, code, location);
+  for (const std::string& line : lines) logged += "  " + line;
+  try {
+    AppendTextLine(GamePath(session, kErrorLogFile), logged);
+  } catch (const GameError& e) {
+    lines.push_back(std::string("(ERRORS.DOR cannot be written: ") + e.what() + ")");
+  }
+  ShowEverywhere(session, lines);
+  if (session.line) session.line->Deactivate();
+  EndProgram(session, 1);
+}
+
+void UntrappedError(DoorSession& session, int code, int location, const std::string& detail) {
+  if (session.starting != 0) {
+    const std::string what = detail.empty() ? "error" + NumberText(code) : detail;
+    StartFailure(session, code, location, std::string(ProgramName(session)) + " cannot start: " + what);
+  }
   const std::string line = ErrorLogLine(session, code, location);
   if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
   try {
@@ -114,11 +171,11 @@ bool Trapped(DoorSession& session, int location, const std::function<void()>& op
           return false;
         case Rule::kRetry:
           // A device that keeps failing is not retried for ever.
-          if (attempt >= kDeviceRetries) UntrappedError(session, e.code(), location);
+          if (attempt >= kDeviceRetries) UntrappedError(session, e.code(), location, e.what());
           if (session.waiter) session.waiter->Sleep(50);
           break;
         case Rule::kUntrapped:
-          UntrappedError(session, e.code(), location);
+          UntrappedError(session, e.code(), location, e.what());
       }
     }
   }

@@ -49,7 +49,19 @@ void TrapError(DoorSession& session, int code, int location);
 
 // Logs the failure to ERRORS.DOR, shows it and the notice on the local
 // console, and ends the program.
-[[noreturn]] void UntrappedError(DoorSession& session, int code, int location);
+// During the start-up (DoorSession::starting) it is a StartFailure naming
+// `detail`.
+[[noreturn]] void UntrappedError(DoorSession& session, int code, int location, const std::string& detail = {});
+
+// Ends a start-up that cannot go on (a missing or bad drop file, a serial
+// line that cannot be used, a game directory that cannot be written, an
+// error before the program's files are open). The message is appended to
+// ERRORS.DOR after the log line of `code` and `location` when the directory
+// allows, and shown on the local console, sent to the caller's line and
+// written to standard error and standard output: under a BBS that runs the
+// door on a pseudo-terminal or on pipes, that is where the caller is. Lines
+// of `message` are separated by "\n". Status 1.
+[[noreturn]] void StartFailure(DoorSession& session, int code, int location, const std::string& message);
 
 // "Untrapped SL2(SUB1) Error>  53 Line>  2710" (SLE for the editor).
 std::string ErrorLogLine(const DoorSession& session, int code, int location);

@@ -277,12 +277,26 @@ TEST_F(HarnessTest, AnUntrappedErrorIsLoggedAndEndsTheProgram) {
   EXPECT_NE(p.Errors().Output().find("Untrapped SL2(SUB1) Error>  62 Line>  1001"), std::string::npos);
 }
 
-TEST_F(HarnessTest, AMissingDropFileEndsWithItsName) {
-  WriteConfigFile(3, "5");
-  Program p(Options(LineKind::kPipes, {"4"}));
-  EXPECT_EQ(p.WaitExit(), 1);
-  EXPECT_NE(p.Errors().Output().find("\"DORINFO4.DEF\" not found!"), std::string::npos);
-  EXPECT_EQ(p.Line().Output(), "");
+// A BBS that runs the door on a pseudo-terminal or on pipes shows the caller
+// what the door writes: a failed start is told there, once, and logged.
+TEST_F(HarnessTest, AMissingDropFileIsShownToTheCallerAndLogged) {
+  const std::string message = "\"DORINFO4.DEF\" not found!";
+  for (LineKind line : {LineKind::kTerminal, LineKind::kPipes}) {
+    std::filesystem::remove(dir_.File("ERRORS.DOR"));
+    WriteConfigFile(3, "5");
+    Program p(Options(line, {"4"}));
+    EXPECT_EQ(p.WaitExit(), 1);
+    const std::string shown = p.Line().Output();
+    const auto at = shown.find(message);
+    EXPECT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown.find(message, at + 1), std::string::npos) << "shown twice: " << shown;
+    if (line == LineKind::kPipes) {
+      EXPECT_NE(p.Errors().Output().find(message), std::string::npos);
+    }
+    const auto log = ReadTextLines(dir_.File("ERRORS.DOR"));
+    ASSERT_TRUE(log);
+    EXPECT_EQ(*log, std::vector<std::string>{"Untrapped SL2(SUB1) Error>  53 Line>  2710  " + message});
+  }
 }
 
 }  // namespace

@@ -102,6 +102,14 @@ std::unique_ptr<Waiter> MakePollWaiter();
 // The serial device path for port n: $STARLANE_COM<n> or /dev/ttyS<n-1>.
 std::string SerialDevicePath(int portNumber);
 
+// True when the two descriptors lead to the same device or file (a terminal
+// opened through /dev/tty counts as the terminal itself).
+bool SameDevice(int a, int b);
+// Writes one line to standard error and standard output, each device once
+// and neither when it is one of `alreadyShownOn` (the caller's line, the
+// local console).
+void WriteStandardStreams(std::string_view text, const std::vector<int>& alreadyShownOn);
+
 // True once SIGHUP arrived (the handler only sets the flag).
 bool HangupSignalled();
 // Installs the SIGHUP flag handler, ignores SIGPIPE, and restores every

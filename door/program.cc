@@ -73,7 +73,7 @@ int RunDoorProgram(DoorSession& session, DoorProgram program, int argc, char** a
     } catch (const GameError& e) {
       // The body has unwound: its hooks may point at objects that are gone.
       session.hooks = {};
-      UntrappedError(session, e.code(), TrapLocationOf(e));
+      UntrappedError(session, e.code(), TrapLocationOf(e), e.what());
     } catch (const std::exception& e) {
       session.hooks = {};
       LocalNotice(session, std::string("Stopped by an unexpected error: ") + e.what());

@@ -166,7 +166,9 @@ void ShowStatusLine(DoorSession& session) {
     WriteStatusField(session, 61, kEditorStatusColours, "Node: " + session.node + " ");
   } else {
     std::string line(79, ' ');
-    Place(line, 1, session.localMode == 1 ? "Local " : "Node " + session.node);
+    // Columns 1-6: "Node 3"; a node of two digits or more loses the blank.
+    const std::string node = "Node " + session.node;
+    Place(line, 1, session.localMode == 1 ? "Local " : (node.size() > 6 ? "Node" + session.node : node).substr(0, 6));
     if (session.flowControl != 0) {
       Place(line, 8, "FLOW ");
     } else {

@@ -50,7 +50,7 @@ void HandOverTo(Game& game, const std::string& program) {
   const std::string directory = session.programDirectory.empty() ? "." : session.programDirectory;
   std::error_code ec;
   if (!std::filesystem::exists(directory + "/" + program, ec)) {
-    UntrappedError(session, kErrFileNotFound, kTrapItself);
+    UntrappedError(session, kErrFileNotFound, kTrapItself, directory + "/" + program + " not found");
   }
   HandOver(session, program);
 }

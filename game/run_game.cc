@@ -96,6 +96,7 @@ void RunGame(Game& game) {
     SendLine(session, "Running maintenance program...", 3);
     HandOverTo(game, "SLMAINT");
   }
+  session.starting = 0;  // later failures are the error trap's
   ShowOpeningScreens(game);
 
   LogOn(game);
