@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -272,6 +273,15 @@ void RequireWritableDirectory(DoorSession& session) {
                    std::to_string(::geteuid()) + "): " + std::strerror(err));
 }
 
+// The sysop's setting that switches the shell key (F2) on; off unless it
+// says 1, Y, YES or ON.
+bool ShellKeySwitchedOn() {
+  const char* value = std::getenv("STARLANE_SYSOP_SHELL");
+  if (value == nullptr) return false;
+  const std::string v = ToUpper(TrimRight(TrimLeft(value)));
+  return v == "1" || v == "Y" || v == "YES" || v == "ON";
+}
+
 }  // namespace
 
 void ReadSessionConfig(DoorSession& session) {
@@ -289,6 +299,7 @@ void ReadSessionConfig(DoorSession& session) {
 
 void StartDoorSession(DoorSession& session, const std::vector<std::string>& args) {
   session.starting = -1;
+  session.shellKey = ShellKeySwitchedOn() ? -1 : 0;
   ParseCommandLine(session, args);
   if (session.localOption == -1) AttachLocalConsole(session);
   RequireWritableDirectory(session);

@@ -22,7 +22,8 @@ constexpr const char* kScreenSetUp = "\x1b[2J\x1b[1;24r\x1b[H";
 
 class PosixConsole : public LocalConsole {
  public:
-  PosixConsole(int in, int out, bool owns) : in_(in), out_(out), owns_(owns), utf8_(LocaleIsUtf8()) {
+  PosixConsole(int in, int out, bool owns)
+      : in_(in), out_(out), owns_(owns), utf8_(LocaleIsUtf8()), machineConsole_(IsVirtualConsole(in)) {
     tty_ = ::isatty(in_) != 0 && ::tcgetattr(in_, &saved_) == 0;
     Enter();
   }
@@ -82,6 +83,7 @@ class PosixConsole : public LocalConsole {
 
   int WaitDescriptor() const override { return present_ ? in_ : -1; }
   bool Present() const override { return present_; }
+  bool IsMachineConsole() const override { return machineConsole_; }
 
  private:
   void Enter() {
@@ -123,6 +125,7 @@ class PosixConsole : public LocalConsole {
   int out_;
   bool owns_;
   bool utf8_;
+  bool machineConsole_;
   bool tty_ = false;
   bool present_ = true;
   termios saved_{};

@@ -167,6 +167,7 @@ struct DoorSession {
 
   // --- sysop facilities and status line ---
   int flowControl = 0;          // -1 after the line stalled; "FLOW " shown
+  int shellKey = 0;             // -1 = the sysop switched F2 on (STARLANE_SYSOP_SHELL)
   int network = 0;              // SL2.DAT network flag ("N" on the status line)
   int aliases = 0;              // SL2.DAT aliases item; 1 shows playerName
   std::string playerName;       // the player's game name (set by the game)

@@ -128,9 +128,11 @@ class FakeConsole : public LocalConsole {
   void Resume() override { ++resumptions; }
   int WaitDescriptor() const override { return -1; }
   bool Present() const override { return present; }
+  bool IsMachineConsole() const override { return machineConsole; }
 
   std::string shown;  // everything written to the local screen
   bool present = true;
+  bool machineConsole = true;  // false: a terminal a caller may be on
   int suspensions = 0;
   int resumptions = 0;
 

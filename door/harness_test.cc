@@ -53,6 +53,12 @@ class HarnessTest : public ::testing::Test {
                             "\r\n38400\r\nTest BBS\r\n7\r\nJoe Bloggs\r\nJoey\r\n100\r\n30\r\n1\r\n1\r\n");
   }
 
+  // The sysop's shell: it leaves SHELL.RAN behind.
+  void WriteShell() {
+    Write("shell.sh", "#!/bin/sh\ntouch SHELL.RAN\necho SHELL RAN\n");
+    std::filesystem::permissions(dir_.File("shell.sh"), std::filesystem::perms::owner_all);
+  }
+
   testing::TempDir dir_;
 };
 
@@ -111,10 +117,10 @@ TEST_F(HarnessTest, ATerminatingSignalRestoresTheTerminal) {
 
 TEST_F(HarnessTest, ACallerOnASocketWithTheSysopWatching) {
   WriteDoor32();
-  Write("shell.sh", "#!/bin/sh\ntouch SHELL.RAN\necho SHELL RAN\n");
-  std::filesystem::permissions(dir_.File("shell.sh"), std::filesystem::perms::owner_all);
+  WriteShell();
   auto o = Options(LineKind::kSocket, {"3"});
   o.console = true;
+  o.env.emplace_back("STARLANE_SYSOP_SHELL", "1");
   Program p(o);
   auto& caller = p.Line();
   auto& console = p.Console();
@@ -126,19 +132,81 @@ TEST_F(HarnessTest, ACallerOnASocketWithTheSysopWatching) {
   // The caller's F2 is no sysop key: it is typed text.
   caller.Send("\x1bOQ\r");
   ASSERT_TRUE(caller.WaitFor("Echo [OQ]"));
-  EXPECT_FALSE(Exists("SHELL.RAN"));
 
-  // The sysop's F2 on the console runs the shell there.
+  // The sysop's F2 on a console that is a pseudo-terminal, as a caller's
+  // would be, gives no shell even with the shell key switched on.
   console.Send("\x1bOQ");
-  ASSERT_TRUE(console.WaitFor("SHELL RAN"));
-  EXPECT_TRUE(Exists("SHELL.RAN"));
-  EXPECT_EQ(caller.Output().find("SHELL RAN"), std::string::npos);
+  ASSERT_TRUE(console.WaitFor("No shell: this console is no virtual console of the machine, and may be the caller's."));
+  // The other keys still work: F9 stops the snooping.
+  console.Send("\x1b[20~");
+  caller.Send("after\r");
+  ASSERT_TRUE(caller.WaitFor("Echo [after]"));
+  EXPECT_EQ(console.Unmatched().find("Echo [after]"), std::string::npos);
+  EXPECT_FALSE(Exists("SHELL.RAN"));
 
   caller.Send("Q\r");
   ASSERT_TRUE(caller.WaitFor("Returning to Test BBS..."));
   EXPECT_EQ(p.WaitExit(), 0);
   EXPECT_TRUE(Exists("TOPTEN.TXT"));
   EXPECT_TRUE(Exists("ONLINE.CLR"));
+}
+
+// The local sysop's F2 runs the shell only with the setting switched on.
+TEST_F(HarnessTest, TheLocalShellKeyIsOffUnlessSwitchedOn) {
+  WriteShell();
+  for (const bool switchedOn : {false, true}) {
+    auto o = Options(LineKind::kTerminal, {"/L"});
+    if (switchedOn) o.env.emplace_back("STARLANE_SYSOP_SHELL", "1");
+    Program p(o);
+    auto& screen = p.Line();
+    ASSERT_TRUE(screen.WaitFor("Please input FIRST name? "));
+    screen.Send("joe\r");
+    ASSERT_TRUE(screen.WaitFor("Please input LAST name? "));
+    screen.Send("bloggs\r");
+    ASSERT_TRUE(screen.WaitFor(kPrompt));
+    screen.Send("\x1bOQ");
+    ASSERT_TRUE(screen.WaitFor(switchedOn ? "SHELL RAN" : "The shell key is off: set STARLANE_SYSOP_SHELL=1 to switch it on."))
+        << StripAnsi(screen.Output());
+    EXPECT_EQ(Exists("SHELL.RAN"), switchedOn);
+    // Back from the shell the status line is drawn again, in raw mode.
+    if (switchedOn) {
+      ASSERT_TRUE(screen.WaitFor("Starlane ][ 6.31"));
+    }
+    screen.Send("Q\r");
+    EXPECT_EQ(p.WaitExit(), 0);
+    std::filesystem::remove(dir_.File("SHELL.RAN"));
+  }
+}
+
+// Whatever the caller's line, the caller's bytes for F2 (xterm, VT220, the
+// Linux console) never start a shell, though the sysop switched it on.
+TEST_F(HarnessTest, NoCallerGetsAShell) {
+  WriteDoor32();
+  WriteShell();
+  struct Case {
+    const char* name;
+    LineKind line;
+    bool console;
+  } cases[] = {
+      {"socket", LineKind::kSocket, false},
+      {"socket, a console beside it", LineKind::kSocket, true},
+      {"pipes", LineKind::kPipes, false},
+      {"pipes, a console beside it", LineKind::kPipes, true},
+      {"the door's own pseudo-terminal", LineKind::kTerminal, false},
+  };
+  for (const Case& c : cases) {
+    auto o = Options(c.line, {"3"});
+    o.console = c.console;
+    o.env.emplace_back("STARLANE_SYSOP_SHELL", "1");
+    Program p(o);
+    ASSERT_TRUE(p.Line().WaitFor(kPrompt)) << c.name;
+    p.Line().Send("\x1bOQ\x1b[12~\x1b[[B\r");
+    ASSERT_TRUE(p.Line().WaitFor("Echo [")) << c.name;
+    p.Line().Send("Q\r");
+    EXPECT_EQ(p.WaitExit(), 0) << c.name;
+    EXPECT_FALSE(Exists("SHELL.RAN")) << c.name;
+    EXPECT_EQ(p.Line().Output().find("SHELL RAN"), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(HarnessTest, ACallerOnTheDoorsOwnTerminalGetsEveryLineOnce) {

@@ -70,6 +70,10 @@ class LocalConsole {
   virtual int WaitDescriptor() const = 0;
   // False once the terminal went away (end of file, EIO, hang-up).
   virtual bool Present() const = 0;
+  // True when the console is one of the machine's own virtual consoles, its
+  // screen and keyboard, which no caller can be on. A pseudo-terminal or a
+  // serial terminal may be a caller's.
+  virtual bool IsMachineConsole() const = 0;
 };
 
 // How the program waits: for input on descriptors (at most `ms`), or a
@@ -105,6 +109,8 @@ std::string SerialDevicePath(int portNumber);
 // True when the two descriptors lead to the same device or file (a terminal
 // opened through /dev/tty counts as the terminal itself).
 bool SameDevice(int a, int b);
+// True when `fd` is a virtual console of the machine (/dev/tty1 ...).
+bool IsVirtualConsole(int fd);
 // Writes one line to standard error and standard output, each device once
 // and neither when it is one of `alreadyShownOn` (the caller's line, the
 // local console).

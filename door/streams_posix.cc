@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,6 +64,15 @@ bool SameDevice(int a, int b) {
   DeviceId ia;
   DeviceId ib;
   return IdentifyDevice(a, ia) && IdentifyDevice(b, ib) && ia == ib;
+}
+
+bool IsVirtualConsole(int fd) {
+  if (::isatty(fd) == 0) return false;
+  unsigned int device = 0;
+  if (::ioctl(fd, TIOCGDEV, &device) != 0) return false;
+  // Character major 4 holds the virtual consoles (minors 1-63) and the
+  // serial ports (64 and up); minor 0 is whichever console is in front.
+  return major(device) == 4 && minor(device) >= 1 && minor(device) <= 63;
 }
 
 void WriteStandardStreams(std::string_view text, const std::vector<int>& alreadyShownOn) {

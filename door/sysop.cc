@@ -52,6 +52,20 @@ void RunShell(DoorSession& session) {
   ShowStatusLine(session);
 }
 
+// A shell is the sysop's only. It needs the sysop's setting, and either the
+// sysop at the keyboard ("/L") or a console that no caller can be on: under a
+// BBS the console may be the pseudo-terminal the caller is on.
+bool ShellAllowed(DoorSession& session) {
+  if (session.shellKey == 0) {
+    ShowLocal(session, "\r\nThe shell key is off: set STARLANE_SYSOP_SHELL=1 to switch it on.\r\n");
+    return false;
+  }
+  if (session.localOption == -1) return true;
+  if (session.console && session.console->IsMachineConsole()) return true;
+  ShowLocal(session, "\r\nNo shell: this console is no virtual console of the machine, and may be the caller's.\r\n");
+  return false;
+}
+
 void CloseAllFiles(DoorSession& session) {
   if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
 }
@@ -66,7 +80,7 @@ void HandleSysopKey(DoorSession& session, int scanCode) {
       CloseAllFiles(session);
       ReturnToBBS(session);
     case 60:  // F2
-      RunShell(session);
+      if (ShellAllowed(session)) RunShell(session);
       break;
     case 65:  // F7
       session.localSound = session.localSound != 0 ? 0 : -1;

@@ -31,12 +31,48 @@ TEST(SysopKeyTest, EachProgramKnowsItsKeys) {
   };
   for (const Case& c : cases) {
     FakeSession f(c.program);
+    f.session.shellKey = -1;
     int shells = 0;
     f.session.hooks.runShell = [&] { ++shells; };
     const bool exited = f.ExitOf([&] { HandleSysopKey(f.session, c.scan); }).has_value();
     EXPECT_EQ(exited, c.exits) << static_cast<int>(c.program) << " " << c.scan;
     EXPECT_EQ(shells, c.shells) << c.scan;
     EXPECT_EQ(f.session.localSound, c.localSound) << c.scan;
+  }
+}
+
+// F2 opens a shell only when the sysop switched it on, and only for the sysop
+// at the keyboard or on a console no caller can be on.
+TEST(SysopKeyTest, TheShellNeedsTheSettingAndAConsoleNoCallerIsOn) {
+  struct Case {
+    const char* name;
+    bool switchedOn;
+    bool localOption;
+    bool machineConsole;
+    int shells;
+    const char* notice;
+  } cases[] = {
+      {"off, /L", false, true, true, 0, "The shell key is off: set STARLANE_SYSOP_SHELL=1 to switch it on."},
+      {"off, the machine's console", false, false, true, 0, "The shell key is off"},
+      {"on, /L on any terminal", true, true, false, 1, nullptr},
+      {"on, the machine's console", true, false, true, 1, nullptr},
+      {"on, a console that may be the caller's", true, false, false, 0, "No shell: this console is no virtual console"},
+  };
+  for (const Case& c : cases) {
+    FakeSession f;
+    if (c.localOption) f.MakeLocal();
+    f.session.shellKey = c.switchedOn ? -1 : 0;
+    f.console->machineConsole = c.machineConsole;
+    int shells = 0;
+    f.session.hooks.runShell = [&] { ++shells; };
+    HandleSysopKey(f.session, 60);
+    EXPECT_EQ(shells, c.shells) << c.name;
+    if (c.notice != nullptr) {
+      EXPECT_NE(f.console->shown.find(c.notice), std::string::npos) << c.name;
+    }
+    if (f.line != nullptr) {
+      EXPECT_EQ(f.line->sent.find("shell"), std::string::npos) << c.name;
+    }
   }
 }
 

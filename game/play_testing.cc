@@ -106,12 +106,22 @@ void GameDirectory::AddPlayer(int record, const std::string& name, int lastDay) 
   });
 }
 
-void GameDirectory::WriteDoor32(const std::string& name, bool sysop, bool ansi) const {
+void GameDirectory::WriteDoor32(const std::string& name, bool sysop, bool ansi, const std::string& file) const {
   const std::vector<std::string> lines = {
       "2", "-1", "38400", "Test Board", sysop ? "1" : "7", name, name, "100", "60", ansi ? "1" : "0", "1"};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
-  WriteFile("DOOR32.SYS", text);
+  fs::create_directories((fs::path(path_) / file).parent_path());
+  WriteFile(file, text);
+}
+
+void GameDirectory::WriteDoorSys(const std::string& port, const std::string& name) const {
+  std::string text = port + "\r\n38400\r\n8\r\n1\r\n";
+  for (int line = 5; line <= 52; ++line) {
+    text += line == 10 ? name : line == 19 ? "60" : line == 20 ? "NG" : line == 26 ? "7" : line == 35 ? "Sam Sysop" : "x";
+    text += "\r\n";
+  }
+  WriteFile("DOOR.SYS", text);
 }
 
 std::string GameDirectory::ReadFile(const std::string& name) const {
@@ -147,7 +157,8 @@ Visit::Visit(const GameDirectory& game, const VisitOptions& options) {
   args.insert(args.end(), options.args.begin(), options.args.end());
   const std::string program = options.program.empty() ? BinPath("SL2") : options.program;
   harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), options.day, program, args);
-  o.line = options.local ? harness::LineKind::kTerminal : harness::LineKind::kSocket;
+  o.line = options.local ? harness::LineKind::kTerminal : options.line;
+  o.env.insert(o.env.end(), options.env.begin(), options.env.end());
   program_ = std::make_unique<harness::Program>(o);
   if (!options.local) return;
   Answer("Please input FIRST name? ", options.first);

@@ -59,8 +59,11 @@ class GameDirectory {
   // A player in use with a ship, as a log-on leaves one.
   void AddPlayer(int record, const std::string& name, int lastDay) const;
 
-  // DOOR32.SYS for a remote caller on standard I/O.
-  void WriteDoor32(const std::string& name, bool sysop, bool ansi) const;
+  // DOOR32.SYS for a remote caller on standard I/O (or `file`, with the
+  // directories it needs).
+  void WriteDoor32(const std::string& name, bool sysop, bool ansi, const std::string& file = "DOOR32.SYS") const;
+  // DOOR.SYS with `port` on line 1 ("COM0:STDIO", "COM1:") for `name`.
+  void WriteDoorSys(const std::string& port, const std::string& name) const;
 
   std::string ReadFile(const std::string& name) const;
   // The last line of a text file that holds more than blanks, without its
@@ -86,6 +89,10 @@ struct VisitOptions {
   std::string last = "Smith";
   std::vector<std::string> args;  // more SL2 options
   std::string program;     // empty = the SL2 that was built
+  // A caller's line: the socket of a telnet BBS, or the pseudo-terminal or
+  // pipes of a BBS that runs its doors on standard I/O.
+  harness::LineKind line = harness::LineKind::kSocket;
+  std::vector<std::pair<std::string, std::string>> env;  // more environment
 };
 
 inline VisitOptions OnDay(int day) {
@@ -123,6 +130,8 @@ class Visit {
   void Kill();
   // The exit status.
   std::optional<int> Exit();
+  // What the program wrote to standard error (pipes and socket lines only).
+  std::string Errors() { return program_->Errors().Output(); }
   // Everything shown so far, plain, and as sent.
   std::string Shown();
   const std::string& Raw();

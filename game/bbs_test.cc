@@ -1,0 +1,101 @@
+// SL2 under a BBS: the drop file of each node, the caller's line the drop
+// file names, and the starts that cannot go on.
+#include <gtest/gtest.h>
+
+#include "game/play_testing.h"
+#include "gamedb/text.h"
+#include "gamedb/text_file.h"
+
+namespace starlane::testing {
+namespace {
+
+using harness::LineKind;
+
+std::string LogOf(const GameDirectory& game) { return game.ReadFile("ERRORS.DOR"); }
+
+// DOOR.SYS says "COM1:" for a door the BBS runs on its pseudo-terminal. With
+// no such serial line the door ends, saying why, where the caller sees it;
+// with "/F" the same drop file is a caller on standard I/O.
+TEST(Bbs, ASerialPortThatIsNotThereEndsTheDoor) {
+  GameDirectory game;
+  game.ChangeConfig([](GameConfig& c) { c.bbsType = 9; });
+  game.AddPlayer(2, "John Smith", game.Today() - 1);
+  game.WriteDoorSys("COM1:", "John Smith");
+  const std::string device = game.Path() + "/ttyNONE";
+
+  VisitOptions o = Caller();
+  o.line = LineKind::kTerminal;
+  o.args = {"1"};
+  o.env = {{"STARLANE_COM1", device}};
+  Visit v(game, o);
+  ASSERT_TRUE(v.See("The serial port COM1 (" + device + ") cannot be opened: No such file or directory.")) << v.Shown();
+  EXPECT_TRUE(v.See("A door the BBS runs on standard input/output needs /F")) << v.Shown();
+  EXPECT_EQ(v.Exit(), 1);
+  EXPECT_EQ(v.Shown().find("Welcome"), std::string::npos) << v.Shown();
+  EXPECT_TRUE(LogOf(game).starts_with("Untrapped SL2(SUB1) Error>  53 Line>  64001  The serial port COM1 (")) << LogOf(game);
+  EXPECT_EQ(game.Player(2).OnLine, 0);
+
+  o.args = {"1", "/F"};
+  Visit withF(game, o);
+  ASSERT_TRUE(withF.See("Welcome John Smith!")) << withF.Shown();
+  ASSERT_TRUE(withF.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << withF.Shown();
+  ASSERT_TRUE(withF.Answer(kMainPrompt, "Q")) << withF.Shown();
+  ASSERT_TRUE(withF.Answer("Are you sure ([Y]/N)? ", "")) << withF.Shown();
+  EXPECT_EQ(withF.Exit(), 0);
+}
+
+// One drop file per node: by the node number in SL2.DAT's item 6 (node 10 is
+// not node 1) or named on the command line. Each node greets its own caller.
+TEST(Bbs, EachNodeReadsItsOwnDropFile) {
+  GalaxyOptions options;
+  options.network = true;
+  GameDirectory game(options);
+  game.ChangeConfig([](GameConfig& c) { c.bbsInfoFile = "drop/node%N"; });
+  struct Node {
+    std::vector<std::string> args;
+    std::string dropFile;
+    std::string name;
+  } nodes[] = {
+      {{"1"}, "drop/node1/DOOR32.SYS", "Ann Able"},
+      {{"10"}, "drop/node10/door32.sys", "Bob Baker"},
+      {{"3", "/D" + game.Path() + "/elsewhere/three/DOOR32.SYS"}, "elsewhere/three/DOOR32.SYS", "Cid Cole"},
+  };
+  std::vector<std::unique_ptr<Visit>> visits;
+  int record = 2;
+  for (const Node& n : nodes) {
+    game.AddPlayer(record++, n.name, game.Today() - 1);
+    game.WriteDoor32(n.name, false, false, n.dropFile);
+    VisitOptions o = Caller();
+    o.args = n.args;
+    visits.push_back(std::make_unique<Visit>(game, o));
+  }
+  for (std::size_t i = 0; i < visits.size(); ++i) {
+    Visit& v = *visits[i];
+    ASSERT_TRUE(v.See("Welcome " + nodes[i].name + "!")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << v.Shown();
+    ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+  }
+  for (int r = 2; r <= 4; ++r) EXPECT_EQ(game.Player(r).OnLine, -1) << r;
+  for (auto& v : visits) {
+    v->Type("Q");
+    ASSERT_TRUE(v->Answer("Are you sure ([Y]/N)? ", "")) << v->Shown();
+    EXPECT_EQ(v->Exit(), 0);
+  }
+}
+
+// A caller with no usable name is turned away before any record is touched:
+// an empty name would mark the record free for the next new player.
+TEST(Bbs, ACallerWithoutANameIsRefused) {
+  GameDirectory game;
+  game.WriteDoor32(std::string("\x01\x02 ", 3), false, false);
+  Visit v(game, Caller());
+  ASSERT_TRUE(v.See("The drop file gives the caller no name: the first and the last name are both empty.")) << v.Shown();
+  EXPECT_EQ(v.Exit(), 1);
+  EXPECT_EQ(v.Shown().find("Welcome"), std::string::npos) << v.Shown();
+  EXPECT_NE(LogOf(game).find("Error>  62 Line>  2710  The drop file gives the caller no name"), std::string::npos)
+      << LogOf(game);
+  for (int r = 2; r <= 11; ++r) EXPECT_EQ(game.Player(r).NameLength, 0) << r;
+}
+
+}  // namespace
+}  // namespace starlane::testing
