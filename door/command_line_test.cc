@@ -9,6 +9,7 @@
 
 #include "door/door.h"
 #include "door/door_fakes.h"
+#include "door/telnet.h"
 #include "gamedb/testing.h"
 #include "gamedb/text_file.h"
 
@@ -240,11 +241,13 @@ TEST(CommLineTest, TheEditorTalksToADoor32CallerOnItsSocket) {
   ASSERT_TRUE(f.session.line);
   f.session.line->Write("Hello");
   EXPECT_EQ(f.session.line->Flush(1000), FlushResult::kDone);
-  char got[8] = {};
+  char got[32] = {};
   pollfd p{pair[1], POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 1000), 1) << "nothing reached the caller's socket";
-  EXPECT_EQ(::recv(pair[1], got, sizeof got, MSG_DONTWAIT), 5);
-  EXPECT_STREQ(got, "Hello");
+  const ssize_t n = ::recv(pair[1], got, sizeof got, MSG_DONTWAIT);
+  ASSERT_GT(n, 0);
+  // A socket speaks telnet: the door's echo and go-ahead options come first.
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)), TelnetFilter::Announcement() + "Hello");
   f.session.line.reset();
   ::close(pair[0]);
   ::close(pair[1]);

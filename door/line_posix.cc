@@ -43,7 +43,9 @@ speed_t SpeedCode(long speed) {
 
 class FdLine : public CallerLine {
  public:
-  FdLine(int in, int out, bool ownsFds) : in_(in), out_(out), owns_(ownsFds) {}
+  // `telnet`: the line is a socket that speaks telnet (a BBS on standard
+  // I/O or a pseudo-terminal has removed telnet already).
+  FdLine(int in, int out, bool ownsFds, bool telnet = false) : in_(in), out_(out), owns_(ownsFds), telnet_(telnet) {}
   ~FdLine() override {
     Deactivate();
     if (owns_) {
@@ -62,6 +64,7 @@ class FdLine : public CallerLine {
     MakeRaw(in_);
     if (out_ != in_) MakeRaw(out_);
     active_ = true;
+    if (telnet_) out_buffer_ += TelnetFilter::Announcement();
     return true;
   }
 
@@ -79,7 +82,7 @@ class FdLine : public CallerLine {
   }
 
   void Write(std::string_view bytes) override {
-    if (!hungUp_) out_buffer_.append(bytes);
+    if (!hungUp_) out_buffer_.append(telnet_ ? TelnetFilter::Escape(bytes) : std::string(bytes));
   }
 
   FlushResult Flush(int waitMs) override {
@@ -181,7 +184,13 @@ class FdLine : public CallerLine {
     char buffer[512];
     const ssize_t n = ::read(in_, buffer, sizeof buffer);
     if (n > 0) {
-      pending_ += telnet_.Filter(std::string_view(buffer, static_cast<std::size_t>(n)));
+      const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+      if (telnet_) {
+        pending_ += filter_.Filter(bytes);
+        out_buffer_ += filter_.TakeReplies();
+      } else {
+        pending_ += bytes;
+      }
     } else if (n == 0) {
       hungUp_ = true;  // end of file; recv of 0 on a closed socket
     } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -196,7 +205,8 @@ class FdLine : public CallerLine {
   int outSlot_ = -1;
   std::string out_buffer_;
   std::string pending_;
-  TelnetFilter telnet_;
+  bool telnet_;
+  TelnetFilter filter_;
 };
 
 class SerialLine : public FdLine {
@@ -248,8 +258,10 @@ bool ApplySettings(int fd, const std::string& settings) {
 }  // namespace
 
 std::unique_ptr<CallerLine> MakeStreamLine(int fd) {
-  if (fd >= 0) return std::make_unique<FdLine>(fd, fd, false);
-  return std::make_unique<FdLine>(0, 1, false);
+  struct stat st {};
+  const bool socket = ::fstat(fd >= 0 ? fd : 0, &st) == 0 && S_ISSOCK(st.st_mode);
+  if (fd >= 0) return std::make_unique<FdLine>(fd, fd, false, socket);
+  return std::make_unique<FdLine>(0, 1, false, socket);
 }
 
 std::string SerialDevicePath(int portNumber) {

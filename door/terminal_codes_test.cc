@@ -84,6 +84,59 @@ TEST(TelnetTest, CommandsNeverReachTheData) {
   EXPECT_EQ(split.Filter("\x01" "b"), "b");
 }
 
+// A sub-negotiation is bounded: the caller's answer after a stray or broken
+// one is the caller's again.
+TEST(TelnetTest, AStraySubNegotiationNeverLeavesTheSessionDeaf) {
+  using namespace std::string_literals;  // the window sizes hold NUL bytes
+  const std::string naws = "\xff\xfa\x1f\x00\x50\x00\x18"s;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string data;
+  } cases[] = {
+      {"IAC SB and an answer", "\xff\xfaQ\r", "Q\r"},
+      {"IAC SB and a sector number", "\xff\xfa" "123\r", "123\r"},
+      {"IAC SB twice", "\xff\xfa\xff\xfay\r", "y\r"},
+      {"a terminal type that never ends", "\xff\xfa\x18yes\r", "yes\r"},
+      {"a window size", naws + "\xff\xf0" "n\r", "n\r"},
+      {"a window size that never ends", naws + "n\r", "n\r"},
+      {"a window size of 255 columns", "\xff\xfa\x1f\x00\xff\xff\x00\x18\xff\xf0" "a"s, "a"},
+      {"an environment past its bound", "\xff\xfa\x27" + std::string(64, '\x01') + "abc", std::string(64, '\x01') + "abc"},
+      {"a command ends it", "\xff\xfa\x27\x00USER\xff\xfb\x01" "z"s, "z"},
+  };
+  for (const Case& c : cases) {
+    TelnetFilter t;
+    EXPECT_EQ(t.Filter(c.bytes), c.data) << c.name;
+    TelnetFilter bytewise;
+    std::string out;
+    for (char b : c.bytes) out += bytewise.Filter(std::string(1, b));
+    EXPECT_EQ(out, c.data) << c.name << ", one byte at a time";
+  }
+}
+
+// Only the door's own options (echo, suppress go-ahead) are on; every other
+// offer or request is refused, and data 255 is doubled on the way out.
+TEST(TelnetTest, RefusesEveryOptionButItsOwn) {
+  struct Case {
+    std::string bytes;
+    std::string replies;
+  } cases[] = {
+      {"\xff\xfd\x01\xff\xfd\x03", ""},               // DO ECHO, DO SGA: on already
+      {"\xff\xfb\x1f", "\xff\xfe\x1f"},               // WILL NAWS: DONT
+      {"\xff\xfd\x18", "\xff\xfc\x18"},               // DO TTYPE: WONT
+      {"\xff\xfb\x03", "\xff\xfe\x03"},               // WILL SGA from the client: DONT
+      {"\xff\xfe\x01\xff\xfc\x18", ""},               // DONT, WONT: nothing to answer
+  };
+  for (const Case& c : cases) {
+    TelnetFilter t;
+    EXPECT_EQ(t.Filter(c.bytes), "");
+    EXPECT_EQ(t.TakeReplies(), c.replies);
+    EXPECT_EQ(t.TakeReplies(), "");
+  }
+  EXPECT_EQ(TelnetFilter::Announcement(), "\xff\xfb\x01\xff\xfb\x03");
+  EXPECT_EQ(TelnetFilter::Escape("a\xff" "b"), "a\xff\xff" "b");
+}
+
 TEST(Cp437Test, HighBytesBecomeUtf8AndAsciiStays) {
   EXPECT_EQ(Cp437ToUtf8("\x1b[1mA\r\n"), "\x1b[1mA\r\n");
   EXPECT_EQ(Cp437ToUtf8("\xE1"), "\xC3\x9F");      // U+00DF

@@ -97,5 +97,35 @@ TEST(Bbs, ACallerWithoutANameIsRefused) {
   for (int r = 2; r <= 11; ++r) EXPECT_EQ(game.Player(r).NameLength, 0) << r;
 }
 
+// Served straight from a socket, the door speaks telnet: it announces that it
+// echoes and suppresses go-ahead, and a stray sub-negotiation start does not
+// swallow the answer after it. On a pseudo-terminal or pipes, where the BBS
+// has removed telnet, nothing of it is sent.
+TEST(Bbs, TelnetOnASocketOnly) {
+  GameDirectory game;
+  game.AddPlayer(2, "John Smith", game.Today() - 1);
+  game.WriteDoor32("John Smith", false, false);
+  const std::string announcement = "\xff\xfb\x01\xff\xfb\x03";  // WILL ECHO, WILL SGA
+
+  Visit socket(game, Caller());
+  ASSERT_TRUE(socket.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << socket.Shown();
+  ASSERT_TRUE(socket.See(kMainPrompt)) << socket.Shown();
+  EXPECT_TRUE(socket.Raw().starts_with(announcement));
+  socket.Type("\xff\xfaQ");
+  ASSERT_TRUE(socket.Answer("Are you sure ([Y]/N)? ", "")) << socket.Shown();
+  EXPECT_EQ(socket.Exit(), 0);
+
+  for (LineKind line : {LineKind::kTerminal, LineKind::kPipes}) {
+    VisitOptions o = Caller();
+    o.line = line;
+    Visit v(game, o);
+    ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+    EXPECT_EQ(v.Raw().find("\xff\xfb"), std::string::npos);
+    v.Type("Q");
+    ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
+    EXPECT_EQ(v.Exit(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace starlane::testing

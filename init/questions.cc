@@ -74,7 +74,10 @@ int AskPlayerCount(Console& console) {
 
 GameConfig AskConfiguration(Console& console) {
   GameConfig c;
+  // An empty answer keeps the default name: an empty item 1 would leave the
+  // game no top-ten file to write.
   c.topTenFile = AskSettingText(console, "Please input filespec for Starlane Top Ten Rankings: ");
+  if (TrimRight(TrimLeft(c.topTenFile)).empty()) c.topTenFile = GameConfig{}.topTenFile;
   c.idleTime = AskSettingText(console, "Please input maximum amount of idle user time (in minutes): ");
   c.aliases = IsYes(Ask(console, "Are you going to use Aliases (Y/N)? ")) ? 1 : 0;
   console.Line("What is the max. time in MINUTES a user can be in SL2?");

@@ -116,6 +116,13 @@ TEST(AskConfiguration, RefusesCommasAndQuotesInFileNames) {
   EXPECT_EQ(d.Count("Commas and quotes can't be used here."), 2);
 }
 
+TEST(AskConfiguration, AnEmptyTopTenAnswerKeepsTheDefaultFile) {
+  for (const char* answer : {"", "   "}) {
+    Dialogue d(Answers({answer, "5", "N", "30", "8", "DOOR32.SYS", "N", "N"}));
+    EXPECT_EQ(AskConfiguration(d.console).topTenFile, "SL2RANK.DAT") << "[" << answer << "]";
+  }
+}
+
 TEST(Questions, EndOfAnswersThrows) {
   Dialogue d("\n");
   EXPECT_THROW(AskEditorPassword(d.console), AnswersEnded);
