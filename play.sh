@@ -32,7 +32,8 @@ initialize() {
   local password="${STARLANE_EDITOR_PASSWORD:-}"
   if [[ -z "$password" ]]; then
     password="$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 12)"
-    echo "New game. The editor password is: $password  (note it; it is not kept anywhere)"
+    echo "New game. The editor password is: $password"
+    echo "Note it: it is not kept anywhere."
     [[ -t 0 ]] && read -r -p "Press Enter to start the game... "
   fi
   # Until SLMAINT is built, maintenance is left to an "external event", so

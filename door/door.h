@@ -18,6 +18,19 @@
 // code must not catch DoorExit (it is deliberately not a std::exception, so a
 // `catch (const std::exception&)` does not swallow it).
 //
+// Results are not wiped unread. The layer follows the caller's screen (the
+// local one in local mode): where the cursor stands and which text was
+// written since the caller last waited at a prompt (or sat through a Pause).
+// Such text is unread, except prompts, blanks and bracketed titles such as
+// "[Port]". When the game's ANSI screens are on (SetScreenCodes) and an
+// output would erase unread text (ClearLower, a RowNN code with its
+// ClearEol, ESC "[2J" before a redraw of the panel), the layer first shows
+// the paging prompt on row 24 and waits for the caller, then restores the
+// cursor and writes the output. A caller who has typed ahead is not held.
+// So a command needs no pause of its own before the prompt area is cleared
+// or the screen redrawn: its result lines stay until the caller has seen
+// them. Plain screens never erase, so nothing changes there.
+//
 // Numbers: fields the original kept as 16-bit integers are `int` holding
 // 16-bit values; whole-number single-precision fields are `int` as well;
 // times, points and answer values are `double`.
@@ -31,6 +44,7 @@
 #include <vector>
 
 #include "door/error_trap.h"
+#include "door/local_screen.h"
 #include "door/platform.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
@@ -199,6 +213,9 @@ struct DoorSession {
   int chatting = 0;             // a sysop chat is running: the clock stands still
   int savedRow = 1;             // local cursor saved by ESC "[s"
   int savedColumn = 1;
+  CursorPosition callerCursor;  // the caller's screen (the local one in local mode)
+  UnreadText unread;            // its text written since the caller last waited
+  int markUnread = 0;           // -1 while a result is being written
   bool Local() const { return localMode == 1; }
   bool ShowsLocally() const { return localMode == 1 || snoop != 0; }
   bool IsEditor() const { return program == DoorProgram::kEditor; }
@@ -209,6 +226,10 @@ inline constexpr const char* kColourReset = "\x1b[0m";
 inline constexpr const char* kRemoteErase = "\b \b";
 inline constexpr const char* kLocalErase = "\x1d \x1d";
 inline constexpr const char* kProgramVersion = "Starlane ][ 6.31";
+// Clears the screen and homes the cursor (terminals that keep the cursor
+// where it was on ESC "[2J" would go on writing mid-screen); the local
+// screen's status line is drawn again after it.
+inline constexpr const char* kClearScreen = "\x1b[2J\x1b[H";
 
 // Prepares the session for `program`: the devices are attached later
 // (OpenCommLine, AttachLocalConsole) or by tests.

@@ -29,7 +29,7 @@ void LocalNotice(DoorSession& session, std::string_view text);
 
 // A line typed on the local console only (the sysop's answers), echoed there;
 // CR ends it, BS erases. Empty when there is no console or it went away.
-std::string LocalInput(DoorSession& session, std::string_view prompt);
+std::string LocalInput(DoorSession& session, std::string_view prompt, bool lineEnd = true);
 
 // "OPENING " + name on the local console when debug is set.
 void TraceOpening(DoorSession& session, const std::string& name);
@@ -42,6 +42,17 @@ void MidnightRollover(DoorSession& session);
 
 // The paging prompt.
 void PagingPrompt(DoorSession& session);
+
+// Follows the text on the caller's screen (door.h: results are not wiped
+// unread); SendRemote and, in local mode, ShowLocal call it.
+void FollowCallerScreen(DoorSession& session, std::string_view text);
+// The caller has had the screen before them: nothing on it is unread.
+void MarkScreenRead(DoorSession& session);
+
+// A question to the sysop on row 25 of the local screen, over the status
+// line, so that the screen above it neither moves nor scrolls; the status
+// line and the cursor come back afterwards.
+std::string SysopInput(DoorSession& session, std::string_view prompt);
 
 // SendText of an answer's prompt. A key the sysop has already typed belongs
 // to the answer, Enter and Backspace included, so none of it is dropped.

@@ -4,6 +4,7 @@
 
 #include "door/door.h"
 #include "door/door_internal.h"
+#include "door/local_screen.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -63,7 +64,8 @@ void SplitStacked(DoorSession& session, std::string& answer) {
 
 // The next key: stacked keys first, then the local keyboard, then the
 // caller. kNoKeyYet when nothing came; 27 only for the local ESC.
-int NextKey(DoorSession& session) {
+// `disturbed` is set when a sysop key wrote on the caller's screen.
+int NextKey(DoorSession& session, bool& disturbed) {
   if (!session.stackedKeys.empty()) {
     const auto key = static_cast<unsigned char>(session.stackedKeys.front());
     session.stackedKeys.erase(0, 1);
@@ -74,7 +76,9 @@ int NextKey(DoorSession& session) {
     const int key = session.console->ReadKey();
     if (key == 27) return 27;
     if (key >= kFunctionKey) {
+      const CursorPosition before = session.callerCursor;
       HandleSysopKey(session, key - kFunctionKey);
+      disturbed = session.callerCursor.row != before.row || session.callerCursor.column != before.column;
     } else if (key != kNoKey) {
       return key;
     }
@@ -85,6 +89,16 @@ int NextKey(DoorSession& session) {
     if (c != kNoKey) return c;
   }
   return kNoKeyYet;
+}
+
+// The prompt and the answer typed so far once more, on a line of their own:
+// a sysop key (the chat, the forced log-off warning, a notice) wrote over
+// them.
+void RepeatPrompt(DoorSession& session, std::string_view prompt, const std::string& answer, Echo echo) {
+  if (session.callerCursor.column != 1) SendRaw(session, "", true);
+  door_internal::SendAnswerPrompt(session, prompt);
+  for (char key : answer) EchoKey(session, echo, key);
+  MarkScreenRead(session);
 }
 
 }  // namespace
@@ -107,6 +121,7 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
   session.escapePressed = 0;
   session.lineCount = 0;
   door_internal::SendAnswerPrompt(session, prompt);
+  MarkScreenRead(session);
   std::string answer;
   session.pageAnswer.clear();
   session.keyboardDeadline = WholeNow() + LeadingNumber(session.keyboardTimeout) * 60;
@@ -122,7 +137,9 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
     // During the exit the caller may be gone: nobody can answer any more.
     if (session.carrierLost != 0 && session.localMode == 0 && session.line && !session.line->Carrier()) break;
 
-    int key = NextKey(session);
+    bool disturbed = false;
+    int key = NextKey(session, disturbed);
+    if (disturbed) RepeatPrompt(session, prompt, answer, echo);
     if (key == 27) {
       session.escapePressed = -1;
       break;
@@ -184,7 +201,7 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
 
 namespace door_internal {
 
-std::string LocalInput(DoorSession& session, std::string_view prompt) {
+std::string LocalInput(DoorSession& session, std::string_view prompt, bool lineEnd) {
   ShowLocal(session, prompt);
   std::string answer;
   if (!session.console) return answer;
@@ -207,7 +224,18 @@ std::string LocalInput(DoorSession& session, std::string_view prompt) {
     answer += static_cast<char>(key);
     ShowLocal(session, std::string(1, static_cast<char>(key)));
   }
-  ShowLocal(session, "\r\n");
+  if (lineEnd) ShowLocal(session, "\r\n");
+  return answer;
+}
+
+std::string SysopInput(DoorSession& session, std::string_view prompt) {
+  const int row = session.localRow;
+  const int column = session.localColumn;
+  ShowLocal(session, CursorTo(25, 1) + kColourReset + "\x1b[K");
+  const std::string answer = LocalInput(session, prompt, false);
+  ShowLocal(session, "\r\x1b[K");
+  ShowStatusLine(session);
+  ShowLocal(session, CursorTo(row, column));
   return answer;
 }
 

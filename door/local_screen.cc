@@ -11,21 +11,54 @@ constexpr int kColumns = 80;
 constexpr int kScrollRows = 24;
 constexpr int kRows = 25;
 
-void LineFeed(CursorPosition& c) {
-  if (c.row < kScrollRows) {
-    ++c.row;
-  } else if (c.row > kScrollRows && c.row < kRows) {
-    ++c.row;
+// The screen being followed: the cursor and, when marking, the unread text.
+struct Screen {
+  CursorPosition& c;
+  UnreadText& unread;
+  bool mark;
+  bool erasedUnread = false;
+
+  int& LastUnread(int row) { return unread.lastColumn[static_cast<std::size_t>(row)]; }
+
+  // Erases columns `from` to 80 of `row`.
+  void EraseRow(int row, int from) {
+    int& last = LastUnread(row);
+    if (last >= from) erasedUnread = true;
+    last = std::min(last, from - 1);
   }
-  // On row 24 the region scrolls; on row 25 nothing moves.
-}
+
+  void LineFeed() {
+    if (c.row < kScrollRows) {
+      ++c.row;
+    } else if (c.row > kScrollRows && c.row < kRows) {
+      ++c.row;
+    } else if (c.row == kScrollRows) {
+      // On row 24 the region scrolls, and its text with it; on row 25
+      // nothing moves.
+      for (int r = 1; r < kScrollRows; ++r) LastUnread(r) = LastUnread(r + 1);
+      LastUnread(kScrollRows) = 0;
+    }
+  }
+
+  void Print(unsigned char b) {
+    if (mark && b > ' ') LastUnread(c.row) = std::max(LastUnread(c.row), c.column);
+    if (c.column >= kColumns) {
+      c.column = 1;
+      LineFeed();
+    } else {
+      ++c.column;
+    }
+  }
+
+  void ApplyCsi(const std::vector<int>& params, char final);
+};
 
 int Param(const std::vector<int>& params, std::size_t i, int fallback) {
   if (i >= params.size() || params[i] == 0) return fallback;
   return params[i];
 }
 
-void ApplyCsi(CursorPosition& c, const std::vector<int>& params, char final) {
+void Screen::ApplyCsi(const std::vector<int>& params, char final) {
   switch (final) {
     case 'H':
     case 'f':
@@ -52,8 +85,16 @@ void ApplyCsi(CursorPosition& c, const std::vector<int>& params, char final) {
       c.row = c.savedRow;
       c.column = c.savedColumn;
       break;
+    case 'K': {
+      const int mode = Param(params, 0, 0);
+      if (mode == 0 || mode == 2) EraseRow(c.row, mode == 2 ? 1 : c.column);
+      break;
+    }
     case 'J':
-      if (Param(params, 0, 0) == 2) c.row = c.column = 1;  // the console driver homes on clear
+      if (Param(params, 0, 0) == 2) {
+        for (int r = 1; r <= kRows; ++r) EraseRow(r, 1);
+        c.row = c.column = 1;  // the console driver homes on clear
+      }
       break;
     case 'r':
       c.row = c.column = 1;
@@ -69,29 +110,59 @@ std::string CursorTo(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
-void TrackCursor(CursorPosition& c, std::string_view text) {
+std::size_t EscapeSequenceEnd(std::string_view text, std::size_t i) {
+  if (i + 1 >= text.size()) return i;
+  if (text[i + 1] != '[') return i + 1;
+  std::size_t j = i + 2;
+  while (j < text.size() && !(text[j] >= 0x40 && text[j] <= 0x7E)) ++j;
+  return j;
+}
+
+std::vector<std::size_t> VisiblePositions(std::string_view text) {
+  std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b == 27) {
+      i = EscapeSequenceEnd(text, i);
+    } else if (b >= 32) {
+      positions.push_back(i);
+    }
+  }
+  return positions;
+}
+
+std::string VisibleText(std::string_view text) {
+  std::string visible;
+  for (std::size_t i : VisiblePositions(text)) visible += text[i];
+  return visible;
+}
+
+void TrackCursor(CursorPosition& c, std::string_view text) {
+  UnreadText ignored;
+  TrackScreen(c, ignored, text, false);
+}
+
+bool TrackScreen(CursorPosition& c, UnreadText& unread, std::string_view text, bool mark) {
+  Screen screen{c, unread, mark};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == 27) {
+      const std::size_t end = EscapeSequenceEnd(text, i);
       if (i + 1 < text.size() && text[i + 1] == '[') {
         std::vector<int> params(1, 0);
-        std::size_t j = i + 2;
-        for (; j < text.size(); ++j) {
+        for (std::size_t j = i + 2; j < end; ++j) {
           const char p = text[j];
           if (p >= '0' && p <= '9') {
             if (params.back() < 1000) params.back() = params.back() * 10 + (p - '0');
           } else if (p == ';') {
             params.push_back(0);
-          } else if (p >= 0x40 && p <= 0x7E) {
-            ApplyCsi(c, params, p);
-            break;
           }
         }
-        i = j;
-      } else if (i + 1 < text.size() && (text[i + 1] == '7' || text[i + 1] == '8')) {
-        ApplyCsi(c, {}, text[i + 1] == '7' ? 's' : 'u');
-        ++i;
+        if (end < text.size()) screen.ApplyCsi(params, text[end]);
+      } else if (end < text.size() && (text[end] == '7' || text[end] == '8')) {
+        screen.ApplyCsi({}, text[end] == '7' ? 's' : 'u');
       }
+      i = end;
       continue;
     }
     switch (b) {
@@ -99,7 +170,7 @@ void TrackCursor(CursorPosition& c, std::string_view text) {
         c.column = 1;
         break;
       case '\n':
-        LineFeed(c);
+        screen.LineFeed();
         break;
       case 8:
       case 29:  // the PC console's cursor-left code
@@ -108,16 +179,11 @@ void TrackCursor(CursorPosition& c, std::string_view text) {
       case 7:
         break;
       default:
-        if (b < 32) break;
-        if (c.column >= kColumns) {
-          c.column = 1;
-          LineFeed(c);
-        } else {
-          ++c.column;
-        }
+        if (b >= 32) screen.Print(b);
         break;
     }
   }
+  return screen.erasedUnread;
 }
 
 }  // namespace starlane

@@ -32,6 +32,10 @@ void MarkMidnight(DoorSession& session) {
   session.midnightPending = session.sessionDeadline > 86400 ? -1 : 0;
 }
 
+void FollowCallerScreen(DoorSession& session, std::string_view text) {
+  TrackScreen(session.callerCursor, session.unread, text, session.markUnread != 0);
+}
+
 void WriteConsoleRaw(DoorSession& session, std::string_view text) {
   if (!session.console) return;
   session.console->Write(text);
@@ -87,6 +91,8 @@ void MidnightRollover(DoorSession& session) {
   }
 }
 
+void MarkScreenRead(DoorSession& session) { session.unread = {}; }
+
 void PagingPrompt(DoorSession& session) {
   const int saved = session.colour;
   session.colour = 7;
@@ -104,17 +110,48 @@ void PagingPrompt(DoorSession& session) {
 
 namespace {
 
-void TimeWarning(DoorSession& session) {
+// True when the warning was shown.
+bool TimeWarning(DoorSession& session) {
   session.warningTime = session.sessionDeadline - 180;
   const int now = WholeNow();
-  if (session.chatting != 0) return;
-  if (!(now > session.warningTime && session.warningArmed == 1 && session.carrierLost == 0)) return;
+  // Not over a chat, nor on the line of a paging prompt (it comes after it).
+  if (session.chatting != 0 || session.pagingPrompt != 0) return false;
+  if (!(now > session.warningTime && session.warningArmed == 1 && session.carrierLost == 0)) return false;
   const int minutes = SecondsLeft(session) / 60;
-  if (minutes >= session.lastWarnedMinutes) return;
+  if (minutes >= session.lastWarnedMinutes) return false;
   if (session.localMode != 1) SendRemote(session, "\a");
+  // On a line of its own, not after a prompt.
+  if (session.callerCursor.column != 1) SendRaw(session, "", true);
   SendRaw(session, "** You have" + NumberText(minutes) + " minutes remaining!! **", true);
   session.lastWarnedMinutes = minutes;
   session.warningArmed = 0;
+  return true;
+}
+
+// What the caller still has to read once written: visible text other than
+// a bracketed title that marks a section of the screen ("[Port]").
+bool IsResult(std::string_view text) {
+  const std::string visible = TrimRight(TrimLeft(VisibleText(text)));
+  return !visible.empty() && !(visible.front() == '[' && visible.back() == ']');
+}
+
+bool ErasesUnread(const DoorSession& session, std::string_view out) {
+  CursorPosition cursor = session.callerCursor;
+  UnreadText unread = session.unread;
+  return TrackScreen(cursor, unread, out, false);
+}
+
+// The game's ANSI screens, and nobody typing ahead or leaving.
+bool MayHoldScreen(DoorSession& session) {
+  return !session.screen.ClearLower.empty() && session.exiting == 0 && session.carrierLost == 0 &&
+         session.pagingPrompt == 0 && session.stackedKeys.empty() && PeekRemote(session) == kNoKey;
+}
+
+// Unread text is about to be erased: the paging prompt on row 24 first.
+void HoldScreen(DoorSession& session) {
+  SendRaw(session, "\x1b[s" + CursorTo(24, 1) + "\x1b[K", false);
+  PagingPrompt(session);
+  SendRaw(session, "\x1b[u", false);
 }
 
 // Removes the first `key` from `keys`; true when there was one.
@@ -160,11 +197,12 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool 
                                       : session.ansiPreference == 1;
   if (colour) out = Colourize(out, session.colour, session.blink);
   if (lineEnd) out += "\r\n";
+  if (ErasesUnread(session, out) && MayHoldScreen(session)) HoldScreen(session);
+  session.markUnread = !answerPrompt && IsResult(text) ? -1 : 0;
   if (session.ShowsLocally()) ShowLocal(session, out);
-  if (session.localMode == 0) {
-    SendRemote(session, out);
-    CheckCarrier(session);
-  }
+  if (session.localMode == 0) SendRemote(session, out);
+  session.markUnread = 0;
+  if (session.localMode == 0) CheckCarrier(session);
   ++session.lineCount;
 
   if (!keys.empty()) {
@@ -176,7 +214,8 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool 
   }
   if (session.lineCount >= 23) PagingPrompt(session);
   CheckTimeLimit(session);
-  TimeWarning(session);
+  // A prompt that the warning followed is shown again below it.
+  if (TimeWarning(session) && answerPrompt) SendOutput(session, text, false, true);
 }
 
 }  // namespace
@@ -215,6 +254,7 @@ void SendRaw(DoorSession& session, std::string_view text, bool lineEnd) {
 
 void SendRemote(DoorSession& session, std::string_view text) {
   if (!session.line || text.empty()) return;
+  if (session.localMode != 1) FollowCallerScreen(session, text);
   std::string out(text);
   if (session.commSettings.find('E') != std::string::npos) {
     for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
@@ -226,6 +266,7 @@ void SendRemote(DoorSession& session, std::string_view text) {
 
 void ShowLocal(DoorSession& session, std::string_view text) {
   if (!session.console) return;
+  if (session.localMode == 1) FollowCallerScreen(session, text);
   WriteConsoleRaw(session, text);
   CursorPosition cursor{session.localRow, session.localColumn, session.savedRow, session.savedColumn};
   TrackCursor(cursor, text);
@@ -233,6 +274,8 @@ void ShowLocal(DoorSession& session, std::string_view text) {
   session.localColumn = cursor.column;
   session.savedRow = cursor.savedRow;
   session.savedColumn = cursor.savedColumn;
+  // A cleared screen has lost its status line.
+  if (text.find("\x1b[2J") != std::string_view::npos) ShowStatusLine(session);
 }
 
 std::string Colourize(std::string_view text, int colour, int& blink) {
@@ -275,6 +318,7 @@ void CheckTimeLimit(DoorSession& session) {
 
 void Pause(DoorSession& session, int seconds) {
   if (seconds < 1) return;
+  MarkScreenRead(session);
   FlushLine(session);
   if (session.console) session.console->Flush();
   double end = PreciseNow() + seconds;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "door/door.h"
 #include "door/door_fakes.h"
@@ -193,6 +194,69 @@ TEST(TimeWarningTest, OnlyInTheLastThreeMinutesOncePerArmingWithFewerMinutes) {
   f.clock.Advance(60000);
   SendLine(f.session, "d");
   EXPECT_NE(f.line->sent.find("** You have 1 minutes remaining!! **"), std::string::npos);
+}
+
+TEST(TimeWarningTest, StandsOnALineOfItsOwnAndThePromptFollowsAgain) {
+  FakeSession f;
+  f.session.warningArmed = 1;
+  f.session.sessionDeadline = f.clock.Seconds() + 100;
+  f.line->Type("x\r");
+  EXPECT_EQ(InputLine(f.session, "Command? "), "x");
+  EXPECT_NE(f.line->sent.find("Command? \a\r\n** You have 1 minutes remaining!! **\r\nCommand? x"), std::string::npos)
+      << f.line->sent;
+}
+
+// A result on the ANSI screen is held by the paging prompt (on row 24) before
+// an output would erase it, unless the caller has seen it or typed ahead.
+TEST(UnreadResultTest, IsHeldBeforeItIsErased) {
+  struct Case {
+    const char* name;
+    bool ansi;
+    std::string result;
+    std::function<void(FakeSession&)> between;
+    std::string erase;
+    bool held;
+  };
+  const ScreenCodes codes = [] {
+    DoorSession s;
+    SetScreenCodes(s, true);
+    return s.screen;
+  }();
+  const auto nothing = [](FakeSession&) {};
+  const Case cases[] = {
+      {"ClearLower after a result", true, codes.Row22 + "Done.", nothing, codes.ClearLower, true},
+      {"the same row written again", true, codes.Row22 + "Done.", nothing, codes.Row22 + "Next", true},
+      {"another row written", true, codes.Row22 + "Done.", nothing, codes.Row21 + "Next", false},
+      {"a cleared screen", true, "Sold!", nothing, "\x1b[2J", true},
+      {"a title only", true, codes.Row20 + "[Port]", nothing, codes.ClearLower, false},
+      {"a pause in between", true, codes.Row22 + "Done.", [](FakeSession& f) { Pause(f.session, 1); },
+       codes.ClearLower, false},
+      {"an answer in between", true, codes.Row22 + "Done.",
+       [](FakeSession& f) {
+         f.line->Type("\r");
+         InputLine(f.session, "Prompt? ");
+       },
+       codes.ClearLower, false},
+      {"keys typed ahead", true, codes.Row22 + "Done.", [](FakeSession& f) { f.line->Type("m\r"); },
+       codes.ClearLower, false},
+      {"plain screens", false, "Done.", nothing, codes.ClearLower, false},
+  };
+  for (const Case& c : cases) {
+    FakeSession f;
+    SetScreenCodes(f.session, c.ansi);
+    SendLine(f.session, c.result);
+    c.between(f);
+    f.line->sent.clear();
+    f.line->Type("\r", 1000);  // the caller's Enter, should the screen be held
+    SendLine(f.session, c.erase);
+    const std::string hold = "\x1b[s\x1b[24;1H\x1b[K[ENTER] to continue, [E] to end ";
+    const auto held = f.line->sent.find(hold);
+    EXPECT_EQ(held != std::string::npos, c.held) << c.name << ": " << f.line->sent;
+    if (c.held) {
+      EXPECT_LT(held, f.line->sent.find(c.erase)) << c.name;
+      EXPECT_NE(f.line->sent.find("\x1b[u"), std::string::npos) << c.name << ": the cursor goes back";
+    }
+  }
 }
 
 TEST(MidnightTest, ADeadlinePastMidnightIsBroughtBackAfterAPause) {

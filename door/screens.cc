@@ -21,6 +21,8 @@ constexpr const char* kEditorStatusColours = "\x1b[0;1;36;44m";  // light cyan (
 constexpr const char* kMaintenanceTitle = "Starlane Maintenance Program 6.31";
 constexpr const char* kNormalColours = "\x1b[0;37;40m";  // 7 on 0
 constexpr unsigned char kShade = 177;
+// The editor's entry of the command panel.
+constexpr std::string_view kEditorPanelEntry = "E  Editor (sysop)";
 
 const char* const kTunes[6] = {
     "",
@@ -57,6 +59,15 @@ void WriteStatusField(DoorSession& session, int column, const char* colours, std
   WriteConsoleRaw(session, out);
 }
 
+// Blanks the characters of `visible` where a screen would show them in
+// `line`, leaving its escape sequences.
+void BlankVisible(std::string& line, std::string_view visible) {
+  const std::vector<std::size_t> positions = VisiblePositions(line);
+  const auto at = VisibleText(line).find(visible);
+  if (at == std::string::npos) return;
+  for (std::size_t k = at; k < at + visible.size(); ++k) line[positions[k]] = ' ';
+}
+
 void Place(std::string& line, int column, std::string_view text) {
   const std::size_t at = static_cast<std::size_t>(column - 1);
   for (std::size_t i = 0; i < text.size() && at + i < line.size(); ++i) line[at + i] = text[i];
@@ -86,9 +97,15 @@ void ShowCommandHelp(DoorSession& session) {
   if (!lines) return;
   session.ansiPreference = 0;
   session.graphics = 0;
-  for (std::size_t i = 0; i < lines->size() && i < 6; ++i) SendText(session, (*lines)[i]);
+  for (std::size_t i = 0; i < lines->size() && i < 6; ++i) {
+    // The editor is offered to the sysop only, as the plain prompt does.
+    if (session.isSysop == 0) BlankVisible((*lines)[i], kEditorPanelEntry);
+    SendText(session, (*lines)[i]);
+  }
   session.ansiPreference = 1;
   session.graphics = -1;
+  // The panel itself is no result to be read.
+  MarkScreenRead(session);
   ShowStatusLine(session);
 }
 

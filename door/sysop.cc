@@ -87,7 +87,8 @@ void HandleSysopKey(DoorSession& session, int scanCode) {
       break;
     case 66:  // F8
       ForceLogoffWarning(session);
-      SendLine(session, "");
+      // The ANSI screen keeps its rows: an empty line there would scroll it.
+      if (session.screen.Row20.empty()) SendLine(session, "");
       break;
     case 67:  // F9
       ToggleSnoop(session);
@@ -102,7 +103,8 @@ void HandleSysopKey(DoorSession& session, int scanCode) {
 
 void SysopChat(DoorSession& session) {
   if (session.localMode == 1) {
-    ShowLocal(session, "Cannot Chat in Local mode\r\n");
+    // On a line of its own; the prompt it interrupted is shown again.
+    ShowLocal(session, std::string(session.localColumn != 1 ? "\r\n" : "") + "Cannot Chat in Local mode\r\n");
     return;
   }
   if (session.chatting != 0) return;
@@ -148,8 +150,7 @@ void ToggleSnoop(DoorSession& session) {
 void ForceLogoffWarning(DoorSession& session) {
   const int minutesLeft = SecondsLeft(session) / 60;
   const std::string shown = IsGame(session) ? std::to_string(minutesLeft) : NumberText(minutesLeft) + " ";
-  ShowLocal(session, "\r\n");
-  const std::string answer = LocalInput(session, "SysOp, how many minutes till user is forced off [" + shown + "] ");
+  const std::string answer = SysopInput(session, "SysOp, how many minutes till user is forced off [" + shown + "] ");
   if (answer.empty()) return;
   const double value = LeadingNumber(answer);
   // A day at most; anything else changes nothing.
@@ -163,11 +164,16 @@ void ForceLogoffWarning(DoorSession& session) {
       "in" + NumberText(m) + " minutes!  Please complete what you are doing within that time",
       "     " + stars + ">   END OF MESSAGE  <" + stars,
   };
-  for (const std::string& line : lines) {
+  // The message starts on a line of its own; on the ANSI screen it fills the
+  // prompt area, rows 20 to 23, so that the panel above does not scroll.
+  const ScreenCodes& rows = session.screen;
+  const std::string* row[4] = {&rows.Row20, &rows.Row21, &rows.Row22, &rows.Row23};
+  if (rows.Row20.empty() && session.callerCursor.column != 1) SendRaw(session, "", true);
+  for (int i = 0; i < 4; ++i) {
     if (IsGame(session)) {
-      SendLine(session, line);
+      SendLine(session, *row[i] + lines[i]);
     } else {
-      SendRaw(session, line, true);
+      SendRaw(session, lines[i], true);
     }
   }
   session.sessionDeadline = WholeNow() + m * 60;

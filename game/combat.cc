@@ -92,7 +92,7 @@ void AttackPrompt(Game& game) {
       RetreatFromFighters(game);
       break;
     case 'Z':
-      SendLine(s, "[Instructions]");
+      SendLine(s, rows.Row20 + "[Instructions]");
       InstructionsOffer(game);
       break;
     case '1' & ~0x20:

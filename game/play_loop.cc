@@ -125,7 +125,7 @@ void Dispatch(Game& game, int command) {
     case 'S': MineCommand(game); break;
     case 'T': TeamCommand(game); game.redisplay = true; break;
     case 'Z':
-      SendLine(session, "[Instructions]");
+      SendLine(session, screen.Row20 + "[Instructions]");
       InstructionsOffer(game);
       break;
     default: ShowMainHelp(game); break;

@@ -15,6 +15,7 @@
 
 #include "door/harness.h"
 #include "door/program_runs.h"
+#include "door/screen_model.h"
 #include "gamedb/clock.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
@@ -122,6 +123,8 @@ class Visit {
   std::optional<std::size_t> SeeOneOf(const std::vector<std::string>& texts);
   // Types an answer and Enter.
   void Type(const std::string& answer);
+  // Sends bytes as they stand (a function key's sequence).
+  void Press(const std::string& bytes) { Screen().Send(bytes); }
   // Waits for `text`, then answers.
   bool Answer(const std::string& text, const std::string& answer);
   // The caller hangs up.
@@ -145,5 +148,7 @@ class Visit {
 };
 
 using harness::MissingInOrder;
+using harness::ShownWhileWaiting;
+using harness::Terminal;
 
 }  // namespace starlane::testing

@@ -25,10 +25,7 @@ int Dock(Game& game) {
     game.redisplay = true;
     return 0;
   }
-  if (game.AnsiOn()) {
-    SendText(s, "\x1b[2J");
-    ShowStatusLine(s);
-  }
+  if (game.AnsiOn()) SendText(s, kClearScreen);  // the layer draws the status line again
   SendLine(s, "Entering Space Dock...");
   SendLine(s, "");
   const PlayerRecord after =

@@ -41,7 +41,7 @@ void CounterAttack(Game& game, int sector, const Retreat& r) {
 }
 
 [[noreturn]] void CaughtRetreating(Game& game) {
-  SendLine(game.session, "You didn't escape!", 1);
+  SendLine(game.session, game.Screen().Row21 + "You didn't escape!", 1);
   game.killedByMine = false;
   ShipDestroyed(game);
 }

@@ -27,6 +27,13 @@ std::string Blanked(int row, int column, int width) {
 
 std::string Cut(const std::string& text, std::size_t width) { return text.substr(0, width); }
 
+// A field that runs to the panel's frame: all of it blanked (a longer value
+// shown before leaves no tail), then `text` cut to it.
+std::string PanelField(int row, int column, const std::string& text) {
+  const int width = kPanelEdge - column + 1;
+  return Blanked(row, column, width) + Cut(text, static_cast<std::size_t>(width));
+}
+
 void ShowSectorNumber(Game& game, int s) {
   DoorSession& session = game.session;
   session.colour = 3;
@@ -48,7 +55,7 @@ void ShowPort(Game& game, const SectorRecord& sector) {
     if (port.Class > 0) text += ", class" + NumberText(port.Class) + "    ";
   }
   if (game.AnsiOn()) {
-    SendText(session, Blanked(8, 50, 22) + Cut(text, kPanelEdge - 50 + 1));
+    SendText(session, PanelField(8, 50, text));
   } else {
     SendLine(session, "Ports: " + text);
   }
@@ -59,7 +66,7 @@ void ShowPlanet(Game& game, const SectorRecord& sector) {
   const bool planet = game.data.Map().IsPlanet(sector.Planet);
   const std::string name = planet ? game.data.GetPlanet(sector.Planet).TrimmedName() : "";
   if (game.AnsiOn()) {
-    SendText(session, Blanked(9, 52, 20) + Cut(name, kPanelEdge - 52 + 1));
+    SendText(session, PanelField(9, 52, name));
   } else if (planet) {
     SendLine(session, "Planet: " + name);
   }
@@ -138,7 +145,8 @@ bool ShowFighters(Game& game, const SectorRecord& sector) {
   const std::string text =
       fighters ? NumberText(sector.Fighters) + OwnerText(game, sector.FighterOwner) : " None" + std::string(30, ' ');
   if (game.AnsiOn()) {
-    SendText(session, CursorTo(18, 43) + (fighters ? Cut(text, kPanelWidth) : text));
+    // Padded to the field, so that a longer owner shown before leaves no tail.
+    SendText(session, CursorTo(18, 43) + PadText(Cut(text, kPanelWidth), kPanelWidth));
   } else {
     SendLine(session, text);
   }

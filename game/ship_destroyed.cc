@@ -7,11 +7,13 @@ namespace starlane {
 
 void ShipDestroyed(Game& game) {
   DoorSession& s = game.session;
+  const ScreenCodes& rows = game.Screen();
   std::string text = "Your ship has been destroyed";
   if (game.killedByMine) text += " by a sector mine!";
-  SendLine(s, text, 1);
-  SendLine(s, "");
-  SendLine(s, "You will start over with a new ship.");
+  // On the ANSI screen each line gets a row of its own, below the reason.
+  SendLine(s, rows.Row22 + text, 1);
+  if (!game.AnsiOn()) SendLine(s, "");
+  SendLine(s, rows.Row23 + "You will start over with a new ship.");
   // A ship lost to its own retreat counts as killed by its pilot.
   RecordDeath(game.files, game.data, game.player, game.killedByMine ? kSectorMine : game.player);
   RebuildLocations(game);
