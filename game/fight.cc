@@ -188,7 +188,9 @@ bool FightSectorFighters(Game& game, int owner) {
   if (result.withdrawn) SendLine(game.session, game.Screen().Row23 + "The surrender is off: the fighter group has changed!");
   ReportResults(game, result);
   NewsOfKills(game, owner, result);
-  if (result.defenders > 0) return false;
+  // A defence withdrawn (or replaced) meanwhile was not destroyed: the
+  // sector-entry check looks at the sector again.
+  if (result.defenders > 0 || result.changed) return false;
   if (game.AnsiOn()) SendText(game.session, game.Screen().ClearLower);
   SendLine(game.session, game.Screen().Row21 + "You destroyed all the fighters and have" + NumberText(result.fighters) +
                              " left.");

@@ -20,7 +20,8 @@ void MoveIntoGalaxy(Game& game) {
   const PlayerRecord player = game.data.GetPlayer(game.player);
   if (player.Sector > 0 && player.Sector <= game.SectorCount()) return;
   SendLine(game.session, "You are being moved to sector 1.");
-  game.data.UpdatePlayer(game.player, [](PlayerRecord& p) {
+  game.data.UpdatePlayer(game.player, [&](PlayerRecord& p) {
+    if (p.Sector > 0 && p.Sector <= game.SectorCount()) return;
     p.Sector = 1;
     p.LastSector = 2;
   });

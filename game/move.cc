@@ -122,11 +122,20 @@ void MoveCommand(Game& game) {
   to = WormHole(game, to);
   if (to < kUnionSectors + 1 && UnionPatrolStops(game, from, to)) return;
 
+  // The ship moves from where it is after the answer: one destroyed or
+  // moved meanwhile (on another node) is not moved again.
+  bool left = false;
   const PlayerRecord moved = game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {
+    if (r.Sector != from || r.KilledBy != 0 || r.TurnsLeft < 1) return;
     r.Sector = ClampInt16(to);
     r.LastSector = ClampInt16(from);
     r.TurnsLeft = ClampInt16(r.TurnsLeft - 1);
+    left = true;
   });
+  if (!left) {
+    game.reenter = true;
+    return;
+  }
   if (game.config.IsNetwork()) RebuildLocations(game);
   TurnsNotice(game, moved.TurnsLeft);
   SectorMine(game, to, moved.Team);

@@ -49,6 +49,22 @@ TEST_F(MoveTest, AMoveAlongAWarpCostsOneTurn) {
   EXPECT_TRUE(game_->reenter);
 }
 
+// A ship destroyed on another node while its pilot chooses the warp stays
+// destroyed: the move does not put it back in a sector.
+TEST_F(MoveTest, AShipDestroyedMeanwhileDoesNotMove) {
+  const int to = Destination();
+  BeforeAnswer(std::to_string(to), [&] {
+    SetMe([](PlayerRecord& p) {
+      p.KilledBy = 3;
+      p.Sector = 0;
+    });
+  });
+  Answers({std::to_string(to)});
+  ASSERT_TRUE(Run(MoveCommand));
+  EXPECT_EQ(Me().Sector, 0);
+  EXPECT_EQ(Me().TurnsLeft, 100);
+}
+
 TEST_F(MoveTest, TheWarpListShowsEachWarpWithItsBlank) {
   std::string list;
   for (int slot = 0; slot < 6; ++slot) {

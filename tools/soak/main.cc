@@ -92,7 +92,10 @@ Settings ParseArguments(int argc, char** argv) {
 // WildCat drop files (DORINFOn.DEF, one per node), maintenance left to the
 // BBS, network mode.
 std::string MakeGame(int players) {
-  std::string directory = (fs::temp_directory_path() / "slsoak.XXXXXX").string();
+  // Under the build tree, not the shared /tmp: a clean-up of old soaks there
+  // by someone else would pull the game files away from under the callers.
+  fs::create_directories(STARLANE_SOAK_PARENT);
+  std::string directory = (fs::path(STARLANE_SOAK_PARENT) / "slsoak.XXXXXX").string();
   if (::mkdtemp(directory.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   for (const auto& entry : fs::directory_iterator(STARLANE_DATA_DIR)) {
     fs::copy_file(entry.path(), fs::path(directory) / entry.path().filename());
