@@ -267,7 +267,8 @@ void RequireWritableDirectory(DoorSession& session) {
   if (::faccessat(AT_FDCWD, session.gameDirectory.c_str(), W_OK, AT_EACCESS) == 0) return;
   const int err = errno;
   std::error_code ec;
-  const std::string path = std::filesystem::absolute(session.gameDirectory, ec).lexically_normal().string();
+  std::string path = std::filesystem::absolute(session.gameDirectory, ec).lexically_normal().string();
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
   StartFailure(session, ErrorCodeFromErrno(err), kTrapItself,
                "The game directory " + path + " cannot be written by this program's user (uid " +
                    std::to_string(::geteuid()) + "): " + std::strerror(err));

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -365,6 +366,29 @@ TEST_F(HarnessTest, AMissingDropFileIsShownToTheCallerAndLogged) {
     ASSERT_TRUE(log);
     EXPECT_EQ(*log, std::vector<std::string>{"Untrapped SL2(SUB1) Error>  53 Line>  2710  " + message});
   }
+}
+
+// A game directory the door cannot write ends the start with the reason,
+// where the caller sees it. Run as another user: the test's directory is
+// its own.
+TEST_F(HarnessTest, AGameDirectoryTheDoorCannotWriteIsReported) {
+  WriteDoor32();
+  auto o = Options(LineKind::kPipes, {"1"});
+  if (::geteuid() == 0) {
+    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is needed to run as another user";
+    o.program = "/usr/bin/setpriv";
+    o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", DOOR_TESTPROG, "1"};
+  } else {
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  Program p(o);
+  EXPECT_EQ(p.WaitExit(), 1);
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
+  const std::string message = "The game directory " + dir_.path() + " cannot be written by this program's user";
+  EXPECT_NE(p.Line().Output().find(message), std::string::npos) << p.Line().Output();
+  EXPECT_NE(p.Errors().Output().find(message), std::string::npos) << p.Errors().Output();
+  EXPECT_NE(p.Line().Output().find("(ERRORS.DOR cannot be written: "), std::string::npos) << p.Line().Output();
+  EXPECT_EQ(p.Line().Output().find("Welcome"), std::string::npos);
 }
 
 }  // namespace
