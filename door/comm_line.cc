@@ -63,7 +63,7 @@ void OpenCommLine(DoorSession& session) {
   }
   const std::string port = session.comPort + " (" + SerialDevicePath(number) + ")";
   const std::string hint =
-      "\nA door the BBS runs on standard input/output needs /F on SL2's command line (or COM0:STDIO in DOOR.SYS).";
+      "\nA door run on standard input/output needs /F, or COM0:STDIO in DOOR.SYS.";
   int err = 0;
   auto line = MakeSerialLine(number, settings, &err);
   if (!line) {

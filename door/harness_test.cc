@@ -137,7 +137,7 @@ TEST_F(HarnessTest, ACallerOnASocketWithTheSysopWatching) {
   // The sysop's F2 on a console that is a pseudo-terminal, as a caller's
   // would be, gives no shell even with the shell key switched on.
   console.Send("\x1bOQ");
-  ASSERT_TRUE(console.WaitFor("No shell: this console is no virtual console of the machine, and may be the caller's."));
+  ASSERT_TRUE(console.WaitFor("No shell: this console may be the caller's (it is no virtual console)."));
   // The other keys still work: F9 stops the snooping.
   console.Send("\x1b[20~");
   caller.Send("after\r");

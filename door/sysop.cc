@@ -62,7 +62,7 @@ bool ShellAllowed(DoorSession& session) {
   }
   if (session.localOption == -1) return true;
   if (session.console && session.console->IsMachineConsole()) return true;
-  ShowLocal(session, "\r\nNo shell: this console is no virtual console of the machine, and may be the caller's.\r\n");
+  ShowLocal(session, "\r\nNo shell: this console may be the caller's (it is no virtual console).\r\n");
   return false;
 }
 

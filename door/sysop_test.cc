@@ -56,7 +56,7 @@ TEST(SysopKeyTest, TheShellNeedsTheSettingAndAConsoleNoCallerIsOn) {
       {"off, the machine's console", false, false, true, 0, "The shell key is off"},
       {"on, /L on any terminal", true, true, false, 1, nullptr},
       {"on, the machine's console", true, false, true, 1, nullptr},
-      {"on, a console that may be the caller's", true, false, false, 0, "No shell: this console is no virtual console"},
+      {"on, a console that may be the caller's", true, false, false, 0, "No shell: this console may be the caller's"},
   };
   for (const Case& c : cases) {
     FakeSession f;

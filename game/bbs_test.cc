@@ -29,7 +29,7 @@ TEST(Bbs, ASerialPortThatIsNotThereEndsTheDoor) {
   o.env = {{"STARLANE_COM1", device}};
   Visit v(game, o);
   ASSERT_TRUE(v.See("The serial port COM1 (" + device + ") cannot be opened: No such file or directory.")) << v.Shown();
-  EXPECT_TRUE(v.See("A door the BBS runs on standard input/output needs /F")) << v.Shown();
+  EXPECT_TRUE(v.See("A door run on standard input/output needs /F, or COM0:STDIO in DOOR.SYS.")) << v.Shown();
   EXPECT_EQ(v.Exit(), 1);
   EXPECT_EQ(v.Shown().find("Welcome"), std::string::npos) << v.Shown();
   EXPECT_TRUE(LogOf(game).starts_with("Untrapped SL2(SUB1) Error>  53 Line>  64001  The serial port COM1 (")) << LogOf(game);
