@@ -82,7 +82,7 @@ void ShowOnScreen(Game& game, const Rankings& r) {
   DoorSession& s = game.session;
   BlankLines(s, 2);
   if (game.AnsiOn()) {
-    SendText(s, "\x1b[2J");
+    SendText(s, kClearScreen);
   } else {
     SendLine(s, Header());
   }
