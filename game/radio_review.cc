@@ -1,7 +1,8 @@
 // Reviewing the radio messages waiting for the player: private messages to
 // the player and broadcasts, which count down with every showing. Each
-// record is read on its own and every change is a locked update of that one
-// record, so no lock is held while the player reads.
+// record is read on its own and every change is a locked update of the
+// message shown (found again if a compaction moved it), so no lock is held
+// while the player reads.
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -30,14 +31,6 @@ void ShowMessage(Game& game, const RadioMessage& m, bool broadcast) {
   for (const std::string& line : SplitRadioText(m.Text)) SendLine(session, line);
 }
 
-void Rewrite(RecordFile& file, int n, const std::function<void(RadioMessage&)>& change) {
-  file.Update(n, [&](std::vector<std::uint8_t>& bytes) {
-    RadioMessage m = DecodeRadioMessage(bytes);
-    change(m);
-    bytes = EncodeRadioMessage(m);
-  });
-}
-
 }  // namespace
 
 void ReviewRadioMessages(Game& game) {
@@ -60,7 +53,7 @@ void ReviewRadioMessages(Game& game) {
     shown = true;
     if (broadcast) {
       // An odd count would end at 1, a private message to nobody: freed instead.
-      Rewrite(file, n, [](RadioMessage& r) {
+      UpdateRadioMessage(game.files, n, m, [](RadioMessage& r) {
         if (r.Active > kPrivate) r.Active = static_cast<std::int16_t>(r.Active - 2 > kPrivate ? r.Active - 2 : 0);
       });
       continue;
@@ -68,7 +61,8 @@ void ReviewRadioMessages(Game& game) {
     const char command = FirstLetter(InputLine(session, "Message Command (Q)uit, (E)rase, continue to [R]ead? "));
     if (command == 'Q') return;
     if (command == 'E') {
-      Rewrite(file, n, [&](RadioMessage& r) {
+      // The message shown, wherever a compaction has moved it meanwhile.
+      UpdateRadioMessage(game.files, n, m, [&](RadioMessage& r) {
         if (r.Active == kPrivate && r.To == game.player) r.Active = 0;
       });
       SendLine(session, "Message Erased.");

@@ -116,7 +116,10 @@ void RecordFighterLoss(const FileOptions& options, int to, int byWhom, int count
 
 std::vector<PlayerMessage> TakePlayerMessages(const FileOptions& options, int self) {
   RecordFile f = OpenPlayerMessages(options);
-  PlayerMessage head = DecodePlayerMessage(f.Get(1));
+  // The header's lock keeps a compaction from moving entries during the scan
+  // (a moved entry would be taken at its old place and shown again later).
+  RecordLock header(f, 1);
+  PlayerMessage head = DecodePlayerMessage(header.Read());
   std::vector<PlayerMessage> taken;
   for (std::int64_t n = 2; n <= BoundedLast(f, head.To); ++n) {
     if (DecodePlayerMessage(f.Get(n)).To != self) continue;
@@ -176,6 +179,30 @@ int SendRadioMessage(const FileOptions& options, int to, int from, const std::st
     header.Write(EncodeRadioMessage(head));
   }
   return chosen;
+}
+
+bool SameRadioMessage(const RadioMessage& a, const RadioMessage& b) {
+  return a.To == b.To && a.From == b.From && a.Text == b.Text && a.Sent == b.Sent && a.Subject == b.Subject &&
+         a.SentDay == b.SentDay;
+}
+
+bool UpdateRadioMessage(const FileOptions& options, int n, const RadioMessage& shown,
+                        const std::function<void(RadioMessage&)>& change) {
+  RecordFile f = OpenRadioMessages(options);
+  RecordLock header(f, 1);
+  for (std::int64_t r = std::min<std::int64_t>(n, f.RecordCount()); r >= 2; --r) {
+    if (!SameRadioMessage(DecodeRadioMessage(f.Get(r)), shown)) continue;
+    bool changed = false;
+    f.Update(r, [&](std::vector<std::uint8_t>& bytes) {
+      RadioMessage m = DecodeRadioMessage(bytes);
+      if (m.Active == 0 || !SameRadioMessage(m, shown)) return;
+      change(m);
+      bytes = EncodeRadioMessage(m);
+      changed = true;
+    });
+    return changed;
+  }
+  return false;
 }
 
 void CompactRadioMessages(const FileOptions& options) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,17 @@ void CreateRadioMessageFile(const FileOptions& options);
 int SendRadioMessage(const FileOptions& options, int to, int from, const std::string& subject,
                      const std::string& text, const ClockReading& now, int today);
 // Moves the active messages down to records 2, 3, ...; header Active = new last.
+// The header's lock is held for the whole pass.
 void CompactRadioMessages(const FileOptions& options);
+
+// True when `a` and `b` are the same message (all but the Active count).
+bool SameRadioMessage(const RadioMessage& a, const RadioMessage& b);
+// Applies `change` to the active message `shown`, read from record `n`
+// before a wait for the caller: at `n`, or lower down when a compaction has
+// moved it since, and never to another message. Under the header's lock, so
+// no compaction runs meanwhile. False when the message is gone.
+bool UpdateRadioMessage(const FileOptions& options, int n, const RadioMessage& shown,
+                        const std::function<void(RadioMessage&)>& change);
 
 // The text of a message from its three lines: lines 1 and 2 each ended by
 // CR LF, empty lines at the end left out, cut to 216 characters.

@@ -76,6 +76,29 @@ TEST(PlayerMessages, Compaction) {
   EXPECT_EQ(head.Type, 0);
 }
 
+TEST(RadioMessages, AMessageMovedByACompactionIsChangedWhereItIsNow) {
+  testing::TempDir dir;
+  FileOptions o = dir.Options();
+  CreateRadioMessageFile(o);
+  const ClockReading now{2026, 12, 22, 9, 0, 0, 0};
+  SendRadioMessage(o, 4, 3, "Old", "gone", now, 356);  // record 2
+  SendRadioMessage(o, 5, 3, "Shown", "read", now, 356);  // record 3
+  const RadioMessage shown = RadioAt(o, 3);
+  // While the player reads it: record 2 is erased, the file compacted (the
+  // message moves to 2) and a new message to the same player takes record 3.
+  RecordFile f = RecordFile::Open(o, kRadioMessageFile, kRadioMessageLength);
+  RadioMessage old = RadioAt(o, 2);
+  old.Active = 0;
+  f.Put(2, EncodeRadioMessage(old));
+  CompactRadioMessages(o);
+  EXPECT_EQ(SendRadioMessage(o, 5, 3, "Newer", "unread", now, 356), 3);
+
+  EXPECT_TRUE(UpdateRadioMessage(o, 3, shown, [](RadioMessage& m) { m.Active = 0; }));
+  EXPECT_EQ(RadioAt(o, 2).Active, 0) << "the message shown is erased";
+  EXPECT_EQ(RadioAt(o, 3).Active, 1) << "the newer one is not";
+  EXPECT_FALSE(UpdateRadioMessage(o, 3, shown, [](RadioMessage& m) { m.Active = 0; })) << "gone";
+}
+
 TEST(RadioMessages, ToAllIsActive20AndFreeSlotsAreReused) {
   testing::TempDir dir;
   FileOptions o = dir.Options();
