@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -74,6 +75,33 @@ bool IsPlayerInSession(const FileOptions& options, int record) {
   ::close(fd);
   if (result != 0) ThrowFileError(err, "TestSession", kSessionLockFile);
   return fl.l_type != F_UNLCK;
+}
+
+std::vector<int> PlayersInSession(const FileOptions& options, int lastRecord) {
+  std::vector<int> playing;
+  options.TraceOpening(kSessionLockFile);
+  const int fd = ::open(options.PathOf(kSessionLockFile).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return playing;
+    ThrowFileError(errno, "Open", kSessionLockFile);
+  }
+  // Each test reports the first lock in the rest of the range.
+  for (int from = 2; from <= lastRecord;) {
+    struct flock fl = PlayerByte(F_WRLCK, from);
+    fl.l_len = lastRecord - from + 1;
+    if (Control(fd, F_OFD_GETLK, fl) != 0) {
+      const int err = errno;
+      ::close(fd);
+      ThrowFileError(err, "TestSession", kSessionLockFile);
+    }
+    if (fl.l_type == F_UNLCK) break;
+    const int first = static_cast<int>(std::max<off_t>(fl.l_start, from));
+    const int last = fl.l_len == 0 ? lastRecord : static_cast<int>(std::min<off_t>(fl.l_start + fl.l_len - 1, lastRecord));
+    for (int r = first; r <= last; ++r) playing.push_back(r);
+    from = last + 1;
+  }
+  ::close(fd);
+  return playing;
 }
 
 }  // namespace starlane

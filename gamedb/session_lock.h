@@ -14,6 +14,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "gamedb/record_file.h"
 
@@ -48,5 +49,9 @@ class PlayerSessionLock {
 // what to show: to act on a player that must not be in the game (deleting
 // it), hold its lock instead, so that no session can begin meanwhile.
 bool IsPlayerInSession(const FileOptions& options, int record);
+
+// The player records 2 .. lastRecord whose session lock some session holds
+// now, in ascending order, from one opening of the file (the same hint).
+std::vector<int> PlayersInSession(const FileOptions& options, int lastRecord);
 
 }  // namespace starlane

@@ -135,7 +135,7 @@ int RandomDestination(const Cabal& c) {
 // (arrived, or no route: then the error line goes to the news).
 int NextStep(Cabal& c, int from, int to) {
   if (!c.m.data.Map().IsSector(from) || !c.m.data.Map().IsSector(to)) return 0;
-  const Course course = FindPath(c.warps, from, to);
+  const Course course = FindPath(c.m.Warps(), from, to);
   if (!course.found) {
     LogPathNotFound(c.m.files, c.m.data, from, to);
     return 0;
@@ -604,7 +604,6 @@ void RunCabal(Maintenance& m) {
     m.Show("The Cabal's headquarters or secondary sector lies outside the galaxy: the Cabal rests today.");
     return;
   }
-  c.warps = LoadWarpTable(m.data);
   m.locations = BuildPlayerLocations(m.data);
   if (resumed) {
     Restore(c);

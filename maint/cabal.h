@@ -24,7 +24,6 @@ inline constexpr long long kTopPlayerThreshold = 125'000;
 
 struct Cabal {
   Maintenance& m;
-  WarpTable warps;
   int groups = 0;    // G
   int strength = 1;  // s, 1 .. 10
   int hq = 0;

@@ -31,7 +31,6 @@ struct CabalFixture : MaintFixture {
   Cabal Loaded() {
     Cabal c(m);
     LoadCabal(c);
-    c.warps = LoadWarpTable(m.data);
     return c;
   }
   SectorRecord Sector(int s) const { return m.data.GetSector(s); }

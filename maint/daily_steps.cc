@@ -90,9 +90,10 @@ void DeleteInactivePlayers(Maintenance& m) {
 }
 
 void ClearPlayerMarks(Maintenance& m) {
+  const std::vector<int> playing = PlayersInSession(m.files, m.data.Map().lastPlayerRecord);
   for (int p = 2; p <= m.data.Map().lastPlayerRecord; ++p) {
     // A ship in a session keeps its marks: the game clears them on its way out.
-    if (IsPlayerInSession(m.files, p)) continue;
+    if (std::binary_search(playing.begin(), playing.end(), p)) continue;
     m.data.UpdatePlayer(p, [](PlayerRecord& r) {
       r.OnLine = 0;
       r.AttackedBy = 0;

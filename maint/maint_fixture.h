@@ -63,6 +63,7 @@ class MaintFixture {
 
   // Two-way warps between a and b (in the first free slots).
   void Link(int a, int b) {
+    m.warps.clear();  // loaded again when next needed
     for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
       m.data.UpdateSector(from, [to](SectorRecord& s) {
         for (int d = 1; d <= 6; ++d) {

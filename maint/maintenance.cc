@@ -31,6 +31,8 @@ bool PrepareRun(Maintenance& m) {
   }
   const GeneralRecord stamped =
       m.data.UpdateGeneral([](GeneralRecord& g) { g.MaintenanceRun = NextRunNumber(g.MaintenanceRun); });
+  // Both on disk before any record is stamped with the new number.
+  m.data.Sync();
   m.state = JournalState{m.today, stamped.MaintenanceRun, kStepNewsLine, {}};
   m.journal->Save(m.state, true);
   return true;
@@ -42,14 +44,24 @@ void Maintenance::News(const std::string& line) { AppendNews(files, data, line);
 
 void Maintenance::SaveProgress() { journal->Save(state, false); }
 
+const WarpTable& Maintenance::Warps() {
+  if (warps.empty()) warps = LoadWarpTable(data);
+  return warps;
+}
+
 RunOutcome RunDailyMaintenance(Maintenance& m) {
   if (!PrepareRun(m)) return RunOutcome::kAlreadyDone;
   while (m.state.step < kStepFinished) {
     kSteps[m.state.step](m);
     ++m.state.step;
     m.state.cursor.clear();
-    m.data.Sync();
-    m.journal->Save(m.state, true);
+    // The records first, then the journal that counts them done, on disk
+    // where a power loss must not undo a step: before and after the pirates.
+    // The steps before them can be repeated without effect (their records
+    // carry the run number), and the last is stamped below.
+    const bool durable = m.state.step == kStepPirates || m.state.step == kStepCabal;
+    if (durable) m.data.Sync();
+    m.journal->Save(m.state, durable);
   }
   m.data.UpdateGeneral([&](GeneralRecord& g) { g.LastMaintenanceDay = static_cast<std::int16_t>(m.today); });
   m.data.Sync();

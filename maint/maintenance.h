@@ -14,6 +14,7 @@
 
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
+#include "gamedb/route.h"
 #include "maint/journal.h"
 
 namespace starlane {
@@ -43,6 +44,8 @@ struct Maintenance {
   std::function<void(std::string_view)> show;
   // Each player slot's sector, index = record number (0 for a free slot).
   std::vector<int> locations;
+  // The warp table, loaded when first needed (empty until then).
+  WarpTable warps;
 
   Journal* journal = nullptr;
   JournalState state;
@@ -54,6 +57,7 @@ struct Maintenance {
   void News(const std::string& line);
   // Records the progress within the current step (kept without a flush).
   void SaveProgress();
+  const WarpTable& Warps();
 };
 
 enum class RunOutcome { kRan, kAlreadyDone };

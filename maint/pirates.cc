@@ -22,7 +22,6 @@ namespace {
 
 struct Pirates {
   Maintenance& m;
-  WarpTable warps;
 };
 
 void SaveFleet(Pirates& p, const Fleet& fleet, int next) {
@@ -186,7 +185,7 @@ bool SettleIn(Maintenance& m, const Fleet& fleet, int s) {
 void Voyage(Pirates& p, Fleet fleet, int next) {
   std::vector<int> route;
   if (!fleet.direct) {
-    const Course course = FindPath(p.warps, fleet.at, fleet.target);
+    const Course course = FindPath(p.m.Warps(), fleet.at, fleet.target);
     if (course.found) {
       route = course.steps;
     } else {
@@ -230,7 +229,7 @@ void MovePirates(Maintenance& m) {
     m.Show("");
     m.Show(" - The Pirates are now pummeling and pillaging the players...");
   }
-  Pirates p{m, LoadWarpTable(m.data)};
+  Pirates p{m};
   int next = static_cast<int>(m.state.Get("pirates.next", m.data.Map().SectorCount()));
   if (const auto fleet = SavedFleet(m)) Voyage(p, *fleet, next);
   for (int home = next; home >= 1; --home) {

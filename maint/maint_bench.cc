@@ -1,0 +1,164 @@
+// The daily run on a full galaxy in network mode (1000 sectors on a hex
+// grid, 250 players, 100 planets with factories, 20 Cabal groups, pirate
+// piles and guarded sectors), beside one locked read-modify-write pass over
+// every record of the same file, timed in the same run. Goal: the run takes
+// at most ten such passes ("passes" counter).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "gamedb/messages.h"
+#include "gamedb/random.h"
+#include "gamedb/teams.h"
+#include "gamedb/testing.h"
+#include "maint/maintenance.h"
+
+namespace starlane {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kPlayers = 250;
+constexpr int kColumns = 40, kRows = 25;
+
+void DrawGrid(GameData& data) {
+  const int dx[6] = {1, 1, 0, -1, -1, 0}, dy[6] = {0, -1, -1, 0, 1, 1};
+  for (int y = 0; y < kRows; ++y) {
+    for (int x = 0; x < kColumns; ++x) {
+      const int s = y * kColumns + x + 1;
+      data.UpdateSector(s, [&](SectorRecord& r) {
+        for (int d = 0; d < 6; ++d) {
+          const int nx = x + dx[d], ny = y + dy[d];
+          if (nx < 0 || nx >= kColumns || ny < 0 || ny >= kRows) continue;
+          r.Warp(d + 1) = static_cast<std::int16_t>(ny * kColumns + nx + 1);
+        }
+      });
+    }
+  }
+}
+
+void Populate(GameData& data, int today) {
+  SeedRandom(7);
+  data.UpdateGeneral([&](GeneralRecord& g) {
+    g.StartYear = 26;
+    g.MaxInactiveDays = 21;
+    g.NewsKeepDays = 7;
+    g.NewsDeleteDay = static_cast<std::int16_t>(today + 5);
+    g.CabalRegeneration = 1000;
+    g.CabalStrength = 3;
+    g.CabalHQ = 980;
+    g.CabalSecondary = 960;
+    for (int i = 1; i <= 6; ++i) g.CabalBase(i) = static_cast<std::int16_t>(940 + i);
+    g.CabalWanderers = 6;
+    g.CabalAttackers = 12;
+  });
+  data.UpdateSector(980, [](SectorRecord& s) {
+    s.Fighters = 4000;
+    s.FighterOwner = kCabal;
+  });
+  data.UpdateCabalGroup(1, [](CabalGroup& g) { g.Location = 980; });
+  for (int p = 2; p <= kPlayers + 1; ++p) {
+    data.UpdatePlayer(p, [&](PlayerRecord& r) {
+      r.Name = "Player " + std::to_string(p);
+      r.NameLength = static_cast<std::int16_t>(r.Name.size());
+      r.LastDayOn = static_cast<std::int16_t>(today - RandomBetween(0, 10));
+      r.Sector = static_cast<std::int16_t>(RandomBetween(8, 1000));
+      r.Fighters = static_cast<std::int16_t>(RandomBetween(0, 3000));
+      r.Holds = 30;
+      r.Credits = RandomBetween(0, 200000);
+      r.BankCredits = RandomBetween(0, 2'000'000);
+    });
+  }
+  for (int n = 1; n <= 100; ++n) {
+    const int sector = 8 + n * 9;
+    data.UpdatePlanet(n, [&](PlanetRecord& planet) {
+      planet.Name = "World " + std::to_string(n);
+      planet.Owner = static_cast<std::int16_t>(RandomBetween(2, kPlayers + 1));
+      planet.Sector = static_cast<std::int16_t>(sector);
+      planet.ProdOre = planet.ProdOrganics = planet.ProdEquipment = 5;
+      planet.FactoryActive = 1;
+      planet.Workers = 100;
+      planet.Salaries = 50;
+      planet.FactoryCash = 10'000'000;
+      planet.FactoryOre = planet.FactoryOrganics = planet.FactoryEquipment = 30000;
+    });
+    data.UpdateSector(sector, [n](SectorRecord& s) { s.Planet = static_cast<std::int16_t>(n); });
+  }
+  for (int i = 0; i < 150; ++i) {
+    const int sector = RandomBetween(8, 1000);
+    const bool pirates = i % 3 == 0;
+    data.UpdateSector(sector, [&](SectorRecord& s) {
+      if (s.Fighters != 0) return;
+      s.Fighters = static_cast<std::int16_t>(RandomBetween(1, 3000));
+      s.FighterOwner = static_cast<std::int16_t>(pirates ? kPirates : RandomBetween(2, kPlayers + 1));
+    });
+  }
+}
+
+// The galaxy, made once; each run works on a fresh copy.
+const std::string& Template() {
+  static const std::string directory = [] {
+    const std::string dir = (fs::temp_directory_path() / "slmaint-bench-template").string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    FileOptions files;
+    files.directory = dir;
+    files.network = true;
+    GameData data = testing::MakeBlankGame(files, kPlayers);
+    DrawGrid(data);
+    Populate(data, DayNumber(ReadClock(), 26));
+    CreatePlayerMessageFile(files);
+    CreateRadioMessageFile(files);
+    CreateTeamFile(files);
+    return dir;
+  }();
+  return directory;
+}
+
+FileOptions FreshCopy(const testing::TempDir& dir) {
+  for (const auto& entry : fs::directory_iterator(Template())) {
+    fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  return dir.Options(true);
+}
+
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One locked read-modify-write of every record of the file.
+void LockedPass(GameData& data) {
+  for (int n = 1; n <= data.Map().lastPlanetRecord; ++n) data.UpdateRecord(n, [](DataRecord&) {});
+}
+
+void BM_DailyRun(benchmark::State& state) {
+  double runs = 0, passes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    testing::TempDir dir;
+    Maintenance m;
+    m.files = FreshCopy(dir);
+    m.config.network = 1;
+    m.data = GameData::Open(m.files);
+    m.today = DayNumber(ReadClock(), m.data.GetGeneral().StartYear);
+    Journal journal(m.files);
+    m.journal = &journal;
+    passes += SecondsOf([&] { LockedPass(m.data); });
+    state.ResumeTiming();
+    runs += SecondsOf([&] { RunDailyMaintenance(m); });
+  }
+  state.counters["passes"] = passes > 0 ? runs / passes : 0;  // the run's time in locked passes
+}
+BENCHMARK(BM_DailyRun)->Unit(benchmark::kMillisecond);
+
+void BM_LockedPassOverEveryRecord(benchmark::State& state) {
+  testing::TempDir dir;
+  GameData data = GameData::Open(FreshCopy(dir));
+  for (auto _ : state) LockedPass(data);
+}
+BENCHMARK(BM_LockedPassOverEveryRecord)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace starlane
