@@ -58,22 +58,24 @@ TEST(InactivePlayers, ADeletionCutShortIsFinishedWithTheTeamCountedAgain) {
   EXPECT_EQ(f.News(), "  - Half Gone deleted from game\n");
 }
 
-TEST(ClearMarks, ClearedButForAShipInASession) {
+TEST(ClearMarks, ClearedButForShipsInASession) {
   MaintFixture f;
-  for (int p : {2, 3}) {
+  for (int p = 2; p <= 6; ++p) {
     f.AddPlayer(p, "Busy");
     f.m.data.UpdatePlayer(p, [](PlayerRecord& r) {
       r.OnLine = -1;
       r.AttackedBy = 5;
     });
   }
-  const auto playing = PlayerSessionLock::TryLock(f.m.files, 3);
-  ASSERT_TRUE(playing);
+  const auto third = PlayerSessionLock::TryLock(f.m.files, 3);
+  const auto fifth = PlayerSessionLock::TryLock(f.m.files, 5);
+  ASSERT_TRUE(third && fifth);
   ClearPlayerMarks(f.m);
-  EXPECT_EQ(f.m.data.GetPlayer(2).OnLine, 0);
-  EXPECT_EQ(f.m.data.GetPlayer(2).AttackedBy, 0);
-  EXPECT_EQ(f.m.data.GetPlayer(3).OnLine, -1);
-  EXPECT_EQ(f.m.data.GetPlayer(3).AttackedBy, 5);
+  for (int p = 2; p <= 6; ++p) {
+    const bool playing = p == 3 || p == 5;
+    EXPECT_EQ(f.m.data.GetPlayer(p).OnLine, playing ? -1 : 0) << p;
+    EXPECT_EQ(f.m.data.GetPlayer(p).AttackedBy, playing ? 5 : 0) << p;
+  }
 }
 
 TEST(Factories, OnlyActiveFactoriesAndOncePerRun) {
