@@ -62,4 +62,16 @@ void ComposeRadioMessage(Game& game);      // the computer's entry 5
 void RankingsCommand(Game& game);          // the computer's entry 4: the rankings on the screen
 void WriteTopTen(Game& game);              // the exit: ranks and rewrites the top-ten file
 
+// --- the computer's course plotting ---
+// The sector finder of the computer, from sector `from`.
+void SectorFinder(Game& game, int from);
+// The shortest course, with a "." for every 15 sectors searched; a course
+// that cannot be plotted is logged and reported.
+Course PlotCourse(Game& game, int from, int to);
+// The move command tells the autopilot when a move starts and where it
+// ended (0: no move); a move off the course drops the autopilot's keys.
+// (Fighters met on the way drop every key typed ahead themselves.)
+void AutopilotMoveStarts(Game& game);
+void AutopilotMoveEnded(Game& game, int arrived);
+
 }  // namespace starlane

@@ -35,6 +35,11 @@ std::string WarpListText(const Game& game, int sector, std::string_view separato
   return text;
 }
 
+std::string RightAligned(long long value, std::size_t width) {
+  std::string text = NumberText(value);
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
 int TeamOfPlayer(const Game& game, int owner) {
   if (!game.data.Map().IsPlayer(owner)) return 0;
   return game.data.GetPlayer(owner).Team;

@@ -48,6 +48,14 @@ struct Game {
 
   int repairCounter = 0;  // turns bought at the dock; used by the computer
 
+  // The computer breaks down at most once a run; it works again when the
+  // turns left, less the turns bought since, have fallen to repairedAt.
+  bool malfunctionSeen = false;
+  int repairedAt = 0;
+  // The sectors the autopilot has still to fly to, in order.
+  std::vector<int> autopilot;
+  int gambles = 0;  // gambles made in this run
+
   // The day's sale fractions, drawn at log-on (DaySales); 0 = no sale.
   double planetSale = 0;
   double holdSale = 0;
@@ -76,6 +84,9 @@ std::string WarpListText(const Game& game, int sector, std::string_view separato
 
 // The team of the player in record `owner`, 0 when `owner` is no player record.
 int TeamOfPlayer(const Game& game, int owner);
+
+// `value` with its sign blank, right-aligned in `width` columns.
+std::string RightAligned(long long value, std::size_t width);
 
 // The first character of an answer, upper-cased; 0 for an empty answer.
 char FirstLetter(std::string_view answer);

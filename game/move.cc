@@ -103,9 +103,8 @@ void SectorMine(Game& game, int sector, int team) {
   PauseWithAnsi(game);
 }
 
-}  // namespace
-
-void MoveCommand(Game& game) {
+// The move itself: the sector the ship arrived in, or 0 when it did not move.
+int Move(Game& game) {
   DoorSession& s = game.session;
   SendLine(s, game.Screen().Row20 + "[Move]");
   const PlayerRecord me = game.data.GetPlayer(game.player);
@@ -113,14 +112,14 @@ void MoveCommand(Game& game) {
   if (me.TurnsLeft < 1) {
     SendLine(s, game.Screen().Row21 + "I'm sorry but you don't have any turns left.");
     PauseWithAnsi(game);
-    return;
+    return 0;
   }
-  if (!game.data.Map().IsSector(from)) return;
+  if (!game.data.Map().IsSector(from)) return 0;
   MeteorStrike(game, me.TurnsLeft);
   int to = AskDestination(game, from);
-  if (to == 0) return;
+  if (to == 0) return 0;
   to = WormHole(game, to);
-  if (to < kUnionSectors + 1 && UnionPatrolStops(game, from, to)) return;
+  if (to < kUnionSectors + 1 && UnionPatrolStops(game, from, to)) return 0;
 
   // The ship moves from where it is after the answer: one destroyed or
   // moved meanwhile (on another node) is not moved again.
@@ -140,6 +139,14 @@ void MoveCommand(Game& game) {
   TurnsNotice(game, moved.TurnsLeft);
   SectorMine(game, to, moved.Team);
   game.reenter = true;
+  return to;
+}
+
+}  // namespace
+
+void MoveCommand(Game& game) {
+  AutopilotMoveStarts(game);
+  AutopilotMoveEnded(game, Move(game));
 }
 
 }  // namespace starlane

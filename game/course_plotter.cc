@@ -1,0 +1,124 @@
+// The computer's sector finder and the autopilot that flies its course, and
+// the course plotting the probes share.
+//
+// The autopilot types the course as keys in front of any keys stacked
+// already: "1" leaves the computer, then "M" and the next sector for each
+// hop. Every hop is a normal move. The game remembers the sectors still to
+// come, so that a move that fails or lands elsewhere drops the keys left
+// instead of letting them answer other prompts; fighters on the way drop
+// them as they drop any keys typed ahead.
+#include <string>
+#include <vector>
+
+#include "game/commands.h"
+#include "game/dialogue.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+namespace {
+
+using namespace dialogue;
+
+constexpr int kSectorWidth = 4;
+constexpr std::size_t kScreenWidth = 79;
+
+// The keys of the next hop, as the move command reads them.
+std::string HopKeys(int sector) { return std::to_string(sector) + "\r"; }
+
+// " 3 - 17 - 250". A plain screen breaks a long course before a hyphen
+// rather than in a number; the ANSI screen keeps it on its row.
+std::vector<std::string> CourseLines(const Game& game, int from, const Course& course) {
+  std::vector<std::string> lines = {NumberText(from)};
+  for (const int step : course.steps) {
+    const std::string hop = " -" + NumberText(step);
+    if (!game.AnsiOn() && lines.back().size() + hop.size() > kScreenWidth) lines.emplace_back();
+    lines.back() += hop;
+  }
+  return lines;
+}
+
+// The destination typed, 0 when the finder ends.
+int AskDestination(Game& game, int from) {
+  DoorSession& s = game.session;
+  while (true) {
+    const std::string answer = Ask(game, game.Screen().Row21 + "What sector do you want to get to? ", kSectorWidth);
+    if (answer.empty() || answer.size() > kSectorWidth) return 0;
+    const long long to = WholeAnswer(game);
+    if (to < 1 || to > game.SectorCount()) {
+      SendLine(s, game.Screen().Row22 + "Valid sector numbers are from 1 to" + NumberText(game.SectorCount()) + ".");
+      continue;
+    }
+    if (to != from) return static_cast<int>(to);
+    SendLine(s, game.Screen().Row22 + "You are in that sector.");
+    PauseWithAnsi(game);
+    return 0;
+  }
+}
+
+void Engage(Game& game, const Course& course) {
+  DoorSession& s = game.session;
+  std::string keys = "1";
+  for (const int step : course.steps) keys += "\rM\r" + std::to_string(step);
+  s.stackedKeys = keys + "\r" + s.stackedKeys;
+  game.autopilot = course.steps;
+  BlankUnlessAnsi(game);
+  SendLine(s, game.Screen().Row23 + "Course Plotted and AutoPilot Engaged");
+  PauseWithAnsi(game);
+}
+
+}  // namespace
+
+Course PlotCourse(Game& game, int from, int to) {
+  DoorSession& s = game.session;
+  const Course course = FindPath(game.warps, from, to, [&s] { SendRaw(s, ".", false); });
+  if (course.found) return course;
+  BlankLines(s, 1);
+  SendLine(s, LogPathNotFound(game.files, game.data, from, to));
+  return course;
+}
+
+void SectorFinder(Game& game, int from) {
+  DoorSession& s = game.session;
+  const ScreenCodes& screen = game.Screen();
+  const int to = AskDestination(game, from);
+  if (to == 0) return;
+  BlankLines(s, 1);
+  SendText(s, screen.Row22 + "Computing shortest path.");
+  const Course course = PlotCourse(game, from, to);
+  if (!course.found) {
+    SendLine(s, screen.Row22 + "An error has occured, no path was found to sector" + NumberText(to) + "!");
+    return;
+  }
+  BlankLines(s, 1);
+  SendLine(s, screen.ClearLower + screen.Row20 + "The shortest path from sector" + NumberText(from) + " to sector" +
+                  NumberText(to) + " is:");
+  s.lineCount = 0;
+  for (const std::string& line : CourseLines(game, from, course)) SendLine(s, line);
+  BlankLines(s, 1);
+  const int turns = game.data.GetPlayer(game.player).TurnsLeft;
+  if (turns < course.Hops()) {
+    s.blink = 1;
+    SendLine(s, screen.Row20 + "Not enough turns left to AutoPilot this course!", 3);
+  }
+  SendLine(s, screen.Row22 + "Course will take" + NumberText(course.Hops()) + " turns. You have" + NumberText(turns) +
+                  " turns left.");
+  if (IsYes(InputLine(s, screen.Row23 + "Enter course into AutoPilot (Y/[N])? "))) Engage(game, course);
+}
+
+void AutopilotMoveStarts(Game& game) {
+  if (game.autopilot.empty()) return;
+  // Keys lost on the way (Ctrl-K empties them): the caller flies by hand.
+  if (!game.session.stackedKeys.starts_with(HopKeys(game.autopilot.front()))) game.autopilot.clear();
+}
+
+void AutopilotMoveEnded(Game& game, int arrived) {
+  if (game.autopilot.empty()) return;
+  if (arrived == game.autopilot.front()) {
+    game.autopilot.erase(game.autopilot.begin());
+    return;
+  }
+  game.autopilot.clear();
+  game.session.stackedKeys.clear();
+}
+
+}  // namespace starlane

@@ -1,0 +1,154 @@
+// R: the probe's flight along its course and its telemetry.
+#include "game/play_fixture.h"
+
+namespace starlane::testing {
+namespace {
+
+class ProbeTest : public PlayTest {
+ protected:
+  void SetUp() override {
+    PlayTest::SetUp();
+    // The course: home -> a -> b -> c, four empty sectors out of the Union.
+    for (int s = 8; route_.size() < 3; ++s) {
+      if (s == home_ || s == game_->general.CabalHQ) continue;
+      route_.push_back(s);
+    }
+    std::vector<int> chain = {home_, route_[0], route_[1], route_[2]};
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      game_->warps[static_cast<std::size_t>(chain[i])] = {};
+      if (i + 1 < chain.size()) game_->warps[static_cast<std::size_t>(chain[i])][2] = static_cast<std::int16_t>(chain[i + 1]);
+      if (i > 0) Clear(chain[i]);
+    }
+    SetMe([](PlayerRecord& p) {
+      p.Probes = 5;
+      p.Team = 4;
+    });
+  }
+  void Clear(int s) {
+    SetSector(s, [](SectorRecord& r) {
+      r.Port = r.Planet = r.Fighters = r.FighterOwner = r.Mine = 0;
+    });
+  }
+  void Fighters(int s, int owner, int count) {
+    SetSector(s, [&](SectorRecord& r) {
+      r.Fighters = static_cast<std::int16_t>(count);
+      r.FighterOwner = static_cast<std::int16_t>(owner);
+    });
+  }
+  // Launches a probe at `target`; the screen.
+  std::string Launch(int target) {
+    Answers({std::to_string(target)});
+    EXPECT_TRUE(Run(ProbeCommand));
+    return Screen();
+  }
+  std::string Sctr(int i) const { return "Sctr:" + NumberText(route_[static_cast<std::size_t>(i)]); }
+
+  std::vector<int> route_;
+};
+
+TEST_F(ProbeTest, NoProbeAndTargetsOutsideTheGalaxy) {
+  SetMe([](PlayerRecord& p) { p.Probes = 0; });
+  ASSERT_TRUE(Run(ProbeCommand));
+  EXPECT_TRUE(InOrder(Screen(), {"[Probe]", "You don't have any probes on board!"}));
+  SetMe([](PlayerRecord& p) { p.Probes = 2; });
+  Answers({"0", "1001", ""});
+  ASSERT_TRUE(Run(ProbeCommand));
+  EXPECT_TRUE(InOrder(Screen(), {"Launch Probe towards which Sector (1 to 1000)? 0", "[Probe]", "(1 to 1000)? 1001",
+                                 "[Probe]", "(1 to 1000)? \n"}));
+  EXPECT_EQ(Me().Probes, 2);
+}
+
+TEST_F(ProbeTest, AProbeAtTheOwnSectorHasNothingToReport) {
+  const std::string screen = Launch(home_);
+  EXPECT_TRUE(InOrder(screen, {"Plotting Course.", "** Probe Telemetry Report **",
+                               "** Probe Telemetry has Nothing to Report **"}));
+  EXPECT_EQ(Me().Probes, Shows(screen, "Your probe made it back to you from sector" + NumberText(home_)) ? 5 : 4);
+  EXPECT_EQ(Shows(screen, "Probe no longer sending.  Presumed lost."), Me().Probes == 4);
+}
+
+// Teammates' fighters are reported and passed; the cloaked ship is not seen.
+TEST_F(ProbeTest, TheTelemetryOfACourse) {
+  MakePlayer(3, "Tom Teammate", route_[2]);
+  SetMe([](PlayerRecord& p) { p.Team = 4; });
+  Data().UpdatePlayer(3, [](PlayerRecord& p) { p.Team = 4; });
+  Fighters(route_[0], 3, 40);
+  const int port = Data().GetSector(PortSector(false)).Port;
+  SetSector(route_[1], [&](SectorRecord& r) {
+    r.Port = static_cast<std::int16_t>(port);
+    r.Planet = 1;
+    r.Mine = 1004;  // the team's: not reported
+  });
+  Data().UpdatePlanet(1, [](PlanetRecord& p) { p.Name = "Terra Nova"; });
+  MakePlayer(5, "Bob Visible", route_[1]);
+  Data().UpdatePlayer(5, [](PlayerRecord& p) { p.Fighters = 77; });
+  MakePlayer(6, "Carl Cloaked", route_[1]);
+  Data().UpdatePlayer(6, [](PlayerRecord& p) { p.Cloaked = -1; });
+  Data().UpdatePlayer(3, [](PlayerRecord& p) { p.Cloaked = -1; });
+  const std::string screen = Launch(route_[2]);
+  const PortRecord record = Data().GetPort(port);
+  EXPECT_TRUE(InOrder(screen, {"** Probe Telemetry Report **",
+                               "Sector:" + NumberText(route_[0]) + " is defended by Tom Teammate with 40 fighters.",
+                               Sctr(1) + " -- Port: " + record.TrimmedName() + " -- Class:" + NumberText(record.Class),
+                               Sctr(1) + " -- Planet: Terra Nova", Sctr(1) + " -- Found:Bob Visible who has 77 fighters.",
+                               "** Probe Telemetry Ends **"}));
+  for (const char* hidden : {"Carl", "Found:Tom", "Mine", "under attack"}) EXPECT_FALSE(Shows(screen, hidden)) << hidden;
+}
+
+// A sector that holds nothing but a cloaked ship leaves the report empty.
+TEST_F(ProbeTest, ACloakedShipLeavesNoTrace) {
+  MakePlayer(6, "Carl Cloaked", route_[1]);
+  Data().UpdatePlayer(6, [](PlayerRecord& p) { p.Cloaked = -1; });
+  const std::string screen = Launch(route_[2]);
+  EXPECT_TRUE(Shows(screen, "** Probe Telemetry has Nothing to Report **"));
+  EXPECT_FALSE(Shows(screen, "Carl"));
+}
+
+TEST_F(ProbeTest, StrangersFightersDestroyTheProbe) {
+  MakePlayer(3, "Sam Stranger", 1);
+  Data().UpdatePlayer(3, [](PlayerRecord& p) { p.Team = 0; });
+  struct {
+    int owner;
+    const char* name;
+  } cases[] = {{kCabal, "The Cabal"}, {kPirates, "Pirates"}, {3, "Sam Stranger"}};
+  for (const auto& c : cases) {
+    Fighters(route_[1], c.owner, 9);
+    SetSector(route_[2], [](SectorRecord& r) { r.Planet = 1; });
+    const int probes = Me().Probes;
+    const std::string screen = Launch(route_[2]);
+    EXPECT_TRUE(InOrder(screen, {"Sector:" + NumberText(route_[1]) + " is defended by " + c.name + " with 9 fighters.",
+                                 "Your probe is under attack!", "Your Probe was obliterated!"}))
+        << c.name << "\n" << screen;
+    EXPECT_FALSE(Shows(screen, Sctr(2))) << c.name << ": the flight ended";
+    EXPECT_FALSE(Shows(screen, "Telemetry Ends")) << c.name;
+    EXPECT_EQ(Me().Probes, probes - 1) << c.name;
+  }
+}
+
+TEST_F(ProbeTest, AStrangersMine) {
+  MakePlayer(3, "Sam Stranger", 1);
+  SetSector(route_[0], [](SectorRecord& r) { r.Mine = 3; });
+  SetSector(route_[1], [](SectorRecord& r) { r.Mine = kPlayer; });  // the player's own: not reported
+  const std::string screen = Launch(route_[2]);
+  EXPECT_TRUE(Shows(screen, "Unknown Sector Mine found: " + Sctr(0)));
+  EXPECT_FALSE(Shows(screen, "Unknown Sector Mine found: " + Sctr(1)));
+  const bool dud = Shows(screen, "It must be a dud Cap'n, it didn't atomize the probe.");
+  EXPECT_EQ(Data().GetSector(route_[0]).Mine, dud ? 3 : 0) << "a mine that goes off is used up";
+  EXPECT_EQ(Shows(screen, "Ships sensors reports an ANTI-MATTER explosion."), !dud);
+  EXPECT_EQ(Shows(screen, "Your Probe was obliterated!"), !dud);
+  EXPECT_EQ(Shows(galaxy_->ReadFile("SLMESG.DAT"),
+                  "Tester's probe was destroyed by a mine in sector" + NumberText(route_[0]) + "!"),
+            !dud);
+}
+
+// The probe is taken inside the locked update: one spent meanwhile is not launched twice.
+TEST_F(ProbeTest, TheLastProbeFliesOnce) {
+  SetMe([](PlayerRecord& p) { p.Probes = 1; });
+  BeforeAnswer(std::to_string(route_[2]), [&] { SetMe([](PlayerRecord& p) { p.Probes = 0; }); });
+  const std::string screen = Launch(route_[2]);
+  EXPECT_TRUE(Shows(screen, "You don't have any probes on board!"));
+  EXPECT_FALSE(Shows(screen, "Plotting Course."));
+  EXPECT_EQ(Me().Probes, 0);
+}
+
+}  // namespace
+}  // namespace starlane::testing
