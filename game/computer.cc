@@ -1,7 +1,7 @@
 // C: the ship's computer. It may break down once a run; working, it reports
 // on a distant port, plots courses for the autopilot, lists the fighters the
-// player has left in sectors, scans a neighbouring sector and shows the
-// galactic newspaper.
+// player has left in sectors, scans a neighbouring sector, and leads to the
+// rankings, the radio and the galactic newspaper.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -216,8 +216,8 @@ void ComputerCommand(Game& game) {
         return;
       case '2': PortReport(game); break;
       case '3': SectorFinder(game, here); break;
-      case '4':
-      case '5': SendLine(s, "Not yet available."); break;
+      case '4': RankingsCommand(game); break;
+      case '5': ComposeRadioMessage(game); break;
       case '6': Newspaper(game); break;
       case '7': DroppedFighters(game); break;
       case '8': ReviewRadioMessages(game); break;

@@ -299,7 +299,8 @@ TEST_F(ComputerTest, DroppedFighters) {
 }
 
 TEST_F(ComputerTest, TheScannerSeesOnlyTheNextSectors) {
-  const int next = Warp(home_, 0) > 0 ? Warp(home_, 0) : Warp(home_, 1);
+  int next = 0;
+  for (int slot = 0; slot < 6 && next == 0; ++slot) next = Warp(home_, slot);
   SetSector(next, [](SectorRecord& s) { s.Mine = 5; });
   int twoAway = 0;
   for (int s = 8; s <= game_->SectorCount() && twoAway == 0; ++s) {

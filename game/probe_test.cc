@@ -91,7 +91,7 @@ TEST_F(ProbeTest, TheTelemetryOfACourse) {
                                Sctr(1) + " -- Port: " + record.TrimmedName() + " -- Class:" + NumberText(record.Class),
                                Sctr(1) + " -- Planet: Terra Nova", Sctr(1) + " -- Found:Bob Visible who has 77 fighters.",
                                "** Probe Telemetry Ends **"}));
-  for (const char* hidden : {"Carl", "Found:Tom", "Mine", "under attack"}) EXPECT_FALSE(Shows(screen, hidden)) << hidden;
+  for (const char* hidden : {"Carl", "Found:Tom", "Unknown Sector Mine", "under attack"}) EXPECT_FALSE(Shows(screen, hidden)) << hidden;
 }
 
 // A sector that holds nothing but a cloaked ship leaves the report empty.

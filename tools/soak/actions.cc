@@ -148,10 +148,12 @@ std::vector<Action> MakeActions() {
             }),
         Ask(R"(How many turns do you want to buy \(max ?(\d+)\) \[0\]\? )",
             [](Caller& c, const std::smatch&) { return c.Chance(0.1) ? "1" : "0"; }),
-        Ask(R"(Would you like to buy one \(Y/\[N\]\)\? )", [](Caller&, const std::smatch&) { return "N"; }),
+        Ask(R"(Would you like to buy one \(Y/\[N\]\)\? )",
+            [](Caller& c, const std::smatch&) { return c.Chance(0.5) ? "Y" : "N"; }),
         Ask(R"(Buy a CLOAKING device for 5,000 credits \(Y/\[N\]\)\? )",
             [](Caller& c, const std::smatch&) { return c.Chance(0.1) ? "Y" : "N"; }),
-        Ask(R"(Buy a probe for 750 credits \(Y/\[N\]\)\? )", [](Caller&, const std::smatch&) { return "N"; })},
+        Ask(R"(Buy a probe for 750 credits \(Y/\[N\]\)\? )",
+            [](Caller& c, const std::smatch&) { return c.Chance(0.3) ? "Y" : "N"; })},
        {Count(R"(Entering Space Dock\.\.\.)", [](Caller& c, const std::smatch&) { c.tradedHere = true; }),
         Count(R"(How many holds of (Ore|Organics|Equipment) do you want to)",
               [](Caller& c, const std::smatch& m) { c.commodity = CommodityIndex(m[1].str()); }),
@@ -250,6 +252,75 @@ std::vector<Action> MakeActions() {
         Count(R"(Maximum amount of fighters per player is 25000|The maximum amount of fighters on defense is 25,000!)",
               [](Caller& c, const std::smatch&) { ++c.Books().events["team transfers refused at the limit"]; })}});
 
+  // The computer: one of its reports, then its exit. The autopilot is never
+  // engaged: its keys would answer the prompts this caller reacts to.
+  const auto sector = [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(0, 1001)); };
+  t.push_back({"computer", Where::kMain, 6, {}, "C",
+               {Ask(R"(Computer Command \(1,2,3,4,5,6,7,8,9,\?\)\? )",
+                    [](Caller& c, const std::smatch&) {
+                      if (c.Before().find("Computer Command") != std::string_view::npos) return std::string("1");
+                      static const char* kReports[] = {"2", "3", "6", "7", "9", "?"};
+                      return std::string(kReports[c.Draw(0, 5)]);
+                    }),
+                Ask(R"(What sector number is the port in\? )", sector),
+                Ask(R"(What sector do you want to get to\? )", sector),
+                Ask(R"(Enter course into AutoPilot \(Y/\[N\]\)\? )", [](Caller&, const std::smatch&) { return "N"; }),
+                Ask(R"(Scan which sector\? )",
+                    [](Caller& c, const std::smatch&) {
+                      const Galaxy& g = c.Map();
+                      if (c.sector < 1 || c.sector > g.map.SectorCount() || c.Chance(0.2)) return std::to_string(c.Draw(0, 2001));
+                      return std::to_string(g.warps[static_cast<std::size_t>(c.sector)][static_cast<std::size_t>(c.Draw(0, 5))]);
+                    })},
+               {Count(R"(\*\* Computer Malfunction \*\*)",
+                      [](Caller& c, const std::smatch&) { ++c.Books().events["computer malfunctions"]; })}});
+
+  // The bank: a deposit or a withdrawal, sometimes of more than there is.
+  const auto amount = [](Caller& c, std::string_view have) {
+    static const std::regex balance(R"((Trading|Banking) Credits: +(\d+))");
+    long long credits[2] = {0, 0};
+    const std::string text(c.Before());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), balance); it != std::sregex_iterator(); ++it) {
+      credits[(*it)[1].str() == "Banking"] = std::stoll((*it)[2].str());
+    }
+    const long long most = std::min(credits[have == "Banking"], 99999LL);
+    return std::to_string(c.Chance(0.1) ? most + 1 : c.Draw(0, static_cast<int>(most)));
+  };
+  t.push_back({"bank", Where::kMain, 4, {}, "B",
+               {Ask(R"(Auto-Transactor Command \(1,2,3\)\? )",
+                    [](Caller& c, const std::smatch&) {
+                      const std::string_view before = c.Before();
+                      const bool moved = before.find("Deposit How Many") != std::string_view::npos ||
+                                         before.find("withdraw [0]") != std::string_view::npos;
+                      return std::string(moved ? "1" : c.Chance(0.6) ? "2" : "3");
+                    }),
+                Ask(R"(Deposit How Many \[0\]\? )", [amount](Caller& c, const std::smatch&) { return amount(c, "Trading"); }),
+                Ask(R"(How much do you wish to withdraw \[0\]\? )",
+                    [amount](Caller& c, const std::smatch&) { return amount(c, "Banking"); })},
+               {}});
+
+  t.push_back({"gamble", Where::kMain, 3, {}, "G",
+               {Ask(R"(99999 max or \[0\]\? )",
+                    [](Caller& c, const std::smatch&) {
+                      static const std::regex have(R"(You have ?(\d+) credits\.)");
+                      const long long credits = LastNumber(c.Before(), have, 0);
+                      return std::to_string(c.Draw(0, static_cast<int>(std::min(credits + 1, 99999LL))));
+                    })},
+               {}});
+
+  t.push_back({"mine", Where::kMain, 3, [](const Caller& c) { return c.sector > 7; }, "S",
+               {Ask(R"(Drop a mine in this sector \(Y/\[N\]\)\? )",
+                    [](Caller& c, const std::smatch&) { return c.Chance(0.8) ? "Y" : "N"; }),
+                Ask(R"(this sector unharmed \(\[Y\]/N\)\? )",
+                    [](Caller& c, const std::smatch&) { return c.Chance(0.5) ? "" : "N"; })},
+               {Count(R"(This sector now contains a mine\.)",
+                      [](Caller& c, const std::smatch&) { ++c.Books().events["mines laid"]; })}});
+
+  t.push_back({"probe", Where::kMain, 3, {}, "R",
+               {Ask(R"(Launch Probe towards which Sector \(1 to \d+\)\? )",
+                    [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(0, c.Map().map.SectorCount())); })},
+               {Count(R"(Ships sensors reports an ANTI-MATTER explosion\.)",
+                      [](Caller& c, const std::smatch&) { ++c.Books().events["probes lost to mines"]; })}});
+
   t.push_back({"info", Where::kMain, 4, {}, "I", {}, {}});
   t.push_back({"display", Where::kMain, 4, {}, "D", {}, {}});
 
@@ -304,6 +375,11 @@ std::vector<Tally> MakeCommonTallies() {
   t.push_back(Count(R"(Your ship has been destroyed)", [](Caller& c, const std::smatch&) {
     c.visitEnds = true;
     ++c.Books().events["ships destroyed"];
+  }));
+  // The fighters on board go with the ship; the check finds them in the
+  // record of each ship a mine destroyed.
+  t.push_back(Count(R"(Your ship has been destroyed by a sector mine!)", [](Caller& c, const std::smatch&) {
+    ++c.Books().events[kMineDeaths];
   }));
   return t;
 }

@@ -163,7 +163,17 @@ std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, c
   CheckSectors(r, start, end);
   CheckPorts(r, start, end, books);
   CheckTeams(r, end);
-  const long long expected = FightersInGame(start) + books.FighterChange();
+  // A ship a mine destroyed takes its fighters along; they stay in its record.
+  long long minedShips = 0, minedFighters = 0;
+  for (std::size_t p = 2; p < end.players.size(); ++p) {
+    if (end.players[p].KilledBy != kSectorMine || start.players[p].KilledBy == kSectorMine) continue;
+    ++minedShips;
+    minedFighters += end.players[p].Fighters;
+  }
+  const long long minedTold = books.events.count(kMineDeaths) ? books.events.at(kMineDeaths) : 0;
+  r.Check(minedShips == minedTold, std::to_string(minedShips) + " ships destroyed by mines, the callers were told of " +
+                                       std::to_string(minedTold));
+  const long long expected = FightersInGame(start) + books.FighterChange() - minedFighters;
   const long long found = FightersInGame(end);
   r.Check(found == expected, "fighters: the file holds " + std::to_string(found) + ", the callers account for " +
                                  std::to_string(expected) + " (" + std::to_string(found - expected) +

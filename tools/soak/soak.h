@@ -46,6 +46,9 @@ struct Galaxy {
   std::vector<int> Way(int from, int to) const;
 };
 
+// The event of a ship destroyed by a sector mine, with its fighters on board.
+inline constexpr const char* kMineDeaths = "ships destroyed by mines";
+
 // What the callers were told, added up over every node.
 struct Accounts {
   // Fighters that came into the galaxy (+) or left it (-), by cause.
