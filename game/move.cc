@@ -133,7 +133,7 @@ int Move(Game& game) {
   });
   if (!left) {
     game.reenter = true;
-    return;
+    return 0;
   }
   if (game.config.IsNetwork()) RebuildLocations(game);
   TurnsNotice(game, moved.TurnsLeft);
