@@ -289,11 +289,12 @@ void ReadSessionConfig(DoorSession& session) {
   GameConfig config;
   FileOptions options;
   options.directory = session.gameDirectory;
-  Trapped(session, kTrapOpenConfig, [&] {
+  const bool read = Trapped(session, kTrapOpenConfig, [&] {
     if (ReadConfig(options, config) == ConfigStatus::kMissing) {
       throw GameError(kErrFileNotFound, "Open SL2.DAT", kConfigFile);
     }
   });
+  session.configMissing = read ? 0 : -1;
   ApplyConfig(session, config);
   session.config = config;
 }

@@ -202,6 +202,7 @@ struct DoorSession {
   // -1 from the start of StartDoorSession until the program has opened its
   // files: a failure then also reaches the caller (StartFailure).
   int starting = 0;
+  int configMissing = 0;        // -1 = SL2.DAT was missing: the defaults are in use
   // Where StartFailure writes besides ERRORS.DOR, the caller's line and the
   // local console: standard error and standard output, each device once
   // (InitDoorSession sets it; tests capture it).

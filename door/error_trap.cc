@@ -125,6 +125,9 @@ void StartFailure(DoorSession& session, int code, int location, const std::strin
   } catch (const GameError& e) {
     lines.push_back(std::string("(ERRORS.DOR cannot be written: ") + e.what() + ")");
   }
+  // A door started outside its game directory finds no SL2.DAT first; the
+  // failure that follows from the defaults says so.
+  if (session.configMissing != 0) lines.insert(lines.begin(), kConfigMissingMessage);
   ShowEverywhere(session, lines);
   if (session.line) session.line->Deactivate();
   EndProgram(session, 1);

@@ -391,5 +391,16 @@ TEST_F(HarnessTest, AGameDirectoryTheDoorCannotWriteIsReported) {
   EXPECT_EQ(p.Line().Output().find("Welcome"), std::string::npos);
 }
 
+// Without SL2.DAT (a door started outside its game directory) the defaults
+// look for DORINFO1.DEF: the caller is told of both.
+TEST_F(HarnessTest, AMissingConfigurationIsNamedWithTheFailureItLeadsTo) {
+  std::filesystem::remove(dir_.File("SL2.DAT"));
+  Program p(Options(LineKind::kPipes));
+  EXPECT_EQ(p.WaitExit(), 1);
+  EXPECT_NE(p.Line().Output().find("SL2.DAT file missing. Using SL2 default info.\n\"DORINFO1.DEF\" not found!"),
+            std::string::npos)
+      << p.Line().Output();
+}
+
 }  // namespace
 }  // namespace starlane
