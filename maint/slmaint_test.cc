@@ -113,7 +113,21 @@ TEST(Slmaint, TwoRunsAtOnceMakeOneDay) {
   ExpectInterestPaidOnce(game, "after two runs at once");
 }
 
-TEST(Slmaint, ARunKilledAnywhereThenRunAgainPaysInterestOnce) {
+long long CabalFighters(const MaintGameDirectory& game) {
+  const GameData data = game.Data();
+  long long total = 0;
+  for (int s = 1; s <= data.Map().SectorCount(); ++s) {
+    const SectorRecord r = data.GetSector(s);
+    if (r.FighterOwner == kCabal) total += r.Fighters;
+  }
+  return total;
+}
+
+// A new galaxy holds no fighters but the Cabal's 4000 at its headquarters,
+// and no planet: the first day's Cabal only regenerates (1000) and moves,
+// so it must end the day with 5000, however often the run was cut short.
+TEST(Slmaint, ARunKilledAnywhereThenRunAgainPaysInterestAndMovesTheCabalOnce) {
+  ASSERT_EQ(CabalFighters(MaintGameDirectory(250)), 4000);
   const char* killPoints[] = {
       "Compressing Message Base's",
       "Deleting inactive players",
@@ -121,7 +135,11 @@ TEST(Slmaint, ARunKilledAnywhereThenRunAgainPaysInterestOnce) {
       "Todays interest is",
       " - The Pirates are now pummeling",
       "Moving the Cabal...",
+      "Secondary Defense force in Sector",
+      "Moving Cabal Group 5 from",
       "Ranking players.",
+      "Moving Cabal Group 14 from",
+      "Moving Cabal Group 20 from",
   };
   for (const char* point : killPoints) {
     MaintGameDirectory game(250);
@@ -137,6 +155,7 @@ TEST(Slmaint, ARunKilledAnywhereThenRunAgainPaysInterestOnce) {
     EXPECT_EQ(g.LastMaintenanceDay, game.Today(1)) << point;
     EXPECT_EQ(g.MaintenanceRun, runBefore + 1) << point << ": the rerun went on with the same day";
     ExpectInterestPaidOnce(game, std::string("killed at ") + point);
+    EXPECT_EQ(CabalFighters(game), 5000) << "killed at " << point;
   }
 }
 
