@@ -18,10 +18,10 @@ build() {
   install_missing_packages g++ cmake make pkg-config libsodium-dev
   # Playing needs only the programs; the tests are built by test.sh.
   cmake -S "$root" -B "$root/build" -DSTARLANE_TESTS=OFF >/dev/null
-  local targets=(SL2 SLRI)
+  local targets=(SL2 SLMAINT SLRI)
   local available
   available="$(cmake --build "$root/build" --target help)"
-  for optional in SLMAINT SLEDIT; do
+  for optional in SLEDIT; do
     grep -qw "$optional" <<<"$available" && targets+=("$optional")
   done
   cmake --build "$root/build" -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}" >/dev/null
@@ -36,12 +36,10 @@ initialize() {
     echo "Note it: it is not kept anywhere."
     [[ -t 0 ]] && read -r -p "Press Enter to start the game... "
   fi
-  # Until SLMAINT is built, maintenance is left to an "external event", so
-  # that the game never hands over to a program that is not there.
-  local external=Y
-  [[ -x "$bin/SLMAINT" ]] && external=N
+  # The daily maintenance is left to the game: the first visit of a day
+  # runs SLMAINT, so the dock sells fighters from the first day on.
   #      continue password    players top-ten     idle aliases minutes type info     GMon external    network
-  printf '%s\n' y "$password" 50 SL2RANK.DAT 10 N 60 0 MESSAGES N "$external" N |
+  printf '%s\n' y "$password" 50 SL2RANK.DAT 10 N 60 0 MESSAGES N N N |
     (cd "$game" && "$bin/SLRI" >SLRI.LOG) ||
     { echo "SLRI failed; see $game/SLRI.LOG" >&2; exit 1; }
 }

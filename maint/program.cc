@@ -42,6 +42,22 @@ void ShowHeadlines(const Maintenance& m) {
   m.Show("This program is run once per day.");
 }
 
+// The run under the error trap: a device input/output error is tried again,
+// which goes on from the journal's last record of progress; any other error
+// is logged and ends the program.
+RunOutcome RunTrapped(DoorSession& session, Maintenance& m) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return RunDailyMaintenance(m);
+    } catch (const GameError& e) {
+      const int location = TrapLocationOf(e);
+      if (e.code() != kErrDeviceIO || attempt >= kDeviceRetries) UntrappedError(session, e.code(), location);
+      TrapError(session, e.code(), location);  // the debug line; returns for a retry
+      if (session.waiter) session.waiter->Sleep(50);
+    }
+  }
+}
+
 }  // namespace
 
 void RunMaintenanceProgram(DoorSession& session) {
@@ -71,7 +87,7 @@ void RunMaintenanceProgram(DoorSession& session) {
     m.journal = &journal;
     m.data = GameData::Open(m.files);
     m.today = DayNumber(ReadClock(), m.data.GetGeneral().StartYear);
-    if (RunDailyMaintenance(m) == RunOutcome::kAlreadyDone) m.Show("Today's maintenance has already been run.");
+    if (RunTrapped(session, m) == RunOutcome::kAlreadyDone) m.Show("Today's maintenance has already been run.");
     m.journal = nullptr;
     m.data.Sync();
     m.data.Close();
