@@ -108,6 +108,9 @@ std::vector<Action> MakeActions() {
 
   t.push_back({"log on", Where::kLogOn, 1, {}, "",
                {Ask(R"(Do you want instructions \(Y/\[N\]\)\? )", [](Caller&, const std::smatch&) { return "N"; }),
+                // Private radio messages (the pirates' among them) are erased or kept.
+                Ask(R"(Message Command \(Q\)uit, \(E\)rase, continue to \[R\]ead\? )",
+                    [](Caller& c, const std::smatch&) { return c.Chance(0.7) ? "E" : c.Chance(0.5) ? "" : "Q"; }),
                 Ask(R"(Tickets cost 10 Credits\. \(\[Y\]/N\)\? )",
                     [](Caller& c, const std::smatch&) { return c.Chance(0.3) ? "Y" : "N"; }),
                 Ask(R"(Enter a 4 digit number for the lottery computer: )",

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <fstream>
+#include <iostream>
 
 #include "tools/soak/soak.h"
 
@@ -130,6 +131,9 @@ void Caller::EndVisit() {
          Tail(screen_) + "\n" + Tail(program_->Errors().Output(), 2000));
   } else if (!visitEnds) {
     Fail("the visit ended unexpectedly:\n" + Tail(screen_));
+  }
+  if (options_.verbose) {
+    std::cout << "=== node " << node_ << ", " << PlayerFirst() << " " << PlayerLast() << ":\n" << screen_ << std::endl;
   }
   program_.reset();
   ++accounts_.events["visits"];
@@ -265,6 +269,7 @@ void Caller::React(Clock::time_point now, bool ending) {
       Fail("stuck at an unknown prompt:\n" + Tail(screen_));
       program_->Signal(SIGKILL);
       visitEnds = true;
+      lastChange_ = now;  // reported once; the kill ends the visit
     }
     return;
   }

@@ -104,7 +104,7 @@ struct SoakOptions {
   std::string sl2;
   std::string directory;
   std::chrono::seconds length{20};
-  bool verbose = false;
+  bool verbose = false;  // every visit's screen is printed when it ends
 };
 
 // One node: visits of SL2 one after the other, under one player name until
