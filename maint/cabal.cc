@@ -239,8 +239,9 @@ void SendOut(Cabal& c) {
 void WandererStep(Cabal& c, int k) {
   for (int tries = 0; tries < kUnionTries; ++tries) {
     if (c.size[At(k)] == 0 || c.location[At(k)] <= 0) EquipWanderer(c, k);
+    // A goal outside the galaxy (the editor stores any number) is no goal.
     const int goal = c.m.data.GetCabalGroup(k).Goal;
-    if (goal != c.location[At(k)] && goal != 0) break;
+    if (goal != c.location[At(k)] && c.m.data.Map().IsSector(goal)) break;
     const int fresh = RandomDestination(c);
     c.m.data.UpdateCabalGroup(k, [fresh](CabalGroup& g) { g.Goal = static_cast<std::int16_t>(fresh); });
   }

@@ -54,18 +54,22 @@ void DeleteInactivePlayers(Maintenance& m) {
 
   // A deletion that a killed run left half done is finished first.
   if (const int pending = Cursor(m, "deleting", 0); m.data.Map().IsPlayer(pending)) {
+    const auto session = PlayerSessionLock::TryLock(m.files, pending);
     PlayerRecord before = m.data.GetPlayer(pending);
-    if (before.InUse()) {
-      DeletePlayer(m.files, m.config, m.data, pending);
-    } else {
+    const bool freed = !before.InUse();
+    if (freed) {
       RemoveDeletedPlayerTraces(m.files, m.config, m.data, before, pending);
+    } else if (session) {
+      DeletePlayer(m.files, m.config, m.data, pending);
     }
     // The team may have lost its member or not when the run was killed.
     RecountTeamMembers(m.files, m.data, static_cast<int>(m.state.Get("team")));
-    m.News("  - " + before.TrimmedName() + " deleted from game");
+    if (freed || session) m.News("  - " + before.TrimmedName() + " deleted from game");
     m.state.cursor.erase("deleting");
   }
 
+  // A limit below one day would delete the players of today: none is deleted.
+  if (limit < 1) return;
   for (int p = Cursor(m, "player", 2); p <= last; ++p) {
     const PlayerRecord player = m.data.GetPlayer(p);
     const bool inactive = static_cast<long long>(player.LastDayOn) <= static_cast<long long>(m.today) - limit;

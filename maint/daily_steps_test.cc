@@ -33,6 +33,16 @@ TEST(InactivePlayers, DeletedFromTheLimitOnButNotWhileOnLine) {
   EXPECT_EQ(f.News(), "  - Twenty One deleted from game\n");
 }
 
+TEST(InactivePlayers, ALimitBelowOneDayDeletesNobody) {
+  MaintFixture f;
+  f.AddPlayer(2, "Today", 0);
+  f.AddPlayer(3, "Long Ago", 300);
+  f.m.data.UpdateGeneral([](GeneralRecord& g) { g.MaxInactiveDays = 0; });
+  DeleteInactivePlayers(f.m);
+  EXPECT_TRUE(f.m.data.GetPlayer(2).InUse());
+  EXPECT_TRUE(f.m.data.GetPlayer(3).InUse());
+}
+
 TEST(InactivePlayers, ADeletionCutShortIsFinishedWithTheTeamCountedAgain) {
   MaintFixture f;
   f.AddPlayer(2, "Half Gone", 30);
