@@ -182,15 +182,18 @@ void AttackShipCommand(Game& game) {
   if (Attack(game)) PauseWithAnsi(game);
 }
 
+void EndIfShipLost(Game& game) {
+  if (game.data.GetPlayer(game.player).KilledBy == 0) return;
+  DoorSession& s = game.session;
+  SendLine(s, "You have been attacked and killed by a currently active player!");
+  if (game.AnsiOn()) Pause(s, 2);
+  ReturnToBBS(s);
+}
+
 void AttackNotice(Game& game) {
   DoorSession& s = game.session;
-  const PlayerRecord me = game.data.GetPlayer(game.player);
-  if (me.KilledBy != 0) {
-    SendLine(s, "You have been attacked and killed by a currently active player!");
-    if (game.AnsiOn()) Pause(s, 2);
-    ReturnToBBS(s);
-  }
-  const int by = me.AttackedBy;
+  EndIfShipLost(game);
+  const int by = game.data.GetPlayer(game.player).AttackedBy;
   if (by == 0) return;
   s.blink = 1;
   SendLine(s, "** RED ALERT **", 1);

@@ -143,6 +143,18 @@ TEST_F(AttackTest, TheNoticeIsShownOnce) {
   EXPECT_TRUE(Shows(Screen(), "You have been attacked and killed by a currently active player!"));
 }
 
+// A ship destroyed by another node while its pilot was in a command has no
+// sector: the visit ends with the notice before anything looks for one.
+TEST_F(AttackTest, AShipLostInPlayEndsTheVisitBeforeItsSectorIsShown) {
+  game_->config.network = 1;
+  SetMe([](PlayerRecord& p) {
+    p.KilledBy = kTarget;
+    p.Sector = 0;
+  });
+  EXPECT_FALSE(Run(PlayLoop));
+  EXPECT_TRUE(Shows(Screen(), "You have been attacked and killed by a currently active player!"));
+}
+
 TEST(ShipFightRules, TeamsChangeTheOdds) {
   SeedRandom(3);
   const struct {

@@ -52,6 +52,9 @@ void MineCommand(Game& game);         // S
 void TeamCommand(Game& game);         // T
 void InstructionsOffer(Game& game);   // Z and the new player's offer
 void AttackNotice(Game& game);        // network: another player's attack
+// Network: a ship destroyed by another player meanwhile ends the visit; run
+// before anything that needs the ship's sector.
+void EndIfShipLost(Game& game);
 void DaySales(Game& game);
 // The lottery offer of the log-on, and one ticket: 0 when `ticket` was
 // played, 1 when it must be asked again.

@@ -40,6 +40,7 @@ void SectorEntryCheck(Game& game) {
   bool defeatShown = false;
   while (true) {
     ClearLoopFlags(game);
+    if (game.config.IsNetwork()) EndIfShipLost(game);
     const PlayerRecord player = game.data.GetPlayer(game.player);
     game.session.colour = 3;
     if (!game.AnsiOn()) SendLine(game.session);
@@ -136,6 +137,7 @@ void Dispatch(Game& game, int command) {
 // check again.
 void CommandLoop(Game& game) {
   while (true) {
+    if (game.config.IsNetwork()) EndIfShipLost(game);
     if (game.redisplay) {
       ShowOwnSector(game);
       game.redisplay = false;

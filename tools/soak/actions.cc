@@ -42,6 +42,25 @@ long long LastNumber(std::string_view text, const std::regex& pattern, long long
   return found;
 }
 
+// How often `word` occurs in `text`.
+int Occurrences(std::string_view text, std::string_view word) {
+  int n = 0;
+  for (auto at = text.find(word); at != std::string_view::npos; at = text.find(word, at + word.size())) ++n;
+  return n;
+}
+
+// Whether one of `texts` shows after the last `prompt` in `text`: the answer
+// to that prompt was refused.
+bool EndsAfterLast(std::string_view text, std::string_view prompt, std::initializer_list<std::string_view> texts) {
+  const auto last = text.rfind(prompt);
+  if (last == std::string_view::npos) return false;
+  const std::string_view since = text.substr(last);
+  for (std::string_view t : texts) {
+    if (since.find(t) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 int CommodityIndex(const std::string& name) { return name == "Ore" ? 0 : name == "Organics" ? 1 : 2; }
 
 // The port the ship is docked at: the port of its sector.
@@ -324,6 +343,83 @@ std::vector<Action> MakeActions() {
                {Count(R"(Ships sensors reports an ANTI-MATTER explosion\.)",
                       [](Caller& c, const std::smatch&) { ++c.Books().events["probes lost to mines"]; })}});
 
+  // L: buying a planet where there is none, else a few commands on it.
+  t.push_back(
+      {"planet", Where::kMain, 8, [](const Caller& c) { return c.sector > 7; }, "L",
+       {Ask(R"(Do you wish to buy a planet \(Y/\[N\]\)\? )",
+            [](Caller& c, const std::smatch&) { return c.Chance(0.6) ? "Y" : "N"; }),
+        Ask(R"(Press \[ENTER\] to quit\? )",
+            [](Caller& c, const std::smatch&) {
+              return c.Chance(0.9) ? "World " + std::to_string(c.Draw(1, 999)) : std::string();
+            }, true),
+        Ask(R"(Planet command \(1,2,3,4,\[A\],D,F,I,L,R,\?\)\? )",
+            [](Caller& c, const std::smatch&) {
+              if (Occurrences(c.Before(), "Planet command (") > 4) return std::string("L");
+              static const char* const commands[] = {"A", "", "1", "2", "3", "4", "I", "F", "F", "D", "R", "?", "L"};
+              return std::string(commands[c.Draw(0, 12)]);
+            }),
+        Ask(R"(How much \[(\d+)\]\? )",
+            [](Caller& c, const std::smatch& m) {
+              return c.Chance(0.5) ? std::string() : std::to_string(c.Draw(0, static_cast<int>(Number(m[1])) + 1));
+            }),
+        Ask(R"(Which one do you want to increase \(1,2,3\)\? )",
+            [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(0, 3)); }),
+        Ask(R"((?:Ore|Organics|Equipment): Increase by how many units\? )",
+            [](Caller& c, const std::smatch&) {
+              const std::string_view before = c.Before();
+              const bool refused = EndsAfterLast(before, "Increase by how many units? ",
+                                                 {"The most it can be is", "You're too poor."});
+              return refused ? std::string() : std::to_string(c.Draw(1, 2));
+            }),
+        // A long think before bombing: other ships may land meanwhile.
+        Ask(R"(Are you sure \(Y/\[N\]\)\? )", [](Caller& c, const std::smatch&) { return c.Chance(0.5) ? "Y" : "N"; }),
+        Ask(R"(You have ?(\d+) fighters\.\nHow many fighters do you wish to use \[0\]\? )",
+            [](Caller& c, const std::smatch& m) {
+              return std::to_string(c.Draw(0, static_cast<int>(std::min(Number(m[1]), 10LL))));
+            }, true),
+        Ask(R"(Factory command \(B,F,H,I,L,M,R,T,W,\?\)\? )",
+            [](Caller& c, const std::smatch&) {
+              if (Occurrences(c.Before(), "Factory command (") > 4) return std::string(c.Chance(0.8) ? "R" : "L");
+              static const char* const commands[] = {"B", "B", "H", "F", "I", "M", "T", "W", "?", "R", "L"};
+              return std::string(commands[c.Draw(0, 10)]);
+            }),
+        Ask(R"(Do you want to build a factory\? )", [](Caller&, const std::smatch&) { return "Y"; }, true),
+        // Zero is always accepted: a refused number ends there.
+        Ask(R"(How many workers do you wish to hire \(max 200\)\? )",
+            [](Caller& c, const std::smatch&) { return std::to_string(c.Chance(0.3) ? 0 : c.Draw(1, 80)); }),
+        Ask(R"(How many workers do you wish to FIRE\? )",
+            [](Caller& c, const std::smatch&) { return std::to_string(c.Chance(0.5) ? 0 : c.Draw(1, 30)); }),
+        Ask(R"(How many credits do you wish to invest in the factory\? )",
+            [](Caller& c, const std::smatch&) { return std::to_string(c.Chance(0.3) ? 0 : c.Draw(1, 3000)); }),
+        Ask(R"(Daily Wage paid to the workers \(1 - 500 credits\)\? )",
+            [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(1, 500)); })},
+       {Count(R"(Planet created!)", [](Caller& c, const std::smatch&) { ++c.Books().events["planets bought"]; }),
+        Count(R"(Another ship has just made a planet in this sector\.)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["planets bought by another meanwhile"]; }),
+        Count(R"( DESTROYED!)", [](Caller& c, const std::smatch&) { ++c.Books().events["planets destroyed"]; }),
+        Count(R"(Fighter factory construction completed)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["factories built"]; }),
+        // Bombing losses ("You lost 3 fighters.") and the planet's return fire ("You lost 2 fighters").
+        Count(R"(You lost ?(\d+) fighters)",
+              [](Caller& c, const std::smatch& m) { c.Books().fighters["lost bombing planets"] -= Number(m[1]); }),
+        Count(R"(\n ?(\d+) Freshly manufactured fighters have now joined your fleet)",
+              [](Caller& c, const std::smatch& m) { c.Books().fighters["taken from factories"] += Number(m[1]); })}});
+
+  // A: a fight with another ship in the sector. What the target loses is
+  // read from the fighter-loss reports after the soak (a destroyed ship's
+  // losses are not shown to the attacker).
+  t.push_back({"attack a ship", Where::kMain, 8, [](const Caller& c) { return c.sector > 7; }, "A",
+               {Ask(R"(Attack .+ \(\[Y\]/N\)\? )", [](Caller& c, const std::smatch&) { return c.Chance(0.7) ? "Y" : "N"; }),
+                // A long think: another attacker or the target may act meanwhile.
+                Ask(R"(How many fighters do you wish to use \[0\]\? )",
+                    [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(0, 8)); }, true)},
+               {Count(R"(You lost ?(\d+) fighter\(s\),)",
+                      [](Caller& c, const std::smatch& m) { c.Books().fighters["lost attacking ships"] -= Number(m[1]); }),
+                Count(R"(You destroyed the ship)",
+                      [](Caller& c, const std::smatch&) { ++c.Books().events["ships destroyed in fights"]; }),
+                Count(R"(There are no other ships here to attack\.)",
+                      [](Caller& c, const std::smatch&) { ++c.Books().events["no ship to attack"]; })}});
+
   t.push_back({"info", Where::kMain, 4, {}, "I", {}, {}});
   t.push_back({"display", Where::kMain, 4, {}, "D", {}, {}});
 
@@ -375,6 +471,11 @@ std::vector<Tally> MakeCommonTallies() {
                     [](Caller& c, const std::smatch& m) { c.shipFighters = static_cast<int>(Number(m[1])); }));
   t.push_back(Count(R"(matter into ?(\d+) mean and revengeful defense force fighters!)",
                     [](Caller& c, const std::smatch& m) { c.Books().fighters["made by the Cabal"] += Number(m[1]); }));
+  // Destroyed by another ship while on line: the attack notice ends the visit.
+  t.push_back(Count(R"(You have been attacked and killed by a currently active player!)", [](Caller& c, const std::smatch&) {
+    c.visitEnds = true;
+    ++c.Books().events["ships destroyed while on line"];
+  }));
   t.push_back(Count(R"(Your ship has been destroyed)", [](Caller& c, const std::smatch&) {
     c.visitEnds = true;
     ++c.Books().events["ships destroyed"];

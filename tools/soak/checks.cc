@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include "gamedb/messages.h"
+#include "gamedb/planets.h"
 #include "gamedb/text.h"
 
 namespace starlane::soak {
@@ -60,9 +62,9 @@ void CheckSectors(Report& r, const Snapshot& start, const Snapshot& end) {
     const SectorRecord& a = start.sectors[s];
     const SectorRecord& b = end.sectors[s];
     const std::string where = "sector " + std::to_string(s);
-    bool sameWays = a.Port == b.Port && a.Planet == b.Planet;
+    bool sameWays = a.Port == b.Port;
     for (int d = 1; d <= 6; ++d) sameWays = sameWays && a.Warp(d) == b.Warp(d);
-    r.Check(sameWays, where + ": its warps, port or planet changed");
+    r.Check(sameWays, where + ": its warps or port changed");
     r.Check(b.Fighters >= 0 && b.Fighters <= kMaxFighters, where + ": " + std::to_string(b.Fighters) + " fighters");
     const bool wasConsistent = (a.Fighters > 0) == (a.FighterOwner != 0);
     r.Check(!wasConsistent || (b.Fighters > 0) == (b.FighterOwner != 0),
@@ -73,6 +75,38 @@ void CheckSectors(Report& r, const Snapshot& start, const Snapshot& end) {
                          end.players[static_cast<std::size_t>(owner)].KilledBy == 0;
       r.Check(alive, where + ": guarded by player record " + std::to_string(owner) + ", which holds no ship");
     }
+  }
+}
+
+// Planets are bought and destroyed: each sector's planet is in use and in
+// that sector, no planet is in two sectors, and none in use is in none.
+void CheckPlanets(Report& r, const Snapshot& end) {
+  std::map<int, int> sectorOf;
+  for (std::size_t s = 1; s < end.sectors.size(); ++s) {
+    const int n = end.sectors[s].Planet;
+    if (n == 0) continue;
+    const std::string where = "sector " + std::to_string(s) + ": planet " + std::to_string(n);
+    if (n < 1 || n >= static_cast<int>(end.planets.size())) {
+      r.Check(false, where + " does not exist");
+      continue;
+    }
+    const PlanetRecord& p = end.planets[static_cast<std::size_t>(n)];
+    r.Check(p.Owner != 0, where + " is free");
+    r.Check(p.Sector == static_cast<int>(s), where + " is recorded in sector " + std::to_string(p.Sector));
+    if (auto [at, fresh] = sectorOf.emplace(n, static_cast<int>(s)); !fresh) {
+      r.Check(false, where + " is in sector " + std::to_string(at->second) + " too");
+    }
+  }
+  for (std::size_t n = 1; n < end.planets.size(); ++n) {
+    const PlanetRecord& p = end.planets[n];
+    const std::string what = "planet " + std::to_string(n) + " (" + p.TrimmedName() + ")";
+    if (p.Owner != 0) r.Check(sectorOf.count(static_cast<int>(n)) == 1, what + ": in use but in no sector");
+    r.Check(p.ProdOre >= 0 && p.ProdOrganics >= 0 && p.ProdEquipment >= 0 && p.Ore >= 0 && p.Organics >= 0 &&
+                p.Equipment >= 0,
+            what + ": negative production or amount");
+    r.Check(p.Workers >= 0 && p.Workers <= kFactoryMaxWorkers && p.FactoryCash >= 0 && p.FactoryOre >= 0 &&
+                p.FactoryOrganics >= 0 && p.FactoryEquipment >= 0 && p.FactoryFighters >= 0,
+            what + ": factory " + std::to_string(p.Workers) + " workers, cash " + std::to_string(p.FactoryCash));
   }
 }
 
@@ -135,6 +169,8 @@ Snapshot TakeSnapshot(GameData& data, const FileOptions& files) {
     s.teams.resize(static_cast<std::size_t>(teams + 1));
     for (int t = 1; t <= teams; ++t) s.teams[static_cast<std::size_t>(t)] = GetTeam(files, t);
   }
+  s.planets.resize(static_cast<std::size_t>(m.PlanetCount() + 1));
+  for (int n = 1; n <= m.PlanetCount(); ++n) s.planets[static_cast<std::size_t>(n)] = data.GetPlanet(n);
   s.records = data.File().RecordCount();
   return s;
 }
@@ -146,6 +182,18 @@ long long FightersInGame(const Snapshot& s) {
   }
   for (std::size_t n = 1; n < s.sectors.size(); ++n) total += s.sectors[n].Fighters;
   return total;
+}
+
+long long FightersDestroyedInShipFights(const FileOptions& files) {
+  if (!RecordFile::Exists(files, kPlayerMessageFile)) return 0;
+  const RecordFile f = RecordFile::Open(files, kPlayerMessageFile, kPlayerMessageLength);
+  const std::int64_t last = std::min<std::int64_t>(DecodePlayerMessage(f.Get(1)).To, f.RecordCount());
+  long long destroyed = 0;
+  for (std::int64_t n = 2; n <= last; ++n) {
+    const PlayerMessage m = DecodePlayerMessage(f.Get(n));
+    if (m.ByWhom >= 2) destroyed += m.Count;
+  }
+  return destroyed;
 }
 
 std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, const Accounts& books,
@@ -161,6 +209,7 @@ std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, c
           "the general record's bounds changed");
   CheckPlayers(r, end, names);
   CheckSectors(r, start, end);
+  CheckPlanets(r, end);
   CheckPorts(r, start, end, books);
   CheckTeams(r, end);
   // A ship a mine destroyed takes its fighters along; they stay in its record.

@@ -16,6 +16,7 @@ struct Snapshot {
   std::vector<SectorRecord> sectors;  // by sector
   std::vector<PortRecord> ports;      // by port
   std::vector<TeamRecord> teams;      // by team; index 0 unused
+  std::vector<PlanetRecord> planets;  // by planet
   std::int64_t records = 0;
 };
 
@@ -23,6 +24,10 @@ Snapshot TakeSnapshot(GameData& data, const FileOptions& files);
 
 // Fighters on the ships still in the game and in the sectors.
 long long FightersInGame(const Snapshot& s);
+
+// Fighters that players' ships destroyed of other players' ships, from the
+// fighter-loss reports of SLPMSG.DAT (read or not).
+long long FightersDestroyedInShipFights(const FileOptions& files);
 
 // Every broken invariant, one text each: damaged or out-of-range records,
 // two players in one record or one name in two, cargo beyond the holds,
