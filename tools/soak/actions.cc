@@ -406,8 +406,8 @@ std::vector<Action> MakeActions() {
               [](Caller& c, const std::smatch& m) { c.Books().fighters["taken from factories"] += Number(m[1]); })}});
 
   // A: a fight with another ship in the sector. What the target loses is
-  // read from the fighter-loss reports after the soak (a destroyed ship's
-  // losses are not shown to the attacker).
+  // counted from its owner's fighter-loss reports (a destroyed ship's losses
+  // are not shown to the attacker).
   t.push_back({"attack a ship", Where::kMain, 8, [](const Caller& c) { return c.sector > 7; }, "A",
                {Ask(R"(Attack .+ \(\[Y\]/N\)\? )", [](Caller& c, const std::smatch&) { return c.Chance(0.7) ? "Y" : "N"; }),
                 // A long think: another attacker or the target may act meanwhile.
@@ -471,6 +471,12 @@ std::vector<Tally> MakeCommonTallies() {
                     [](Caller& c, const std::smatch& m) { c.shipFighters = static_cast<int>(Number(m[1])); }));
   t.push_back(Count(R"(matter into ?(\d+) mean and revengeful defense force fighters!)",
                     [](Caller& c, const std::smatch& m) { c.Books().fighters["made by the Cabal"] += Number(m[1]); }));
+  // The log-on's report of fighters destroyed by another ship (a destroyed
+  // ship's losses are told only there; the rest are read off SLPMSG.DAT).
+  t.push_back(Count(R"((?:^|\n)Node\d+ Pilot\d+(?:  Team \[ ?\d+\](?: \[[^\]\n]*\])?)? destroyed ?(\d+) of your fighters\.)",
+                    [](Caller& c, const std::smatch& m) {
+                      c.Books().fighters["destroyed in ship fights, reported"] -= Number(m[1]);
+                    }));
   // Destroyed by another ship while on line: the attack notice ends the visit.
   t.push_back(Count(R"(You have been attacked and killed by a currently active player!)", [](Caller& c, const std::smatch&) {
     c.visitEnds = true;

@@ -184,14 +184,14 @@ long long FightersInGame(const Snapshot& s) {
   return total;
 }
 
-long long FightersDestroyedInShipFights(const FileOptions& files) {
+long long UnreportedShipFightLosses(const FileOptions& files) {
   if (!RecordFile::Exists(files, kPlayerMessageFile)) return 0;
   const RecordFile f = RecordFile::Open(files, kPlayerMessageFile, kPlayerMessageLength);
   const std::int64_t last = std::min<std::int64_t>(DecodePlayerMessage(f.Get(1)).To, f.RecordCount());
   long long destroyed = 0;
   for (std::int64_t n = 2; n <= last; ++n) {
     const PlayerMessage m = DecodePlayerMessage(f.Get(n));
-    if (m.ByWhom >= 2) destroyed += m.Count;
+    if (m.Type == kFightersDestroyed && m.ByWhom >= 2) destroyed += m.Count;
   }
   return destroyed;
 }

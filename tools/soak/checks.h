@@ -25,9 +25,11 @@ Snapshot TakeSnapshot(GameData& data, const FileOptions& files);
 // Fighters on the ships still in the game and in the sectors.
 long long FightersInGame(const Snapshot& s);
 
-// Fighters that players' ships destroyed of other players' ships, from the
-// fighter-loss reports of SLPMSG.DAT (read or not).
-long long FightersDestroyedInShipFights(const FileOptions& files);
+// Fighters that players' ships destroyed of other players' ships and that
+// their owners have not been told of yet: the unread fighter-loss reports of
+// SLPMSG.DAT. (Those told of were shown at log-on and counted there; the
+// daily run drops them from the file.)
+long long UnreportedShipFightLosses(const FileOptions& files);
 
 // Every broken invariant, one text each: damaged or out-of-range records,
 // two players in one record or one name in two, cargo beyond the holds,

@@ -356,7 +356,7 @@ int Run(const Settings& settings) {
     failures.insert(failures.end(), c.Failures().begin(), c.Failures().end());
     names.insert(names.end(), c.Names().begin(), c.Names().end());
   }
-  books.fighters["destroyed in ship fights"] -= FightersDestroyedInShipFights(files);
+  books.fighters["destroyed in ship fights, not yet reported"] -= UnreportedShipFightLosses(files);
   const Snapshot after = TakeSnapshot(data, files);
   std::vector<std::string> broken = CheckGame(start, after, books, names);
   failures.insert(failures.end(), maintenance.Failures().begin(), maintenance.Failures().end());
