@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "gamedb/text.h"
@@ -94,6 +95,24 @@ TEST(Slmaint, HandsOverFromSl2AndBackWithTheSameCommandLine) {
   const std::string second = StripAnsi(screen.Output().substr(screen.Output().rfind("Release 6.30")));
   EXPECT_EQ(second.find("Running maintenance program..."), std::string::npos) << "the day is done: no second hand-over";
   run->Signal(SIGTERM);
+  run->WaitExit();
+}
+
+TEST(Slmaint, ACallerHandedOverSeesNothingOfTheRun) {
+  MaintGameDirectory game;
+  std::ofstream(game.Path() + "/DOOR32.SYS")
+      << "2\r\n-1\r\n38400\r\nTest Board\r\n7\r\nJane Doe\r\nJane Doe\r\n100\r\n60\r\n0\r\n3\r\n";
+  auto run = StartProgram(game, "SL2", 1, {"3"}, harness::LineKind::kSocket);
+  harness::Channel& caller = run->Line();
+  ASSERT_TRUE(caller.WaitFor("Running maintenance program...")) << StripAnsi(caller.Output());
+  ASSERT_TRUE(caller.WaitFor("Starlane Version 2  Release 6.30")) << StripAnsi(caller.Output());
+  ASSERT_TRUE(caller.WaitFor("Searching my records for your name.")) << StripAnsi(caller.Output());
+  EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1));
+  // The run's report is the sysop's: none of it reached the caller.
+  for (const char* text : {"This program is run once per day.", "Moving the Cabal...", "Todays interest is"}) {
+    EXPECT_EQ(caller.Output().find(text), std::string::npos) << text;
+  }
+  caller.Close();
   run->WaitExit();
 }
 
