@@ -67,13 +67,15 @@ std::optional<std::string> LookUpAlias(const FileOptions& options, const std::st
   return std::nullopt;
 }
 
-bool AliasInUse(const FileOptions& options, const std::string& alias) {
+std::optional<std::string> RealNameOf(const FileOptions& options, const std::string& alias) {
   std::string wanted = TrimRight(alias);
   for (const NameEntry& e : ReadAll(options)) {
-    if (e.alias == wanted) return true;
+    if (e.alias == wanted) return e.realName;
   }
-  return false;
+  return std::nullopt;
 }
+
+bool AliasInUse(const FileOptions& options, const std::string& alias) { return RealNameOf(options, alias).has_value(); }
 
 void AddName(const FileOptions& options, const std::string& realName, const std::string& alias) {
   RecordFile f = RecordFile::Open(options, kNameFile, kNameRecordLength, RecordFile::Mode::kCreate);

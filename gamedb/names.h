@@ -18,6 +18,9 @@ void CreateNameFile(const FileOptions& options);
 // The alias of the first record whose RealName equals `realName` (case-sensitive,
 // trailing blanks ignored); nothing when none matches or the file is missing.
 std::optional<std::string> LookUpAlias(const FileOptions& options, const std::string& realName);
+// The RealName of the first record whose Alias equals `alias` (trailing
+// blanks ignored); nothing when none does.
+std::optional<std::string> RealNameOf(const FileOptions& options, const std::string& alias);
 // True when some record's Alias equals `alias` (trailing blanks ignored).
 bool AliasInUse(const FileOptions& options, const std::string& alias);
 // Adds (realName, alias) as record count + 1.

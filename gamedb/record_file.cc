@@ -156,9 +156,11 @@ void RecordFile::Put(std::int64_t n, std::span<const std::uint8_t> data) {
 
 void RecordFile::Update(std::int64_t n, const std::function<void(std::vector<std::uint8_t>&)>& change) {
   RecordLock lock(*this, n);
-  std::vector<std::uint8_t> buf = lock.Read();
+  const std::vector<std::uint8_t> before = lock.Read();
+  std::vector<std::uint8_t> buf = before;
   change(buf);
-  lock.Write(buf);
+  // An update that changes nothing writes nothing.
+  if (buf != before) lock.Write(buf);
 }
 
 void RecordFile::Sync() {

@@ -60,7 +60,8 @@ class RecordFile {
   std::vector<std::uint8_t> Get(std::int64_t n) const;
   // PutRecord: writes record n (write lock in network mode).
   void Put(std::int64_t n, std::span<const std::uint8_t> data);
-  // Locked read-modify-write of record n.
+  // Locked read-modify-write of record n; nothing is written when `change`
+  // leaves the bytes as they were.
   void Update(std::int64_t n, const std::function<void(std::vector<std::uint8_t>&)>& change);
 
   void Sync();

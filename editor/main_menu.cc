@@ -1,0 +1,119 @@
+// The main menu every editor returns to, its help and the instructions.
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "gamedb/players.h"
+#include "gamedb/random.h"
+#include "gamedb/text_file.h"
+
+namespace starlane {
+namespace {
+
+constexpr const char* kInvalidCommand = "Invalid command.  Enter ? for Help";
+
+void ShowHelp(Editor& ed) {
+  Say(ed);
+  Say(ed, "               A - Team Editor    ");
+  Say(ed, "C - [C]abal editor         D - [D]aily message editor");
+  Say(ed, "G - edit [G]eneral info    L - Planet editor");
+  Say(ed, "M - radio [M]essage editor P - [P]ort editor");
+  Say(ed, "Q - [Q]uit to Monitor      R - [R]eport on players");
+  Say(ed, "S - [S]ector editor        T - Return to Starlane ][");
+  Say(ed, "U - [U]ser Editor          Z - Instructions");
+  if (ed.session.Local()) Say(ed, "               X - e[X]it to DOS");
+  Say(ed);
+}
+
+// SLEDITOR.DOC line by line; E at a page prompt stops it; a missing file shows nothing.
+void Instructions(Editor& ed) {
+  const std::string answer = InputLine(ed.session, "Do you want SLEDIT instructions (Y/[N])? ");
+  if (answer.empty() || CommandKey(answer) == 'N') return;
+  ed.files.TraceOpening("\"SLEDITOR.DOC\"");
+  const auto lines = ReadTextLines(ed.files.PathOf("SLEDITOR.DOC"));
+  if (!lines) return;
+  ed.session.pageAnswer.clear();
+  for (const std::string& line : *lines) {
+    if (ed.session.pageAnswer == "E") break;
+    Say(ed, line);
+  }
+}
+
+std::string MenuPrompt(Editor& ed, int pick) {
+  switch (pick) {
+    case 1: return "Well? ";
+    case 2: return "What now! ";
+    case 3: return ed.session.userFirst + " say? ";
+    default: return "Speak: ";
+  }
+}
+
+// Commands of the editors still to come.
+void NotYetAvailable(Editor& ed, std::string_view title = {}) {
+  if (!title.empty()) Say(ed, title);
+  Say(ed, "Not yet available.");
+}
+
+}  // namespace
+
+void EditorMainMenu(Editor& ed) {
+  DoorSession& session = ed.session;
+  while (true) {
+    ed.general = ed.data.GetGeneral();
+    ed.locations = BuildPlayerLocations(ed.data);
+    Say(ed);
+    Say(ed, "SLEDIT Main functions (?=help)");
+    const int pick = RandomNumber(4);
+    session.colour = pick;
+    const std::string answer = InputLine(session, MenuPrompt(ed, pick));
+    session.colour = 7;
+    if (answer.empty()) {
+      Say(ed, "(? = Help)");
+      continue;
+    }
+    switch (CommandKey(answer)) {
+      case 'A': NotYetAvailable(ed, "[Team Editor]"); break;
+      case 'C':
+        Say(ed, "[Cabal editor]");
+        CabalEditor(ed);
+        break;
+      case 'D': NotYetAvailable(ed, "[Daily message editor]"); break;
+      case 'G': GeneralEditor(ed); break;
+      case 'L': NotYetAvailable(ed); break;
+      case 'M': NotYetAvailable(ed, "[Radio Message Editor]"); break;
+      case 'P': NotYetAvailable(ed, "[Port Editor]"); break;
+      case 'Q':
+        if (ed.StartedWithL()) {
+          Say(ed, kInvalidCommand);
+          break;
+        }
+        Say(ed, "[Return to Monitor]");
+        ReturnToBBS(session);
+      case 'R': NotYetAvailable(ed, "[Report]"); break;
+      case 'S': NotYetAvailable(ed); break;
+      case 'T':
+        Say(ed, "[Starlane]");
+        ReturnToGame(ed);
+      case 'U':
+        Say(ed, "[User Editor]");
+        UserEditor(ed);
+        break;
+      case 'X':
+        if (!session.Local()) {
+          Say(ed, kInvalidCommand);
+          break;
+        }
+        Say(ed, "[Exit to DOS]");
+        if (session.hooks.closeGameData) session.hooks.closeGameData();
+        EndProgram(session, 0);
+      case 'Z':
+        Say(ed, "[Instructions]");
+        Instructions(ed);
+        break;
+      case '?': ShowHelp(ed); break;
+      default: Say(ed, kInvalidCommand); break;
+    }
+  }
+}
+
+}  // namespace starlane

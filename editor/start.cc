@@ -1,0 +1,123 @@
+// SLEDIT's start-up, the sysop's login, the newspaper review and the way
+// back to the game.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/password.h"
+#include "gamedb/news.h"
+#include "gamedb/random.h"
+#include "gamedb/text.h"
+#include "gamedb/text_file.h"
+
+namespace starlane {
+namespace {
+
+constexpr int kPasswordTries = 4;
+
+void InstallExitHooks(Editor& ed) {
+  DoorHooks& hooks = ed.session.hooks;
+  hooks.closeGameData = [&ed] {
+    if (!ed.data.File().IsOpen()) return;
+    ed.data.Sync();
+    ed.data.Close();
+  };
+  hooks.closeAllFiles = [&ed] { ed.data.Close(); };
+}
+
+// Files of the game directory, with the debug trace of every opening.
+FileOptions EditorFiles(DoorSession& session, bool network) {
+  FileOptions files;
+  files.directory = session.gameDirectory;
+  files.network = network;
+  if (session.debug != 0) {
+    files.trace = [&session](const std::string& line) { ShowLocal(session, line + "\r\n"); };
+  }
+  return files;
+}
+
+// "hh:mm:ss mm-dd-yyyy: First Last" + `what`: the editor's lines in SLMESG.DAT.
+void LogForSysop(Editor& ed, const std::string& what, bool show) {
+  const std::string line = NewsStamp() + ": " + ed.session.userFirst + " " + ed.session.userLast + what;
+  AppendNews(ed.files, ed.data, line);
+  if (show) Say(ed, line);
+}
+
+void Login(Editor& ed) {
+  DoorSession& session = ed.session;
+  Say(ed, "Starlane DATA Editor");
+  Say(ed, "The sysop's editor of every record of a Starlane game.");
+  Say(ed);
+  if (session.Local() && !ed.StartedWithL()) {
+    Say(ed, "Since you're in LOCAL mode, you don't need to enter a password.");
+  } else {
+    int wrong = 0;
+    while (!CheckEditorPassword(ed, InputLine(session, "Password please: ", Echo::kMasked))) {
+      Pause(session, 2);
+      if (++wrong == kPasswordTries) {
+        LogForSysop(ed, " ---> Illegal attempt at editor  <---", true);
+        ReturnToGame(ed);
+      }
+    }
+  }
+  Say(ed, "Good guess " + session.userFirst + "!");
+}
+
+// The newspaper for the sysop; "Delete this list" removes the lines shown,
+// not those another node has added since.
+void ReviewNews(Editor& ed) {
+  DoorSession& session = ed.session;
+  const std::string path = ed.files.PathOf(kNewsFile);
+  ed.files.TraceOpening(kNewsFile);
+  const std::vector<std::string> lines = ReadTextLines(path).value_or(std::vector<std::string>{});
+  Say(ed);
+  Say(ed, "Here's a list of the messages to SL sysop:");
+  session.pageAnswer.clear();
+  for (const std::string& line : lines) {
+    if (session.pageAnswer == "E") break;
+    Say(ed, line);
+  }
+  Say(ed);
+  if (CommandKey(InputLine(session, "Delete this list (Y/[N])? ")) == 'Y') {
+    ed.files.TraceOpening(kNewsFile);
+    std::vector<std::string> now = ReadTextLines(path).value_or(std::vector<std::string>{});
+    const bool sameStart = now.size() >= lines.size() && std::equal(lines.begin(), lines.end(), now.begin());
+    if (sameStart) {
+      now.erase(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(lines.size()));
+      if (now.empty()) {
+        ClearNews(ed.files);
+      } else {
+        WriteTextLines(path, now);
+      }
+    }
+  }
+  LogForSysop(ed, "  *** Editor entered ***", false);
+}
+
+}  // namespace
+
+void StartEditor(Editor& ed) {
+  DoorSession& session = ed.session;
+  InstallExitHooks(ed);
+  ReseedFromClock();
+  StartDoorSession(session, session.commandArgs);
+  ed.config = session.config;
+  ed.files = EditorFiles(session, ed.config.IsNetwork());
+  ShowStatusLine(session);
+  ed.data = GameData::Open(ed.files);
+  ed.general = ed.data.GetGeneral();
+
+  Login(ed);
+  ReviewNews(ed);
+}
+
+void ReturnToGame(Editor& ed) {
+  if (ed.session.hooks.closeGameData) ed.session.hooks.closeGameData();
+  Say(ed);
+  Say(ed, "Returning to Starlane...");
+  HandOver(ed.session, "SL2");
+}
+
+}  // namespace starlane
