@@ -206,18 +206,16 @@ void ShowCabalInfo(Editor& ed) {
 void MoveCabalFighters(Editor& ed, int from, int to) {
   const RecordMap& map = ed.Map();
   if (!map.IsSector(from) || !map.IsSector(to) || from == to) return;
-  ed.data.UpdateRecordPair(map.SectorRecordNumber(from), map.SectorRecordNumber(to), [](DataRecord& a, DataRecord& b) {
-    SectorRecord old = SectorRecord::Decode(a);
-    SectorRecord now = SectorRecord::Decode(b);
-    if (old.FighterOwner != kCabal || old.Fighters <= 0) return;
-    const int already = now.FighterOwner == kCabal ? now.Fighters : 0;
-    now.Fighters = ClampInt16(already + old.Fighters);
-    now.FighterOwner = kCabal;
-    old.Fighters = 0;
-    old.FighterOwner = 0;
-    a = old.Encode();
-    b = now.Encode();
-  });
+  ed.data.UpdateTogether(
+      [](SectorRecord& old, SectorRecord& now) {
+        if (old.FighterOwner != kCabal || old.Fighters <= 0) return;
+        const int already = now.FighterOwner == kCabal ? now.Fighters : 0;
+        now.Fighters = ClampInt16(already + old.Fighters);
+        now.FighterOwner = kCabal;
+        old.Fighters = 0;
+        old.FighterOwner = 0;
+      },
+      SectorRef(from), SectorRef(to));
 }
 
 void AskPlace(Editor& ed, const Place& place) {

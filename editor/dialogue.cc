@@ -33,9 +33,9 @@ char CommandKey(std::string_view answer) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(answer.front())));
 }
 
-std::string AskText(Editor& ed, std::string_view prompt, Echo echo) {
+std::string AskText(Editor& ed, std::string_view prompt) {
   ed.session.keepSpaces = -1;
-  std::string answer = InputLine(ed.session, prompt, echo);
+  std::string answer = InputLine(ed.session, prompt);
   ed.session.keepSpaces = 0;
   return answer;
 }

@@ -64,7 +64,7 @@ void AppendColumn(std::string& line, long long number, std::size_t column);
 // The first character of an answer, upper-cased; 0 for an empty answer.
 char CommandKey(std::string_view answer);
 // A text answer with its spaces kept.
-std::string AskText(Editor& ed, std::string_view prompt, Echo echo = Echo::kNormal);
+std::string AskText(Editor& ed, std::string_view prompt);
 // The leading number of an answer rounded to a whole number (0 when it
 // starts with none), kept within +-1e12 so that it compares with any field.
 long long AnswerValue(std::string_view answer);

@@ -153,14 +153,14 @@ void AskMaintenanceDay(Editor& ed) {
 
 void ChangePassword(Editor& ed) {
   Say(ed);
-  if (!CheckEditorPassword(ed, AskText(ed, "Please enter the current editor password: ", Echo::kMasked))) {
+  if (!CheckEditorPassword(ed, AskPassword(ed, "Please enter the current editor password: "))) {
     Pause(ed.session, 2);
     Say(ed, "Invalid.");
     return;
   }
   Say(ed, "Noting that UPPER case is different than lower case, what is the new password?  ? ");
   while (true) {
-    const std::string password = AskText(ed, "Password? ", Echo::kMasked);
+    const std::string password = AskPassword(ed, "Password? ");
     if (password.empty()) return;
     if (password.size() >= kShortestPassword && password.size() <= kLongestPassword) {
       if (!CheckEditorPassword(ed, password)) StoreEditorPassword(ed, password);

@@ -22,6 +22,16 @@ void StoreHash(Editor& ed, const std::string& password, bool onlyOverClear) {
 
 }  // namespace
 
+std::string AskPassword(Editor& ed, std::string_view prompt) {
+  DoorSession& session = ed.session;
+  session.keepSpaces = -1;
+  session.noStacking = -1;
+  std::string answer = InputLine(session, prompt, Echo::kMasked);
+  session.keepSpaces = 0;
+  session.noStacking = 0;
+  return answer;
+}
+
 bool CheckEditorPassword(Editor& ed, const std::string& typed) {
   const GeneralRecord g = ed.data.GetGeneral();
   if (!EditorPasswordMatches(g.EditorPassword, typed)) return false;

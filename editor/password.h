@@ -8,6 +8,8 @@
 
 namespace starlane {
 
+// A password answer: echoed as "*", spaces and ";" kept as typed.
+std::string AskPassword(Editor& ed, std::string_view prompt);
 // True when `typed` is the editor password of the general record read now.
 // A clear password of an older game file that matches is replaced by its
 // hash at once, the clear text blanked.

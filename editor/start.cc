@@ -54,7 +54,7 @@ void Login(Editor& ed) {
     Say(ed, "Since you're in LOCAL mode, you don't need to enter a password.");
   } else {
     int wrong = 0;
-    while (!CheckEditorPassword(ed, InputLine(session, "Password please: ", Echo::kMasked))) {
+    while (!CheckEditorPassword(ed, AskPassword(ed, "Password please: "))) {
       Pause(session, 2);
       if (++wrong == kPasswordTries) {
         LogForSysop(ed, " ---> Illegal attempt at editor  <---", true);

@@ -167,8 +167,9 @@ void AskCargo(Editor& ed, int p, const char* prompt, std::int16_t PlayerRecord::
 }
 
 void ToggleCloak(Editor& ed, int p) {
-  const PlayerRecord r = ed.data.UpdatePlayer(p, [](PlayerRecord& r) { r.CloakDays = r.CloakDays == 0 ? kNewCloak : 0; });
-  Say(ed, r.CloakDays != 0 ? "User Cloaked: YES" : "User Cloaked: NO");
+  const PlayerRecord after =
+      ed.data.UpdatePlayer(p, [](PlayerRecord& r) { r.CloakDays = r.CloakDays == 0 ? kNewCloak : 0; });
+  Say(ed, after.CloakDays != 0 ? "User Cloaked: YES" : "User Cloaked: NO");
 }
 
 void ToggleAnsi(Editor& ed, int p) {

@@ -63,8 +63,12 @@ void GameData::UpdateRecords(const std::vector<int>& numbers,
   for (int n : order) locks.push_back(std::make_unique<RecordLock>(file_, n));
   std::vector<DataRecord> records;
   for (int n : numbers) records.push_back(ToDataRecord(file_.ReadUnlocked(n)));
+  const std::vector<DataRecord> before = records;
   change(records);
-  for (std::size_t i = 0; i < numbers.size(); ++i) file_.WriteUnlocked(numbers[i], records[i].bytes);
+  // A record the change leaves as it was is not written.
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (records[i].bytes != before[i].bytes) file_.WriteUnlocked(numbers[i], records[i].bytes);
+  }
 }
 
 int GameData::RecordNumberOf(RecordRef<PlayerRecord> r) const {
