@@ -153,14 +153,14 @@ bool GameDirectory::Exists(const std::string& name) const { return fs::exists(fs
 
 Visit::Visit(const GameDirectory& game, const VisitOptions& options) {
   std::vector<std::string> args;
-  if (options.local) args.push_back("/L");
+  if (options.local && !options.localDropFile) args.push_back("/L");
   args.insert(args.end(), options.args.begin(), options.args.end());
   const std::string program = options.program.empty() ? BinPath("SL2") : options.program;
   harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), options.day, program, args);
   o.line = options.local ? harness::LineKind::kTerminal : options.line;
   o.env.insert(o.env.end(), options.env.begin(), options.env.end());
   program_ = std::make_unique<harness::Program>(o);
-  if (!options.local) return;
+  if (!options.local || options.localDropFile) return;
   Answer("Please input FIRST name? ", options.first);
   Answer("Please input LAST name? ", options.last);
 }

@@ -85,6 +85,7 @@ using harness::FakeTime;
 
 struct VisitOptions {
   bool local = true;       // the sysop at the keyboard (/L) or a caller on DOOR32.SYS
+  bool localDropFile = false;  // with `local`: no /L, a drop file that says local names the sysop
   int day = 0;             // days after the galaxy was made
   std::string first = "John";
   std::string last = "Smith";

@@ -1,0 +1,176 @@
+// SLEDIT's way in and out on the real programs: the password, the
+// newspaper review, the main menu's refusals and the hand-overs with SL2.
+#include <gtest/gtest.h>
+
+#include "editor/editor_testing.h"
+#include "gamedb/secrets.h"
+#include "gamedb/text.h"
+
+namespace starlane::testing {
+namespace {
+
+TEST(EditorLogin, ThreeWrongPasswordsThenTheRightOne) {
+  GameDirectory game;
+  Visit v(game, Sledit());
+  ASSERT_TRUE(v.See("Starlane DATA Editor"));
+  for (const char* wrong : {"Editor secret", " editor secret", "editor secre"}) {
+    ASSERT_TRUE(v.Answer("Password please: ", wrong));
+  }
+  ASSERT_TRUE(LogIn(v));
+  // The password is echoed as stars, never as typed.
+  EXPECT_EQ(v.Shown().find("secret"), std::string::npos);
+  ExitToDos(v);
+}
+
+TEST(EditorLogin, FourWrongPasswordsAreLoggedAndLeadBackToTheGame) {
+  GameDirectory game;
+  Visit v(game, Sledit());
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(v.Answer("Password please: ", "guess" + std::to_string(i)));
+  ASSERT_TRUE(v.See("John Smith ---> Illegal attempt at editor  <---"));
+  ASSERT_TRUE(v.See("Returning to Starlane..."));
+  // SL2 in SLEDIT's place, with the same command line (/L: it asks the names).
+  ASSERT_TRUE(v.See("Please input FIRST name? "));
+  const std::string news = game.ReadFile("SLMESG.DAT");
+  EXPECT_NE(news.find(": John Smith ---> Illegal attempt at editor  <---"), std::string::npos) << news;
+  EXPECT_EQ(news.find("guess"), std::string::npos) << news;
+  EXPECT_EQ(news.find("Editor entered"), std::string::npos) << news;
+}
+
+TEST(EditorLogin, ALocalDropFileSkipsThePasswordAndSlashLAsksIt) {
+  GameDirectory game;
+  game.WriteFile("DOOR32.SYS", "0\r\n0\r\n0\r\nTest Board\r\n1\r\nJohn Smith\r\nJohn Smith\r\n100\r\n60\r\n0\r\n1\r\n");
+  VisitOptions options = Sledit();
+  options.localDropFile = true;
+  {
+    Visit v(game, options);
+    ASSERT_TRUE(v.See("Since you're in LOCAL mode, you don't need to enter a password."));
+    ASSERT_TRUE(v.See("Good guess John!"));
+    ASSERT_TRUE(v.Answer("Delete this list (Y/[N])? ", ""));
+    ASSERT_TRUE(AtMenu(v));
+    ExitToDos(v);
+  }
+  Visit slashL(game, Sledit());
+  ASSERT_TRUE(slashL.See("Password please: "));
+}
+
+TEST(EditorLogin, AClearPasswordOfAnOlderGameIsReplacedByItsHash) {
+  GameDirectory game;
+  game.ChangeGeneral([](GeneralRecord& g) { g.EditorPassword = PadText("Old Words", 41); });
+  {
+    Visit v(game, Sledit());
+    ASSERT_TRUE(LogIn(v, "Old Words"));
+    ExitToDos(v);
+  }
+  const std::string stored = game.Data().GetGeneral().EditorPassword;
+  EXPECT_TRUE(IsHashedPassword(stored));
+  EXPECT_TRUE(EditorPasswordMatches(stored, "Old Words"));
+  EXPECT_EQ(stored.find("Old"), std::string::npos);
+}
+
+TEST(EditorLogin, ThePasswordChangedInTheGeneralEditorIsTheOneAskedNext) {
+  GameDirectory game;
+  {
+    Visit v(game, Sledit());
+    ASSERT_TRUE(LogIn(v));
+    v.Type("G");
+    ASSERT_TRUE(v.Answer("[ENTER] quits? ", "A"));
+    ASSERT_TRUE(v.Answer("Please enter the current editor password: ", "not it"));
+    ASSERT_TRUE(v.See("Invalid."));
+    ASSERT_TRUE(v.Answer("[ENTER] quits? ", "A"));
+    ASSERT_TRUE(v.Answer("Please enter the current editor password: ", kEditorPassword));
+    ASSERT_TRUE(v.Answer("Password? ", "x"));
+    ASSERT_TRUE(v.See("You are limited to 40 character."));
+    ASSERT_TRUE(v.Answer("Password? ", std::string(41, 'y')));
+    ASSERT_TRUE(v.See("You are limited to 40 character."));
+    // 40 characters with blanks and a semicolon, all of them kept.
+    ASSERT_TRUE(v.Answer("Password? ", "The new one; with blanks, forty chars!!!"));
+    ASSERT_TRUE(v.Answer("[ENTER] quits? ", ""));
+    ASSERT_TRUE(AtMenu(v));
+    ExitToDos(v);
+  }
+  EXPECT_FALSE(EditorPasswordMatches(game.Data().GetGeneral().EditorPassword, kEditorPassword));
+  Visit v(game, Sledit());
+  ASSERT_TRUE(v.Answer("Password please: ", kEditorPassword));
+  ASSERT_TRUE(LogIn(v, "The new one; with blanks, forty chars!!!"));
+  ExitToDos(v);
+}
+
+TEST(EditorNews, DeletingTheListLeavesOnlyTheEntryLine) {
+  GameDirectory game;
+  game.WriteFile("SLMESG.DAT", "first line\r\nsecond line\r\n");
+  Visit v(game, Sledit());
+  ASSERT_TRUE(v.Answer("Password please: ", kEditorPassword));
+  ASSERT_TRUE(v.See("Here's a list of the messages to SL sysop:"));
+  ASSERT_TRUE(v.See("first line"));
+  ASSERT_TRUE(v.See("second line"));
+  ASSERT_TRUE(v.Answer("Delete this list (Y/[N])? ", "y"));
+  ASSERT_TRUE(AtMenu(v));
+  ExitToDos(v);
+  const std::string news = game.ReadFile("SLMESG.DAT");
+  EXPECT_EQ(news.find("line"), std::string::npos) << news;
+  EXPECT_EQ(news.find("\r\n"), news.size() - 2) << "one line: " << news;
+  EXPECT_NE(news.find(": John Smith  *** Editor entered ***"), std::string::npos) << news;
+}
+
+TEST(EditorMenu, RefusesWhatTheStartDoesNotAllow) {
+  GameDirectory game;
+  Visit v(game, Sledit());
+  ASSERT_TRUE(LogIn(v));
+  v.Type("");
+  ASSERT_TRUE(v.See("(? = Help)"));
+  ASSERT_TRUE(AtMenu(v));
+  v.Type("q");  // after a start with /L there is no monitor to quit to
+  ASSERT_TRUE(v.See("Invalid command.  Enter ? for Help"));
+  ASSERT_TRUE(AtMenu(v));
+  v.Type("?");
+  ASSERT_TRUE(v.See("S - [S]ector editor        T - Return to Starlane ]["));
+  ASSERT_TRUE(v.See("               X - e[X]it to DOS"));
+  ASSERT_TRUE(AtMenu(v));
+  v.Type("P");
+  ASSERT_TRUE(v.See("[Port Editor]"));
+  ASSERT_TRUE(v.See("Not yet available."));
+  ASSERT_TRUE(AtMenu(v));
+  ExitToDos(v);
+}
+
+TEST(EditorMenu, ARemoteSysopCannotExitToDosButQuitsToTheBoard) {
+  GameDirectory game;
+  game.WriteDoor32("John Smith", true, false);
+  VisitOptions options = Sledit();
+  options.local = false;
+  Visit v(game, options);
+  ASSERT_TRUE(LogIn(v));
+  v.Type("X");
+  ASSERT_TRUE(v.See("Invalid command.  Enter ? for Help"));
+  ASSERT_TRUE(AtMenu(v));
+  v.Type("Q");
+  ASSERT_TRUE(v.See("[Return to Monitor]"));
+  ASSERT_TRUE(v.See("Returning to Test Board..."));
+  EXPECT_EQ(v.Exit(), 0);
+}
+
+TEST(EditorHandover, TheGamesEditorCommandAndTBack) {
+  GameDirectory game;
+  game.WriteDoor32("John Smith", true, false);
+  game.AddPlayer(2, "John Smith", game.Today());
+  VisitOptions options = Caller();
+  options.args = {"3"};
+  Visit v(game, options);
+  ASSERT_TRUE(v.See("Main Command"));
+  v.Type("E");
+  ASSERT_TRUE(v.Answer("Do you wish to use the editor (Y/[N])? ", "Y"));
+  ASSERT_TRUE(v.See("Running Starlane ][ Editor..."));
+  ASSERT_TRUE(v.See("Starlane DATA Editor"));
+  ASSERT_TRUE(LogIn(v));
+  v.Type("T");
+  ASSERT_TRUE(v.See("[Starlane]"));
+  ASSERT_TRUE(v.See("Returning to Starlane..."));
+  ASSERT_TRUE(v.See("Starlane Version 2"));
+  ASSERT_TRUE(v.See("Welcome John Smith!"));
+  ASSERT_TRUE(v.See("Main Command"));
+  v.HangUp();
+  EXPECT_TRUE(v.Exit().has_value());
+}
+
+}  // namespace
+}  // namespace starlane::testing
