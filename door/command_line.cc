@@ -285,6 +285,24 @@ bool ShellKeySwitchedOn() {
 
 }  // namespace
 
+FileOptions SessionFiles(DoorSession& session, bool network) {
+  FileOptions files;
+  files.directory = session.gameDirectory;
+  files.network = network;
+  if (session.debug != 0) {
+    files.trace = [&session](const std::string& line) { ShowLocal(session, line + "\r\n"); };
+  }
+  return files;
+}
+
+std::function<void()> CloseGameDataHook(GameData& data) {
+  return [&data] {
+    if (!data.File().IsOpen()) return;
+    data.Sync();
+    data.Close();
+  };
+}
+
 void ReadSessionConfig(DoorSession& session) {
   GameConfig config;
   FileOptions options;

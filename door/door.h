@@ -339,6 +339,13 @@ void WritePointsFile(DoorSession& session);
 // Attaches the real local console (standard I/O locally, /dev/tty remotely).
 void AttachLocalConsole(DoorSession& session);
 
+// Files of the session's game directory; with debug set, every opening is
+// traced on the local console.
+FileOptions SessionFiles(DoorSession& session, bool network);
+// The closeGameData hook of a program's data file: flushed to disk and
+// closed (nothing when it is closed already).
+std::function<void()> CloseGameDataHook(GameData& data);
+
 // The whole start-up sequence in its order: command line, SL2.DAT (with its
 // missing-file rule through the error trap), the drop file, graphics, the
 // local name prompt, the name case, the caller's line, the session time.

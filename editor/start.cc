@@ -19,23 +19,8 @@ constexpr int kPasswordTries = 4;
 
 void InstallExitHooks(Editor& ed) {
   DoorHooks& hooks = ed.session.hooks;
-  hooks.closeGameData = [&ed] {
-    if (!ed.data.File().IsOpen()) return;
-    ed.data.Sync();
-    ed.data.Close();
-  };
+  hooks.closeGameData = CloseGameDataHook(ed.data);
   hooks.closeAllFiles = [&ed] { ed.data.Close(); };
-}
-
-// Files of the game directory, with the debug trace of every opening.
-FileOptions EditorFiles(DoorSession& session, bool network) {
-  FileOptions files;
-  files.directory = session.gameDirectory;
-  files.network = network;
-  if (session.debug != 0) {
-    files.trace = [&session](const std::string& line) { ShowLocal(session, line + "\r\n"); };
-  }
-  return files;
 }
 
 // "hh:mm:ss mm-dd-yyyy: First Last" + `what`: the editor's lines in SLMESG.DAT.
@@ -104,7 +89,7 @@ void StartEditor(Editor& ed) {
   ReseedFromClock();
   StartDoorSession(session, session.commandArgs);
   ed.config = session.config;
-  ed.files = EditorFiles(session, ed.config.IsNetwork());
+  ed.files = SessionFiles(session, ed.config.IsNetwork());
   ShowStatusLine(session);
   ed.data = GameData::Open(ed.files);
   ed.general = ed.data.GetGeneral();

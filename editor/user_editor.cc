@@ -272,23 +272,10 @@ void CreatePlayer(Editor& ed, int p) {
     if (r.InUse()) return;
     r.Name = given->name;
     r.NameLength = static_cast<std::int16_t>(given->name.size());
+    GiveFreshShip(r, g, today);
+    // Nothing of the slot's old occupant stays with the new player.
     r.LocalPassword.clear();
-    r.Fighters = g.InitialFighters;
-    r.Holds = g.InitialHolds;
-    r.Credits = g.InitialCredits;
-    r.TurnsLeft = g.TurnsPerDay;
-    r.LastDayOn = static_cast<std::int16_t>(today);
-    r.KilledBy = 0;
-    r.Sector = 1;
-    r.Ore = r.Organics = r.Equipment = 0;
     r.BankCredits = 0;
-    r.DayQuitTeam = 0;
-    r.Mines = 0;
-    r.raw.SetInt(20, 0);
-    r.raw.SetInt(21, 0);
-    r.CloakDays = 0;
-    r.Cloaked = 0;
-    r.AttackedBy = 0;
     r.OnLine = 0;
     r.Team = 0;
     created = true;

@@ -18,11 +18,7 @@ constexpr const char* kCredit[] = {
 
 void InstallExitHooks(Game& game) {
   DoorHooks& hooks = game.session.hooks;
-  hooks.closeGameData = [&game] {
-    if (!game.data.File().IsOpen()) return;
-    game.data.Sync();
-    game.data.Close();
-  };
+  hooks.closeGameData = CloseGameDataHook(game.data);
   // The data file is closed by then; the mark is cleared through a fresh
   // opening, flushed before the program ends.
   hooks.clearOnlineMark = [&game] {
@@ -42,17 +38,6 @@ void InstallExitHooks(Game& game) {
     game.data.Close();
   };
   hooks.closeAllFiles = [&game] { game.data.Close(); };
-}
-
-// Files of the game directory, with the debug trace of every opening.
-FileOptions GameFiles(DoorSession& session, bool network) {
-  FileOptions files;
-  files.directory = session.gameDirectory;
-  files.network = network;
-  if (session.debug != 0) {
-    files.trace = [&session](const std::string& line) { ShowLocal(session, line + "\r\n"); };
-  }
-  return files;
 }
 
 void ShowBanner(DoorSession& session) {
@@ -87,7 +72,7 @@ void RunGame(Game& game) {
 
   // SL2.DAT as the start-up read it (the defaults when it is missing).
   game.config = session.config;
-  game.files = GameFiles(session, game.config.IsNetwork());
+  game.files = SessionFiles(session, game.config.IsNetwork());
   ShowStatusLine(session);
 
   ShowBanner(session);

@@ -52,6 +52,24 @@ void FinishDeath(const FileOptions& options, GameData& data, int victim, int kil
   AppendNews(options, data, "  -  " + KillerName(data, killer) + " killed " + TrimRight(data.GetPlayer(victim).Name));
 }
 
+void GiveFreshShip(PlayerRecord& p, const GeneralRecord& general, int day) {
+  p.LastDayOn = ClampInt16(day);
+  p.KilledBy = 0;
+  p.TurnsLeft = general.TurnsPerDay;
+  p.Sector = 1;
+  p.Fighters = general.InitialFighters;
+  p.Holds = general.InitialHolds;
+  p.Ore = p.Organics = p.Equipment = 0;
+  p.DayQuitTeam = 0;
+  p.Mines = 0;
+  p.raw.SetInt(20, 0);
+  p.raw.SetInt(21, 0);
+  p.CloakDays = 0;
+  p.Cloaked = 0;
+  p.AttackedBy = 0;
+  p.Credits = general.InitialCredits;
+}
+
 void RecordDeath(const FileOptions& options, GameData& data, int victim, int killer) {
   data.UpdatePlayer(victim, [killer](PlayerRecord& r) { MarkShipDestroyed(r, killer); });
   FinishDeath(options, data, victim, killer);

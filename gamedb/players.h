@@ -13,6 +13,12 @@ namespace starlane {
 // destroyed ship). Index 0 and 1 are unused.
 std::vector<int> BuildPlayerLocations(const GameData& data);
 
+// A fresh ship in `p` as of day `day`, from the general record's starting
+// values: turns, sector 1, fighters, holds and credits; no cargo, killer,
+// mines, cloak or attacker, and the day the player left a team cleared.
+// The bank balance is the caller's.
+void GiveFreshShip(PlayerRecord& p, const GeneralRecord& general, int day);
+
 // DeletePlayer: frees slot p and removes its traces: its sector fighters pass
 // to the pirates, every KilledBy naming p becomes -98, its messages are
 // cleared (SLPMSG.DAT, SLRMSG.DAT), its team loses a member, and with aliases

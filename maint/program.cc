@@ -67,18 +67,10 @@ void RunMaintenanceProgram(DoorSession& session) {
   Maintenance m;
   ReadSessionConfig(session);
   m.config = session.config;
-  m.files.directory = session.gameDirectory;
-  m.files.network = m.config.IsNetwork();
-  if (session.debug != 0) {
-    m.files.trace = [&session](const std::string& line) { ShowLocal(session, line + "\r\n"); };
-  }
+  m.files = SessionFiles(session, m.config.IsNetwork());
   m.show = [&session](std::string_view line) { ShowLocal(session, std::string(line) + "\r\n"); };
   session.hooks.closeAllFiles = [&m] { m.data.Close(); };
-  session.hooks.closeGameData = [&m] {
-    if (!m.data.File().IsOpen()) return;
-    m.data.Sync();
-    m.data.Close();
-  };
+  session.hooks.closeGameData = CloseGameDataHook(m.data);
 
   ShowHeadlines(m);
   {
