@@ -120,6 +120,4 @@ int FindRecord(Editor& ed, std::string_view answer, SearchForm form, int low, in
   return 0;
 }
 
-bool PlayerIsOnLine(Editor& ed, int p) { return ed.data.GetPlayer(p).OnLine != 0; }
-
 }  // namespace starlane

@@ -131,7 +131,4 @@ bool StoreGeneralField(Editor& ed, Field GeneralRecord::*field, long long value)
   return StoreIn<GeneralRecord>([&](const auto& change) { ed.data.UpdateGeneral(change); }, field, value);
 }
 
-// True while player p is in the game on some node.
-bool PlayerIsOnLine(Editor& ed, int p);
-
 }  // namespace starlane

@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "gamedb/names.h"
 #include "gamedb/players.h"
+#include "gamedb/session_lock.h"
 #include "gamedb/teams.h"
 #include "gamedb/text.h"
 
@@ -267,19 +268,23 @@ void CreatePlayer(Editor& ed, int p) {
   while (!given) given = AskPlayerName(ed);
   const GeneralRecord g = ed.data.GetGeneral();
   const int today = ed.Today();
+  // A new player of the game takes the slot's session before claiming it.
+  const auto session = PlayerSessionLock::TryLock(ed.files, p);
   bool created = false;
-  ed.data.UpdatePlayer(p, [&](PlayerRecord& r) {
-    if (r.InUse()) return;
-    r.Name = given->name;
-    r.NameLength = static_cast<std::int16_t>(given->name.size());
-    GiveFreshShip(r, g, today);
-    // Nothing of the slot's old occupant stays with the new player.
-    r.LocalPassword.clear();
-    r.BankCredits = 0;
-    r.OnLine = 0;
-    r.Team = 0;
-    created = true;
-  });
+  if (session) {
+    ed.data.UpdatePlayer(p, [&](PlayerRecord& r) {
+      if (r.InUse()) return;
+      r.Name = given->name;
+      r.NameLength = static_cast<std::int16_t>(given->name.size());
+      GiveFreshShip(r, g, today);
+      // Nothing of the slot's old occupant stays with the new player.
+      r.LocalPassword.clear();
+      r.BankCredits = 0;
+      r.OnLine = 0;
+      r.Team = 0;
+      created = true;
+    });
+  }
   if (!created) {
     Say(ed, "That slot has just been taken by a new player.");
     return;
@@ -291,7 +296,9 @@ void CreatePlayer(Editor& ed, int p) {
 bool AskDelete(Editor& ed, int p) {
   const std::string name = ed.data.GetPlayer(p).TrimmedName();
   if (CommandKey(InputLine(ed.session, "Delete " + name + " (Y/[N])? ")) != 'Y') return false;
-  if (PlayerIsOnLine(ed, p)) {
+  // Held through the deletion, so that no visit of the player begins meanwhile.
+  const auto session = PlayerSessionLock::TryLock(ed.files, p);
+  if (!session) {
     Say(ed, name + " is playing now and cannot be deleted.");
     return false;
   }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "editor/editor_testing.h"
+#include "gamedb/session_lock.h"
 #include "gamedb/teams.h"
 #include "gamedb/text.h"
 
@@ -30,7 +31,7 @@ class UserEditorRun {
     for (const auto& [prompt, answer] : answers) EXPECT_TRUE(v_.Answer(prompt, answer)) << prompt;
   }
   void Leave() {
-    EXPECT_TRUE(v_.Answer(kCommandPrompt, ""));
+    EXPECT_TRUE(v_.Answer("User Editor Command (", ""));  // a player or a free slot
     EXPECT_TRUE(v_.Answer("[ENTER] - Exit User Editor: ", ""));
     EXPECT_TRUE(AtMenu(v_));
     ExitToDos(v_);
@@ -180,15 +181,27 @@ TEST(UserEditor, CreateGivesAFreshShipAndDeleteRemovesEveryTrace) {
   EXPECT_EQ(game.Player(4).KilledBy, kDeletedPlayer);
 }
 
-TEST(UserEditor, APlayerOnLineIsNotDeleted) {
+TEST(UserEditor, APlayerInTheGameIsNeitherDeletedNorCreatedOver) {
   GameDirectory game;
   game.AddPlayer(2, "Ann Trader", game.Today());
-  game.ChangePlayer(2, [](PlayerRecord& p) { p.OnLine = -1; });
+  // Ann's visit on another node: this process holds her session.
+  const auto visit = PlayerSessionLock::TryLock(game.Files(), 2);
+  ASSERT_TRUE(visit.has_value());
   UserEditorRun run(game, 2);
   run.Command('!', {{"Delete Ann Trader (Y/[N])? ", "Y"}});
   EXPECT_TRUE(run.v().See("Ann Trader is playing now and cannot be deleted."));
   run.Leave();
   EXPECT_TRUE(game.Player(2).InUse());
+
+  // A new player of the game taking free slot 3 keeps it from the editor.
+  const auto newcomer = PlayerSessionLock::TryLock(game.Files(), 3);
+  ASSERT_TRUE(newcomer.has_value());
+  UserEditorRun create(game, 3);
+  EXPECT_TRUE(create.v().Answer("User Editor Command (A)? ", "A"));
+  EXPECT_TRUE(create.v().Answer("New Name? ", "Late Comer"));
+  EXPECT_TRUE(create.v().See("That slot has just been taken by a new player."));
+  create.Leave();
+  EXPECT_FALSE(game.Player(3).InUse());
 }
 
 TEST(UserEditor, TeamMembersAlwaysMatchThePlayersCarryingTheTeam) {
