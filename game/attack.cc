@@ -101,7 +101,6 @@ void ReportSalvage(Game& game, const ShipAttack& attack) {
     PauseWithAnsi(game);
     return;
   }
-  SendLine(s, "You destroyed the ship and salvaged these cargo holds:");
   const struct {
     int count;
     const char* kind;
@@ -109,12 +108,25 @@ void ReportSalvage(Game& game, const ShipAttack& attack) {
                {attack.holds.ore, " with ore"},
                {attack.holds.organics, " with organics"},
                {attack.holds.equipment, " with equipment"}};
+  const std::string credits = "You managed to salvage" + NumberText(attack.salvage) + " Bank credits!";
+  if (game.AnsiOn()) {
+    // Three rows of the prompt area: the kinds of hold share one.
+    std::string holds;
+    for (const auto& k : kinds) {
+      if (k.count > 0) holds += "  " + NumberText(k.count) + k.kind;
+    }
+    SendLine(s, rows.Row21 + "You destroyed the ship and salvaged these cargo holds:");
+    SendLine(s, rows.Row22 + holds);
+    SendLine(s, rows.Row23 + credits);
+    PauseWithAnsi(game);
+    return;
+  }
+  SendLine(s, "You destroyed the ship and salvaged these cargo holds:");
   for (const auto& k : kinds) {
     if (k.count > 0) SendLine(s, "  " + NumberText(k.count) + k.kind);
   }
   SendLine(s, "");
-  SendLine(s, "You managed to salvage" + NumberText(attack.salvage) + " Bank credits!");
-  PauseWithAnsi(game);
+  SendLine(s, credits);
 }
 
 void ReportFight(Game& game, int target, const ShipAttack& attack) {
@@ -185,7 +197,7 @@ void AttackShipCommand(Game& game) {
 void EndIfShipLost(Game& game) {
   if (game.data.GetPlayer(game.player).KilledBy == 0) return;
   DoorSession& s = game.session;
-  SendLine(s, "You have been attacked and killed by a currently active player!");
+  SendLine(s, game.Screen().Row22 + "You have been attacked and killed by a currently active player!");
   if (game.AnsiOn()) Pause(s, 2);
   ReturnToBBS(s);
 }
@@ -195,12 +207,13 @@ void AttackNotice(Game& game) {
   EndIfShipLost(game);
   const int by = game.data.GetPlayer(game.player).AttackedBy;
   if (by == 0) return;
+  const ScreenCodes& rows = game.Screen();
   s.blink = 1;
-  SendLine(s, "** RED ALERT **", 1);
+  SendLine(s, rows.Row22 + "** RED ALERT **", 1);
   if (by == kCabal) {
-    SendLine(s, "You have been attacked by the Cabal!", 1);
+    SendLine(s, rows.Row23 + "You have been attacked by the Cabal!", 1);
   } else if (game.data.Map().IsPlayer(by)) {
-    SendLine(s, KillerName(game.data, by) + " has attacked your ship!", 1);
+    SendLine(s, rows.Row23 + KillerName(game.data, by) + " has attacked your ship!", 1);
   }
   // Shown once: cleared unless a new attack came meanwhile.
   game.data.UpdatePlayer(game.player, [by](PlayerRecord& r) {

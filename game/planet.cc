@@ -48,10 +48,7 @@ std::string QuotedPlanet(const std::string& name) { return "Planet \"" + name + 
 bool ShowLanding(Game& game, const Landing& landing) {
   DoorSession& s = game.session;
   s.colour = 3;
-  if (game.AnsiOn()) {
-    SendText(s, "\x1b[2J");
-    ShowStatusLine(s);
-  }
+  if (game.AnsiOn()) SendText(s, kClearScreen);  // the layer draws the status line again
   SendLine(s, "[Land on Planet]");
   SendLine(s, "");
   SendLine(s, "Landing Sequence Initiated...");

@@ -229,5 +229,41 @@ TEST(PlanetPlay, ACallerWithAnsiBuysAndLands) {
   EXPECT_EQ(game.Player(2).Credits, 15000 - std::stoi(shown.substr(price + 12))) << "the price shown is paid";
 }
 
+// With ANSI on, a ship destroyed and salvaged leaves the panel where it was:
+// the results stay within the prompt area.
+TEST(PlanetPlay, SalvageOnTheAnsiScreenKeepsThePanel) {
+  GameDirectory game;
+  const int sector = QuietSectors(game, 1).at(0);
+  game.AddPlayer(2, "John Smith", game.Today());
+  game.AddPlayer(3, "Vic Target", game.Today());
+  for (int p : {2, 3}) game.ChangePlayer(p, [&](PlayerRecord& r) { r.Sector = static_cast<std::int16_t>(sector); });
+  game.ChangePlayer(2, [](PlayerRecord& r) { r.Ansi = 1; });
+  game.ChangePlayer(3, [](PlayerRecord& r) {
+    r.Fighters = 0;
+    r.Holds = 16;
+    r.Ore = 4, r.Organics = 4, r.Equipment = 4;
+    r.Credits = 1000;
+  });
+  game.WriteDoor32("John Smith", false, true);
+  Visit v(game, Caller());
+  ASSERT_TRUE(v.See("Command? ")) << v.Shown();
+  const Terminal before(v.Raw());
+  v.Type("A");
+  ASSERT_TRUE(v.Answer("Attack Vic Target ([Y]/N)? ", "Y")) << v.Shown();
+  ASSERT_TRUE(v.Answer("How many fighters do you wish to use [0]? ", "1")) << v.Shown();
+  ASSERT_TRUE(v.See("You destroyed the ship and salvaged these cargo holds:")) << v.Shown();
+  ASSERT_TRUE(v.See("You managed to salvage 300 Bank credits!")) << v.Shown();
+  ASSERT_TRUE(v.See("Command? ")) << v.Shown();
+  const Terminal after(v.Raw());
+  for (int row = 1; row <= 19; ++row) {
+    if (row == 3) continue;  // turns and time left
+    EXPECT_EQ(after.Row(row), before.Row(row)) << "row " << row << "\n" << after.Text();
+  }
+  v.Type("Q");
+  ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
+  EXPECT_EQ(v.Exit(), 0);
+  EXPECT_EQ(game.Player(2).Holds, 20 + 5);
+}
+
 }  // namespace
 }  // namespace starlane::testing
