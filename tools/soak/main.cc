@@ -8,7 +8,8 @@
 // given), as a BBS event would, each time with the last maintenance day set
 // back one day so that it runs a whole day again. Its Cabal rests (no
 // roaming groups, no regeneration, the secondary force at the headquarters)
-// so that the fighters stay accounted for; its pirates sail.
+// so that the fighters stay accounted for; its pirates sail. The sysop
+// works in SLEDIT meanwhile, changing fields of the players (tools/soak/sysop.h).
 //
 // Exit status 0 when every visit ended well and every invariant holds; the
 // game directory of a failed soak is kept for a look.
@@ -28,6 +29,7 @@
 #include "gamedb/text.h"
 #include "tools/soak/checks.h"
 #include "tools/soak/soak.h"
+#include "tools/soak/sysop.h"
 
 namespace starlane::soak {
 namespace {
@@ -91,6 +93,8 @@ Settings ParseArguments(int argc, char** argv) {
 // A new game directory with the shipped data files and a galaxy from SLRI:
 // WildCat drop files (DORINFOn.DEF, one per node), maintenance left to the
 // BBS, network mode.
+constexpr const char* kEditorPassword = "soak editor password";
+
 std::string MakeGame(int players) {
   // Under the build tree, not the shared /tmp: a clean-up of old soaks there
   // by someone else would pull the game files away from under the callers.
@@ -101,7 +105,7 @@ std::string MakeGame(int players) {
     fs::copy_file(entry.path(), fs::path(directory) / entry.path().filename());
   }
   const std::vector<std::string> answers = {
-      "y", "soak editor password", std::to_string(players), "SL2RANK.DAT", "5", "N", "60", "3", "DORINFO1.DEF",
+      "y", kEditorPassword, std::to_string(players), "SL2RANK.DAT", "5", "N", "60", "3", "DORINFO1.DEF",
       "Y", "Y"};
   harness::SpawnOptions o;
   o.program = std::string(STARLANE_BIN_DIR) + "/SLRI";
@@ -295,7 +299,8 @@ class MaintenanceRuns {
 };
 
 // Plays every node until the time is up, then until each has quit.
-void Play(std::vector<Caller>& callers, MaintenanceRuns& maintenance, std::chrono::seconds length) {
+void Play(std::vector<Caller>& callers, MaintenanceRuns& maintenance, SysopEditor& sysop,
+          std::chrono::seconds length) {
   const Clock::time_point end = Clock::now() + length;
   std::vector<bool> running(callers.size(), true);
   for (;;) {
@@ -303,12 +308,15 @@ void Play(std::vector<Caller>& callers, MaintenanceRuns& maintenance, std::chron
     const bool ending = now >= end;
     if (ending && now >= end + kGrace) {
       for (Caller& c : callers) c.Stop();
+      sysop.Stop();
       maintenance.Finish();
       return;
     }
     std::vector<pollfd> fds;
     bool any = maintenance.Poll(now);
     if (maintenance.Descriptor() >= 0) fds.push_back({maintenance.Descriptor(), POLLIN, 0});
+    any = sysop.Poll(now, ending) || any;
+    if (sysop.Descriptor() >= 0) fds.push_back({sysop.Descriptor(), POLLIN, 0});
     for (std::size_t i = 0; i < callers.size(); ++i) {
       if (running[i]) running[i] = callers[i].Poll(now, ending);
       any = any || running[i];
@@ -346,7 +354,10 @@ int Run(const Settings& settings) {
   }
   const int runBefore = data.GetGeneral().MaintenanceRun;
   MaintenanceRuns maintenance(options.directory, data, settings.maintenanceRuns, settings.length);
-  Play(callers, maintenance, settings.length);
+  // New players take the first free records: the callers' ships are among the first.
+  const int busyRecords = std::min(data.Map().lastPlayerRecord, 1 + 2 * settings.nodes);
+  SysopEditor sysop(options.directory, kEditorPassword, busyRecords, settings.seed);
+  Play(callers, maintenance, sysop, settings.length);
 
   Accounts books;
   std::vector<std::string> failures;
@@ -356,6 +367,8 @@ int Run(const Settings& settings) {
     failures.insert(failures.end(), c.Failures().begin(), c.Failures().end());
     names.insert(names.end(), c.Names().begin(), c.Names().end());
   }
+  books.Merge(sysop.Books());
+  failures.insert(failures.end(), sysop.Failures().begin(), sysop.Failures().end());
   books.fighters["destroyed in ship fights, not yet reported"] -= UnreportedShipFightLosses(files);
   const Snapshot after = TakeSnapshot(data, files);
   std::vector<std::string> broken = CheckGame(start, after, books, names);
