@@ -137,6 +137,39 @@ TEST(PlanetNodes, OneFactoryBuiltAndPaidOnce) {
   EXPECT_EQ(game.Player(2).BankCredits + game.Player(3).BankCredits, 30000 + 10000);
 }
 
+// Two pilots take a factory's fighters at the same moment: one gets them all,
+// the other none, and no fighter is made twice.
+TEST(PlanetNodes, FactoryFightersAreTakenOnce) {
+  GameDirectory game(Network());
+  const int sector = QuietSectors(game, 1).at(0);
+  game.Data().UpdatePlanet(1, [&](PlanetRecord& p) {
+    p.Name = "Forge";
+    p.Owner = 2;
+    p.ProdOre = p.ProdOrganics = p.ProdEquipment = 1;
+    p.Sector = static_cast<std::int16_t>(sector);
+    p.FactoryActive = 1;
+    p.FactoryFighters = 300;
+  });
+  game.ChangeSector(sector, [](SectorRecord& s) { s.Planet = 1; });
+  auto visits = Arrive(game, {{2, "Ann", sector}, {3, "Bob", sector}});
+  for (auto& v : visits) {
+    v->Type("L");
+    ASSERT_TRUE(v->See("Planet command (1,2,3,4,[A],D,F,I,L,R,?)? ")) << v->Shown();
+  }
+  for (auto& v : visits) v->Type("4");
+  std::set<std::string> joined;
+  for (auto& v : visits) {
+    const auto seen = v->SeeOneOf({" 300 Freshly manufactured fighters", " 0 Freshly manufactured fighters"});
+    ASSERT_TRUE(seen.has_value()) << v->Shown();
+    joined.insert(*seen == 0 ? "all" : "none");
+    ASSERT_TRUE(v->Answer("Planet command (1,2,3,4,[A],D,F,I,L,R,?)? ", "L")) << v->Shown();
+    ASSERT_TRUE(QuitFromMainPrompt(*v)) << v->Shown();
+  }
+  EXPECT_EQ(joined, (std::set<std::string>{"all", "none"}));
+  EXPECT_EQ(game.Player(2).Fighters + game.Player(3).Fighters, 2 * 20 + 300);
+  EXPECT_EQ(game.Data().GetPlanet(1).FactoryFighters, 0);
+}
+
 // Two pilots attack one ship at the same moment: it is destroyed once and
 // salvaged once.
 TEST(PlanetNodes, TwoAttackersDestroyAShipOnce) {
