@@ -111,9 +111,16 @@ void Transmit(Game& game, const Draft& draft) {
 
 void ComposeRadioMessage(Game& game) {
   DoorSession& s = game.session;
-  if (game.AnsiOn()) DrawWindow(s, " Neutrino Transmitter ", 17, 1, 7, 78, 7);
+  // With ANSI the warm-up shows in its window; the dialogue then scrolls up
+  // from the bottom row, and the command panel is drawn again at its end.
+  const bool ansi = game.AnsiOn();
+  if (ansi) {
+    DrawWindow(s, " Neutrino Transmitter ", 17, 1, 7, 78, 7);
+    SendText(s, "\x1b[20;3H");
+  }
   SendLine(s, "Warming up sub-space transmitter.");
   Pause(s, 2);
+  if (ansi) SendText(s, "\x1b[24;1H");
   BlankLines(s, 1);
   Draft draft;
   draft.to = AskRecipient(game);
@@ -140,7 +147,7 @@ void ComposeRadioMessage(Game& game) {
       break;
     }
   }
-  if (game.AnsiOn()) ShowCommandHelp(s);
+  if (ansi) ShowCommandHelp(s);
 }
 
 }  // namespace starlane

@@ -19,12 +19,10 @@ struct Rankings {
   std::vector<RankedTeam> teams;
 };
 
-// Progress never stops for the paging prompt (the exit writes it after the
-// closing screen).
-void Progress(DoorSession& s, std::string_view text) {
-  s.lineCount = 0;
-  SendText(s, text);
-}
+// Progress is sent raw: it never stops for the paging prompt (the exit
+// writes it after the closing screen) and is no result that the ANSI screen
+// must hold before it is cleared.
+void Progress(DoorSession& s, std::string_view text) { SendRaw(s, text, false); }
 
 // Ranks players and teams, with the progress the caller sees meanwhile.
 Rankings RankAll(Game& game) {
@@ -32,7 +30,7 @@ Rankings RankAll(Game& game) {
   Progress(s, "Ranking players.");
   Rankings r;
   r.players = RankPlayers(game.data, RankFormula::kGame, [&s] { Progress(s, "."); });
-  Progress(s, "\r\n");
+  SendRaw(s, "", true);
   Progress(s, "Ranking teams...");
   r.teams = RankTeams(game.files, game.data);
   return r;
@@ -115,7 +113,7 @@ void RankingsCommand(Game& game) {
 
 void WriteTopTen(Game& game) {
   const Rankings r = RankAll(game);
-  Progress(game.session, "\r\n");
+  SendRaw(game.session, "", true);
   WriteTopTenFile(game, r);
 }
 
