@@ -239,6 +239,21 @@ TEST_F(CombatTest, WinningTheCabalHomeBringsItsRevenge) {
   EXPECT_TRUE(game_->reenter);
 }
 
+// The Cabal's revenge fills its home sector as it is then: a player's
+// fighters that hold it (the arriving player's own, or another's brought in
+// meanwhile) stay, and no Cabal fighters are made over them.
+TEST_F(CombatTest, TheCabalsRevengeNeverOverwritesAPlayersFighters) {
+  const int home = game_->general.CabalHQ;
+  SetMe([&](PlayerRecord& p) { p.Sector = static_cast<std::int16_t>(home); });
+  Guard(home, 40, kOwner);
+  ASSERT_TRUE(Run(CabalDefeated));
+  const std::string screen = Screen();
+  EXPECT_TRUE(Shows(screen, "Congratulations!  You've defeated the Evil Cabal Empire!")) << screen;
+  EXPECT_FALSE(Shows(screen, "matter into")) << screen;
+  EXPECT_EQ(Data().GetSector(home).Fighters, 40);
+  EXPECT_EQ(Data().GetSector(home).FighterOwner, kOwner);
+}
+
 // A retreat with no fighters is a coin toss: escape to the sector the ship
 // came from, or death (killed by itself).
 TEST_F(CombatTest, ARetreatWithoutFightersEscapesOrDies) {
