@@ -43,6 +43,9 @@ struct Editor {
 void UserEditor(Editor& ed);
 void CabalEditor(Editor& ed);
 void GeneralEditor(Editor& ed);
+void PortEditor(Editor& ed);
+void PlanetEditor(Editor& ed);
+void SectorEditor(Editor& ed);
 
 // The start-up, the sysop's login and the newspaper review; false when the
 // login failed (the editor then returns to the game).
@@ -97,6 +100,12 @@ enum class SearchForm {
 // offering each match as name " ([Y]/N)? " (ENTER or Y takes it). Free player
 // slots and unnamed records are never offered. Nothing taken: "Not found." and 0.
 int FindRecord(Editor& ed, std::string_view answer, SearchForm form, int low, int high);
+
+// A record chosen as "/" + sector: the sector's `link` (Port, Planet), or
+// -1 after `invalid` + the sector count (no such sector) or `none` (the
+// sector has none).
+int ChooseBySector(Editor& ed, std::string_view answer, std::int16_t SectorRecord::*link, const std::string& invalid,
+                   const std::string& none);
 
 // --- locked updates of one field ---
 template <class Record>

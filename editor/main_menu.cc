@@ -79,9 +79,9 @@ void EditorMainMenu(Editor& ed) {
         break;
       case 'D': NotYetAvailable(ed, "[Daily message editor]"); break;
       case 'G': GeneralEditor(ed); break;
-      case 'L': NotYetAvailable(ed); break;
+      case 'L': PlanetEditor(ed); break;
       case 'M': NotYetAvailable(ed, "[Radio Message Editor]"); break;
-      case 'P': NotYetAvailable(ed, "[Port Editor]"); break;
+      case 'P': PortEditor(ed); break;
       case 'Q':
         if (ed.StartedWithL()) {
           Say(ed, kInvalidCommand);
@@ -90,7 +90,7 @@ void EditorMainMenu(Editor& ed) {
         Say(ed, "[Return to Monitor]");
         ReturnToBBS(session);
       case 'R': NotYetAvailable(ed, "[Report]"); break;
-      case 'S': NotYetAvailable(ed); break;
+      case 'S': SectorEditor(ed); break;
       case 'T':
         Say(ed, "[Starlane]");
         ReturnToGame(ed);
