@@ -319,6 +319,22 @@ TEST(WindowTest, DrawsAFramedBoxThatNeverPages) {
   EXPECT_EQ(f.session.lineCount, 0);
 }
 
+// The command panel after a long listing: no paging prompt in the panel.
+TEST(WindowTest, TheCommandPanelNeverPages) {
+  testing::TempDir dir;
+  {
+    std::ofstream panel(dir.File("SL2CMNDS.DAT"), std::ios::binary);
+    for (int i = 1; i <= 6; ++i) panel << "panel line " << i << "\r\n";
+  }
+  FakeSession f;
+  f.session.gameDirectory = dir.path();
+  f.session.ansiPreference = 1;
+  f.session.lineCount = 20;
+  ShowCommandHelp(f.session);
+  EXPECT_NE(f.line->sent.find("panel line 6"), std::string::npos);
+  EXPECT_EQ(f.line->sent.find("[ENTER] to continue"), std::string::npos);
+}
+
 TEST(ScreenCodesTest, AnsiFillsAndPlainEmpties) {
   FakeSession f;
   SetScreenCodes(f.session, true);

@@ -97,6 +97,8 @@ void ShowCommandHelp(DoorSession& session) {
   if (!lines) return;
   session.ansiPreference = 0;
   session.graphics = 0;
+  // The panel never pages, however many lines came before it.
+  session.lineCount = 0;
   for (std::size_t i = 0; i < lines->size() && i < 6; ++i) {
     // The editor is offered to the sysop only, as the plain prompt does.
     if (session.isSysop == 0) BlankVisible((*lines)[i], kEditorPanelEntry);

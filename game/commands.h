@@ -68,8 +68,10 @@ void WriteTopTen(Game& game);              // the exit: ranks and rewrites the t
 // --- the computer's course plotting ---
 // The sector finder of the computer, from sector `from`.
 void SectorFinder(Game& game, int from);
-// The shortest course, with a "." for every 15 sectors searched; a course
-// that cannot be plotted is logged and reported.
+// The line that tells a search has started, and the shortest course, with a
+// "." for every 15 sectors searched; a course that cannot be plotted is
+// logged and reported.
+void ShowSearchStarts(Game& game, const std::string& text);
 Course PlotCourse(Game& game, int from, int to);
 // The move command tells the autopilot when a move starts and where it
 // ended (0: no move); a move off the course drops the autopilot's keys.

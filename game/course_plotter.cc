@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/local_screen.h"
 #include "game/commands.h"
 #include "game/dialogue.h"
 #include "gamedb/text.h"
@@ -21,20 +22,43 @@ using namespace dialogue;
 
 constexpr int kSectorWidth = 4;
 constexpr std::size_t kScreenWidth = 79;
+// Inside the computer's window (rows 3 to 18, columns 2 to 39).
+constexpr std::size_t kWindowText = 37;
+constexpr int kLastWindowRow = 18;
 
 // The keys of the next hop, as the move command reads them.
 std::string HopKeys(int sector) { return std::to_string(sector) + "\r"; }
 
-// " 3 - 17 - 250". A plain screen breaks a long course before a hyphen
-// rather than in a number; the ANSI screen keeps it on its row.
-std::vector<std::string> CourseLines(const Game& game, int from, const Course& course) {
+// " 3 - 17 - 250", broken before a hyphen, never in a number, into lines of
+// at most `width` columns.
+std::vector<std::string> CourseLines(int from, const Course& course, std::size_t width) {
   std::vector<std::string> lines = {NumberText(from)};
   for (const int step : course.steps) {
     const std::string hop = " -" + NumberText(step);
-    if (!game.AnsiOn() && lines.back().size() + hop.size() > kScreenWidth) lines.emplace_back();
+    if (lines.back().size() + hop.size() > width) lines.emplace_back();
     lines.back() += hop;
   }
   return lines;
+}
+
+// The course on its line; on the ANSI screen a course too long for its row
+// fills a window over the menu instead, so that nothing scrolls the panel.
+void ShowCourse(Game& game, int from, const Course& course) {
+  DoorSession& s = game.session;
+  s.lineCount = 0;
+  const std::vector<std::string> lines = CourseLines(from, course, kScreenWidth);
+  if (!game.AnsiOn() || lines.size() == 1) {
+    for (const std::string& line : lines) SendLine(s, line);
+    return;
+  }
+  DrawWindow(s, " Course ", 2, 1, 18, 40, 7);
+  std::string text;
+  int row = 3;
+  for (const std::string& line : CourseLines(from, course, kWindowText)) {
+    if (row > kLastWindowRow) break;
+    text += CursorTo(row++, 1) + "\x1b[1C" + line;
+  }
+  SendText(s, text + CursorTo(21, 1));
 }
 
 // The destination typed, 0 when the finder ends.
@@ -68,6 +92,10 @@ void Engage(Game& game, const Course& course) {
 
 }  // namespace
 
+// Written as its progress dots are, raw: it is gone once the search ends,
+// and the ANSI screen need not hold it for the caller to read.
+void ShowSearchStarts(Game& game, const std::string& text) { SendRaw(game.session, text, false); }
+
 Course PlotCourse(Game& game, int from, int to) {
   DoorSession& s = game.session;
   const Course course = FindPath(game.warps, from, to, [&s] { SendRaw(s, ".", false); });
@@ -83,7 +111,7 @@ void SectorFinder(Game& game, int from) {
   const int to = AskDestination(game, from);
   if (to == 0) return;
   BlankLines(s, 1);
-  SendText(s, screen.Row22 + "Computing shortest path.");
+  ShowSearchStarts(game, screen.Row22 + "Computing shortest path.");
   const Course course = PlotCourse(game, from, to);
   if (!course.found) {
     SendLine(s, screen.Row22 + "An error has occured, no path was found to sector" + NumberText(to) + "!");
@@ -92,8 +120,7 @@ void SectorFinder(Game& game, int from) {
   BlankLines(s, 1);
   SendLine(s, screen.ClearLower + screen.Row20 + "The shortest path from sector" + NumberText(from) + " to sector" +
                   NumberText(to) + " is:");
-  s.lineCount = 0;
-  for (const std::string& line : CourseLines(game, from, course)) SendLine(s, line);
+  ShowCourse(game, from, course);
   BlankLines(s, 1);
   const int turns = game.data.GetPlayer(game.player).TurnsLeft;
   if (turns < course.Hops()) {

@@ -3,6 +3,7 @@
 // teammate's), mines (which atomize it unless it is a dud), ports, planets
 // and the ships that are not cloaked. A cloaked ship leaves no trace in the
 // report, not even in its closing line.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,17 @@ using namespace dialogue;
 constexpr double kDudChance = 0.05;
 constexpr double kHomecomingChance = 0.15;
 
+constexpr std::size_t kPanelWidth = 38;  // the command panel's inside
+
 struct Flight {
-  int team = 0;         // the player's team
-  std::string prefix;   // one column right on the ANSI screen
+  int team = 0;  // the player's team
+  bool ansi = false;
   bool reported = false;
   bool lost = false;
+
+  // A telemetry line: on the ANSI screen it is written one column in, over
+  // the command panel, and blanks the rest of the panel's line.
+  std::string Line(const std::string& text) const { return ansi ? "\x1b[1C" + PadText(text, std::max(kPanelWidth, text.size())) : text; }
 };
 
 // The ships the report may name in `sector`: the other players' that are not cloaked.
@@ -45,7 +52,7 @@ std::string Cut(const Game& game, const std::string& line, std::size_t width) {
 }
 
 void Report(Game& game, Flight& flight, const std::string& line, int colour) {
-  SendLine(game.session, flight.prefix + line, colour);
+  SendLine(game.session, flight.Line(line), colour);
   flight.reported = true;
 }
 
@@ -61,7 +68,7 @@ void MeetFighters(Game& game, Flight& flight, int h, const SectorRecord& sector)
          "Sector:" + NumberText(h) + " is defended by " + name + " with" + NumberText(sector.Fighters) + " fighters.",
          2);
   if (Friendly(game, flight, owner)) return;
-  SendLine(game.session, flight.prefix + "Your probe is under attack!", 1);
+  SendLine(game.session, flight.Line("Your probe is under attack!"), 1);
   flight.lost = true;
 }
 
@@ -146,6 +153,26 @@ void Homecoming(Game& game, int target) {
   PauseWithAnsi(game);
 }
 
+void Telemetry(Game& game, const PlayerRecord& me, int target, const Course& course) {
+  DoorSession& s = game.session;
+  Flight flight;
+  flight.team = me.Team;
+  flight.ansi = game.AnsiOn();
+  SendLine(s, (flight.ansi ? "\x1b[3;1H" : "") + flight.Line("** Probe Telemetry Report **"), 7);
+  for (const int h : course.steps) {
+    Pass(game, flight, h);
+    if (flight.lost) break;
+  }
+  if (flight.lost) {
+    SendLine(s, game.Screen().Row23 + "Your Probe was obliterated!", 1);
+    PauseWithAnsi(game);
+    return;
+  }
+  SendLine(s, flight.Line(flight.reported ? "** Probe Telemetry Ends **" : "** Probe Telemetry has Nothing to Report **"), 7);
+  SendLine(s);
+  Homecoming(game, target);
+}
+
 }  // namespace
 
 void ProbeCommand(Game& game) {
@@ -159,29 +186,15 @@ void ProbeCommand(Game& game) {
   if (target == 0 || !Launch(game)) return;
   RebuildLocations(game);
   SendLine(s);
-  SendText(s, game.Screen().Row22 + "Plotting Course.");
+  ShowSearchStarts(game, game.Screen().Row22 + "Plotting Course.");
   const PlayerRecord me = game.data.GetPlayer(game.player);
   const Course course = PlotCourse(game, me.Sector, target);
   SendLine(s);
   // Without a course the probe is spent and sends nothing.
   if (!course.found) return;
-  Flight flight;
-  flight.team = me.Team;
-  flight.prefix = game.AnsiOn() ? "\x1b[1C" : "";
-  SendLine(s, (game.AnsiOn() ? "\x1b[3;1H" : "") + flight.prefix + "** Probe Telemetry Report **", 7);
-  for (const int h : course.steps) {
-    Pass(game, flight, h);
-    if (flight.lost) break;
-  }
-  if (flight.lost) {
-    SendLine(s, game.Screen().Row23 + "Your Probe was obliterated!", 1);
-    PauseWithAnsi(game);
-    return;
-  }
-  SendLine(s, flight.prefix + (flight.reported ? "** Probe Telemetry Ends **" : "** Probe Telemetry has Nothing to Report **"),
-           7);
-  SendLine(s);
-  Homecoming(game, target);
+  // On the ANSI screen the telemetry stays over the command panel until the
+  // caller brings the panel back.
+  Telemetry(game, me, target, course);
 }
 
 }  // namespace starlane
