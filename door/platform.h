@@ -116,6 +116,10 @@ bool IsVirtualConsole(int fd);
 // local console).
 void WriteStandardStreams(std::string_view text, const std::vector<int>& alreadyShownOn);
 
+// The directory of the running program (where the programs it hands over
+// to are found); from `argv0` when /proc/self/exe cannot be read.
+std::string ProgramDirectory(const char* argv0);
+
 // True once SIGHUP arrived (the handler only sets the flag).
 bool HangupSignalled();
 // Installs the SIGHUP flag handler, ignores SIGPIPE, and restores every

@@ -16,8 +16,6 @@ namespace starlane {
 
 using namespace door_internal;
 
-namespace {
-
 std::string ProgramDirectory(const char* argv0) {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -25,6 +23,8 @@ std::string ProgramDirectory(const char* argv0) {
   const auto given = std::filesystem::absolute(argv0 != nullptr ? argv0 : ".", ec).parent_path();
   return given.string();
 }
+
+namespace {
 
 // Gives the devices back as they were found.
 void ReleaseDevices(DoorSession& session) {

@@ -1,0 +1,147 @@
+#include "front/accounts.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "gamedb/text.h"
+
+namespace starlane {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+  throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+// Holds a whole-file open-file-description lock for its lifetime.
+class LockedFile {
+ public:
+  LockedFile(const std::string& path, bool forWriting) : path_(path) {
+    fd_ = ::open(path.c_str(), (forWriting ? O_RDWR | O_CREAT | O_APPEND : O_RDONLY) | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      if (!forWriting && errno == ENOENT) return;  // no player yet
+      Fail("cannot open", path);
+    }
+    struct flock fl{};
+    fl.l_type = forWriting ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    int result = 0;
+    while ((result = ::fcntl(fd_, F_OFD_SETLKW, &fl)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) Fail("cannot lock", path);
+  }
+  ~LockedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+
+  std::string ReadAll() const {
+    std::string text;
+    if (fd_ < 0) return text;
+    char buffer[4096];
+    off_t at = 0;
+    for (;;) {
+      const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail("cannot read", path_);
+      if (n == 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return text;
+  }
+
+  void Append(const std::string& line) const {
+    std::size_t done = 0;
+    while (done < line.size()) {
+      const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail("cannot write", path_);
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fdatasync(fd_) != 0) Fail("cannot write", path_);
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+bool NameCharacter(unsigned char c) {
+  return std::isalnum(c) != 0 || c == ' ' || c == '.' || c == '\'' || c == '-';
+}
+
+}  // namespace
+
+std::optional<std::string> CleanName(std::string_view typed) {
+  std::string joined;
+  bool letter = false;
+  for (const char ch : typed) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || !NameCharacter(c)) return std::nullopt;
+    if (c == ' ' && (joined.empty() || joined.back() == ' ')) continue;
+    if (std::isalpha(c) != 0) letter = true;
+    joined += ch;
+  }
+  if (!joined.empty() && joined.back() == ' ') joined.pop_back();
+  if (!letter || joined.size() > kMaxNameLength) return std::nullopt;
+  return NameCase(joined);
+}
+
+Accounts::Accounts(std::string gameDirectory) : path_(std::move(gameDirectory) + "/" + kAccountsFile) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+}
+
+std::optional<Accounts::Entry> Accounts::Scan(const std::string& text, const std::string& name, int& lines) {
+  lines = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = std::min(text.find('\n', at), text.size());
+    const std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    ++lines;
+    const auto tab = line.find('\t');
+    if (tab != std::string_view::npos && line.substr(0, tab) == name) {
+      return Entry{lines, std::string(line.substr(tab + 1))};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Accounts::Entry> Accounts::Lookup(const std::string& name) const {
+  const LockedFile file(path_, false);
+  int lines = 0;
+  return Scan(file.ReadAll(), name, lines);
+}
+
+std::optional<int> Accounts::Find(const std::string& name) const {
+  const auto entry = Lookup(name);
+  if (!entry) return std::nullopt;
+  return entry->number;
+}
+
+bool Accounts::PasswordMatches(const std::string& name, const std::string& password) const {
+  const auto entry = Lookup(name);
+  return entry && crypto_pwhash_str_verify(entry->hash.c_str(), password.c_str(), password.size()) == 0;
+}
+
+std::optional<int> Accounts::Add(const std::string& name, const std::string& password) const {
+  char hash[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(hash, password.c_str(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    throw std::runtime_error("not enough memory to hash a password");
+  }
+  const LockedFile file(path_, true);
+  int lines = 0;
+  if (Scan(file.ReadAll(), name, lines)) return std::nullopt;
+  file.Append(name + "\t" + hash + "\n");
+  return lines + 1;
+}
+
+}  // namespace starlane
