@@ -1,0 +1,368 @@
+// The browser page as a player uses it: Debian's Chromium, headless, opens
+// the page that websocketd serves, logs in through the terminal, sees the
+// sector display and moves. The test drives the browser through its DevTools
+// protocol on a pipe (--remote-debugging-pipe) and reads the screen from the
+// terminal's buffer.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "door/harness.h"
+#include "door/program_runs.h"
+#include "front/accounts.h"
+#include "gamedb/game_data.h"
+
+namespace starlane {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 60s;
+
+std::string Bin(const std::string& program) { return std::string(STARLANE_BIN_DIR) + "/" + program; }
+
+std::optional<std::string> FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const auto end = std::min(dirs.find(':', at), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+int FreeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    throw std::runtime_error("no free port");
+  }
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool Accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Chromium with its DevTools protocol on descriptors 3 (commands in) and 4
+// (answers and events out), each message ended by a NUL.
+class Browser {
+ public:
+  Browser(const std::string& chromium, const std::string& profile) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> words{chromium,
+                                   "--headless",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--user-data-dir=" + profile,
+                                   "--remote-debugging-pipe",
+                                   "--window-size=1000,700"};
+    if (::geteuid() == 0) words.push_back("--no-sandbox");
+    words.push_back("about:blank");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      ::dup2(in[0], 3);
+      ::dup2(out[1], 4);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    toBrowser_ = in[1];
+    fromBrowser_ = out[0];
+  }
+  ~Browser() {
+    ::close(toBrowser_);
+    ::close(fromBrowser_);
+    // The browser and its helpers are one process group, the one it was given.
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  // Sends one command and waits for its answer's result.
+  json Call(const std::string& method, json params = json::object(), const std::string& session = "") {
+    const int id = ++lastId_;
+    json message{{"id", id}, {"method", method}, {"params", std::move(params)}};
+    if (!session.empty()) message["sessionId"] = session;
+    const std::string text = message.dump() + std::string(1, '\0');
+    if (::write(toBrowser_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+      throw std::runtime_error("the browser does not take " + method);
+    }
+    const auto until = Clock::now() + kPatience;
+    for (;;) {
+      for (auto end = pending_.find('\0'); end != std::string::npos; end = pending_.find('\0')) {
+        const json answer = json::parse(pending_.substr(0, end));
+        pending_.erase(0, end + 1);
+        if (!answer.contains("id") || answer["id"] != id) continue;  // an event, or another answer
+        if (answer.contains("error")) throw std::runtime_error(method + ": " + answer["error"].dump());
+        return answer["result"];
+      }
+      if (Clock::now() > until) throw std::runtime_error("no answer to " + method);
+      char buffer[65536];
+      const ssize_t n = ::read(fromBrowser_, buffer, sizeof buffer);
+      if (n <= 0) throw std::runtime_error("the browser ended during " + method);
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toBrowser_ = -1;
+  int fromBrowser_ = -1;
+  int lastId_ = 0;
+  std::string pending_;
+};
+
+// The page in a tab of its own.
+class Page {
+ public:
+  Page(Browser& browser, const std::string& url) : browser_(browser) {
+    const std::string target = browser_.Call("Target.createTarget", {{"url", url}})["targetId"];
+    session_ = browser_.Call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
+  }
+
+  json Evaluate(const std::string& expression) {
+    const json result =
+        browser_.Call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}}, session_);
+    if (result.contains("exceptionDetails")) throw std::runtime_error("page: " + result["exceptionDetails"].dump());
+    return result["result"].value("value", json());
+  }
+
+  std::string Screen() {
+    const json text = Evaluate("window.starlane ? window.starlane.screenText() : ''");
+    return text.is_string() ? text.get<std::string>() : std::string();
+  }
+
+  // Waits until `text` is on the screen after the previous match.
+  bool See(const std::string& text) {
+    const auto until = Clock::now() + kPatience;
+    for (;;) {
+      const std::string screen = Screen();
+      ContinuePages(screen);
+      const auto at = screen.find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (Clock::now() > until) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  // Types `text` and Enter on the keyboard, as a player does.
+  void Type(const std::string& text) {
+    for (const char c : text) {
+      const std::string key(1, c);
+      browser_.Call("Input.dispatchKeyEvent", {{"type", "keyDown"}, {"key", key}, {"text", key}}, session_);
+      browser_.Call("Input.dispatchKeyEvent", {{"type", "keyUp"}, {"key", key}}, session_);
+    }
+    const json enter{{"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}, {"nativeVirtualKeyCode", 13}};
+    json down = enter;
+    down["type"] = "keyDown";
+    down["text"] = "\r";
+    json up = enter;
+    up["type"] = "keyUp";
+    browser_.Call("Input.dispatchKeyEvent", down, session_);
+    browser_.Call("Input.dispatchKeyEvent", up, session_);
+  }
+
+  bool Answer(const std::string& prompt, const std::string& answer) {
+    if (!See(prompt)) return false;
+    Type(answer);
+    return true;
+  }
+
+  std::string ScreenshotPng() {
+    const std::string data = browser_.Call("Page.captureScreenshot", {{"format", "png"}}, session_)["data"];
+    std::string png(data.size(), '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(png.data()), png.size(), data.c_str(), data.size(),
+                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+      throw std::runtime_error("the screenshot is not base64");
+    }
+    png.resize(length);
+    return png;
+  }
+
+ private:
+  // The game's paging prompts are answered with Enter while a text is awaited.
+  void ContinuePages(const std::string& screen) {
+    static constexpr std::string_view kPaging = "[ENTER] to continue, [E] to end";
+    for (auto at = screen.find(kPaging, pages_); at != std::string::npos; at = screen.find(kPaging, pages_)) {
+      pages_ = at + kPaging.size();
+      Type("");
+    }
+  }
+  Browser& browser_;
+  std::string session_;
+  std::size_t seen_ = 0;
+  std::size_t pages_ = 0;
+};
+
+class BrowserPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chromium_ = FindOnPath("chromium");
+    websocketd_ = FindOnPath("websocketd");
+    if (!chromium_ || !websocketd_) GTEST_SKIP() << "chromium or websocketd is not installed";
+    if (!fs::exists(fs::path(STARLANE_WEB_VENDOR_DIR) / "xterm/xterm.js")) {
+      GTEST_SKIP() << "the page's terminal is not in " << STARLANE_WEB_VENDOR_DIR << " (front/vendor_web.sh)";
+    }
+    root_ = harness::MakeTestDirectory("slfront-web");
+    game_ = root_ + "/game";
+    site_ = root_ + "/site";
+    fs::create_directories(game_);
+    harness::RunInitializer(game_, STARLANE_DATA_DIR, Bin("SLRI"),
+                            {"y", "editor secret", "10", "SL2RANK.DAT", "5", "N", "60", "8", "DOOR32.SYS", "Y", "Y"});
+    fs::copy(STARLANE_WEB_DIR, site_, fs::copy_options::recursive);
+    fs::copy(fs::path(STARLANE_WEB_VENDOR_DIR) / "xterm", site_ + "/xterm", fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  // websocketd serving the page and one SLFRONT /U per connection, the
+  // front door under the tests' fake clock.
+  std::unique_ptr<harness::Program> Serve(int port) {
+    std::vector<std::string> args{"--address=127.0.0.1", "--port=" + std::to_string(port), "--binary=true",
+                                  "--sameorigin=true", "--staticdir=" + site_, "/usr/bin/env"};
+    for (const auto& [name, value] : harness::SpawnOnDay(game_, 0, "", {}).env) args.push_back(name + "=" + value);
+    args.push_back(Bin("SLFRONT"));
+    args.push_back("/U");
+    harness::SpawnOptions o;
+    o.program = *websocketd_;
+    o.args = args;
+    o.directory = game_;
+    o.line = harness::LineKind::kPipes;
+    auto server = std::make_unique<harness::Program>(o);
+    const auto until = Clock::now() + kPatience;
+    while (!Accepts(port)) {
+      if (Clock::now() > until || server->Exited()) throw std::runtime_error("websocketd does not listen");
+      server->Pump(100);
+    }
+    return server;
+  }
+
+  std::optional<std::string> chromium_;
+  std::optional<std::string> websocketd_;
+  std::string root_;
+  std::string game_;
+  std::string site_;
+};
+
+TEST_F(BrowserPlay, APlayerLogsInSeesTheSectorAndMoves) {
+  ASSERT_TRUE(Accounts(game_).Add("Web Pilot", "browser secret").has_value());
+  const int port = FreeLoopbackPort();
+  const auto server = Serve(port);
+  Browser browser(*chromium_, root_ + "/profile");
+  Page page(browser, "http://127.0.0.1:" + std::to_string(port) + "/");
+
+  ASSERT_TRUE(page.Answer("Your name: ", "Web Pilot")) << page.Screen();
+  ASSERT_TRUE(page.Answer("Password: ", "browser secret")) << page.Screen();
+  ASSERT_TRUE(page.See("starting the game...")) << page.Screen();
+  ASSERT_TRUE(page.Answer("Do you want instructions (Y/[N])? ", "N")) << page.Screen();
+  ASSERT_TRUE(page.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << page.Screen();
+  ASSERT_TRUE(page.See("Main Command (")) << page.Screen();
+
+  const std::string screen = page.Screen();
+  EXPECT_EQ(page.Evaluate("[starlane.terminal.cols, starlane.terminal.rows]"), json({80, 25}));
+  // The opening screen's CP437 frame, shown as its box characters.
+  EXPECT_NE(screen.find("\u2554\u2550\u2550"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find('\xcd'), std::string::npos);
+  // The sector display in the game's colours: its title in a colour of the
+  // palette, not the terminal's default.
+  const json colour = page.Evaluate(
+      "(() => { const b = starlane.terminal.buffer.active;"
+      "  for (let i = b.length - 1; i >= 0; i--) { const l = b.getLine(i);"
+      "    if (l.translateToString(true).startsWith('Sector: ')) { const c = l.getCell(0);"
+      "      return [c.isFgPalette(), c.getFgColor()]; } }"
+      "  return null; })()");
+  ASSERT_TRUE(colour.is_array()) << screen;
+  EXPECT_TRUE(colour[0].get<bool>()) << colour;
+
+  const std::string png = page.ScreenshotPng();
+  ASSERT_GT(png.size(), 1000u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // Kept beside the test binary for a look after the run.
+  std::ofstream("browser_sector.png", std::ios::binary) << png;
+
+  std::smatch here;
+  ASSERT_TRUE(std::regex_search(screen, here, std::regex("Sector: (\\d+)[\\s\\S]*?Warps lead to: (\\d+)"))) << screen;
+  const int from = std::stoi(here[1]);
+  const int to = std::stoi(here[2]);
+  ASSERT_NE(from, to);
+
+  page.Type("M");
+  ASSERT_TRUE(page.Answer("To which sector? ", std::to_string(to))) << page.Screen();
+  ASSERT_TRUE(page.See("Sector: " + std::to_string(to))) << page.Screen();
+  ASSERT_TRUE(page.See("Main Command (")) << page.Screen();
+
+  FileOptions files;
+  files.directory = game_;
+  files.network = true;
+  const GameData data = GameData::Open(files);
+  int ships = 0;
+  for (int r = 2; r <= data.Map().lastPlayerRecord; ++r) {
+    const PlayerRecord p = data.GetPlayer(r);
+    if (p.TrimmedName() != "Web Pilot") continue;
+    ++ships;
+    EXPECT_EQ(p.Sector, to);
+  }
+  EXPECT_EQ(ships, 1);
+}
+
+}  // namespace
+}  // namespace starlane
