@@ -46,6 +46,8 @@ void GeneralEditor(Editor& ed);
 void PortEditor(Editor& ed);
 void PlanetEditor(Editor& ed);
 void SectorEditor(Editor& ed);
+void Report(Editor& ed);
+void TeamEditor(Editor& ed);
 
 // The start-up, the sysop's login and the newspaper review; false when the
 // login failed (the editor then returns to the game).

@@ -126,8 +126,8 @@ TEST(EditorMenu, RefusesWhatTheStartDoesNotAllow) {
   ASSERT_TRUE(v.See("S - [S]ector editor        T - Return to Starlane ]["));
   ASSERT_TRUE(v.See("               X - e[X]it to DOS"));
   ASSERT_TRUE(AtMenu(v));
-  v.Type("A");
-  ASSERT_TRUE(v.See("[Team Editor]"));
+  v.Type("D");
+  ASSERT_TRUE(v.See("[Daily message editor]"));
   ASSERT_TRUE(v.See("Not yet available."));
   ASSERT_TRUE(AtMenu(v));
   ExitToDos(v);

@@ -72,7 +72,10 @@ void EditorMainMenu(Editor& ed) {
       continue;
     }
     switch (CommandKey(answer)) {
-      case 'A': NotYetAvailable(ed, "[Team Editor]"); break;
+      case 'A':
+        Say(ed, "[Team Editor]");
+        TeamEditor(ed);
+        break;
       case 'C':
         Say(ed, "[Cabal editor]");
         CabalEditor(ed);
@@ -89,7 +92,10 @@ void EditorMainMenu(Editor& ed) {
         }
         Say(ed, "[Return to Monitor]");
         ReturnToBBS(session);
-      case 'R': NotYetAvailable(ed, "[Report]"); break;
+      case 'R':
+        Say(ed, "[Report]");
+        Report(ed);
+        break;
       case 'S': SectorEditor(ed); break;
       case 'T':
         Say(ed, "[Starlane]");
