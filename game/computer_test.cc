@@ -278,6 +278,23 @@ TEST_F(ComputerTest, AnInterruptedAutopilotDropsItsKeys) {
   }
 }
 
+TEST_F(ComputerTest, TheRankingsAndTheRadio) {
+  struct {
+    std::vector<std::string> answers;
+    const char* shown;
+  } cases[] = {
+      {{"4"}, "Rank     Value      Team  Player"},
+      {{"5", "nobody at all"}, "Transmit this message to? (search string) or ALL? "},
+      {{"8"}, "Checking for Radio Messages sent to you."},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& a : c.answers) Answers({a});
+    EXPECT_TRUE(InOrder(Enter({"1"}), {"Computer Command (1,2,3,4,5,6,7,8,9,?)? " + c.answers.front(), c.shown,
+                                      "[Computer deactivated]"}))
+        << c.answers.front();
+  }
+}
+
 TEST_F(ComputerTest, DroppedFighters) {
   EXPECT_TRUE(InOrder(Enter({"7", "1"}), {"Locating ALL fighters you have dropped...\n", "You have no fighters dropped anywhere!"}));
   SetSector(700, [](SectorRecord& s) {
