@@ -296,6 +296,52 @@ std::vector<Action> MakeActions() {
                {Count(R"(\*\* Computer Malfunction \*\*)",
                       [](Caller& c, const std::smatch&) { ++c.Books().events["computer malfunctions"]; })}});
 
+  // The computer's rankings and radio: a message to another caller or to
+  // all, written, listed and edited; the review that shows and frees them.
+  const auto times = [](Caller& c, const char* text) {
+    long long n = 0;
+    for (std::size_t at = c.Before().find(text); at != std::string_view::npos; at = c.Before().find(text, at + 1)) ++n;
+    return n;
+  };
+  t.push_back(
+      {"radio and rankings", Where::kMain, 4, {}, "C",
+       {Ask(R"(Computer Command \(1,2,3,4,5,6,7,8,9,\?\)\? )",
+            [](Caller& c, const std::smatch&) {
+              if (c.Before().find("Computer Command") != std::string_view::npos) return std::string("1");
+              static const char* kEntries[] = {"4", "5", "5", "8"};
+              return std::string(kEntries[c.Draw(0, 3)]);
+            }),
+        Ask(R"(Transmit this message to\? \(search string\) or ALL\? )",
+            [](Caller& c, const std::smatch&) { return c.Chance(0.3) ? "all" : c.Chance(0.9) ? "node" : "nobody at all"; }),
+        Ask(R"([^\n]* \(\[Y\]/N\)\? )", [](Caller& c, const std::smatch&) { return c.Chance(0.4) ? "" : "N"; }),
+        Ask(R"(\]\nSubject: )",
+            [](Caller& c, const std::smatch&) { return c.Chance(0.1) ? std::string() : "soak " + std::to_string(c.Draw(1, 999)); }),
+        Ask(R"(\n [123]: )",
+            [](Caller& c, const std::smatch&) {
+              return c.Chance(0.2) ? std::string() : "a line; of " + std::string(static_cast<std::size_t>(c.Draw(0, 60)), 'x');
+            }),
+        Ask(R"(Message Command \(A\)bort, \(E\)dit, \(L\)ist, \[T\]ransmit\? )",
+            [times](Caller& c, const std::smatch&) {
+              if (times(c, "Message Command (A)bort") > 2) return std::string("T");
+              const int pick = c.Draw(1, 20);
+              return std::string(pick == 1 ? "A" : pick <= 5 ? "E" : pick <= 8 ? "L" : "");
+            }),
+        Ask(R"(Edit which line, \(S\)ubject,1,2,3,\[Q\]uit\? )",
+            [](Caller& c, const std::smatch&) {
+              static const char* kParts[] = {"S", "1", "2", "3", "Q"};
+              return std::string(kParts[c.Draw(0, 4)]);
+            }),
+        Ask(R"(\]\n \? )", [](Caller& c, const std::smatch&) { return "edited " + std::to_string(c.Draw(1, 99)); }),
+        Ask(R"(Is this okay \(Y/\[N\]\)\? )",
+            [times](Caller& c, const std::smatch&) { return times(c, "Is this okay") > 1 || c.Chance(0.7) ? "Y" : "N"; }),
+        Ask(R"(Message Command \(Q\)uit, \(E\)rase, continue to \[R\]ead\? )",
+            [](Caller& c, const std::smatch&) { return c.Chance(0.5) ? "E" : c.Chance(0.5) ? "" : "Q"; })},
+       {Count(R"(Message sent\.)", [](Caller& c, const std::smatch&) { ++c.Books().events["radio messages sent"]; }),
+        Count(R"(The radio message file is full\.)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["radio file full"]; }),
+        Count(R"(SL2 release 6 Player Rankings: )",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["rankings shown"]; })}});
+
   // The bank: a deposit or a withdrawal, sometimes of more than there is.
   const auto amount = [](Caller& c, std::string_view have) {
     static const std::regex balance(R"((Trading|Banking) Credits: +(\d+))");

@@ -1,5 +1,6 @@
 #include "tools/soak/checks.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -152,6 +153,19 @@ void CheckTeams(Report& r, const Snapshot& end) {
   }
 }
 
+// A radio message is free, private to a player, or a broadcast counting
+// down from 20 by twos.
+void CheckRadio(Report& r, const Snapshot& end) {
+  for (std::size_t i = 0; i < end.radio.size(); ++i) {
+    const RadioMessage& m = end.radio[i];
+    const std::string what = "radio message " + std::to_string(i + 2) + ": state " + std::to_string(m.Active) +
+                             " to " + std::to_string(m.To);
+    if (m.Active == 0) continue;
+    const bool toPlayer = m.To >= 2 && m.To <= end.general.LastPlayerRecord;
+    r.Check(m.Active == 1 ? toPlayer : m.Active <= 20 && m.Active % 2 == 0 && m.To == kRadioToAll, what);
+  }
+}
+
 }  // namespace
 
 Snapshot TakeSnapshot(GameData& data, const FileOptions& files) {
@@ -171,6 +185,11 @@ Snapshot TakeSnapshot(GameData& data, const FileOptions& files) {
   }
   s.planets.resize(static_cast<std::size_t>(m.PlanetCount() + 1));
   for (int n = 1; n <= m.PlanetCount(); ++n) s.planets[static_cast<std::size_t>(n)] = data.GetPlanet(n);
+  if (RecordFile::Exists(files, kRadioMessageFile)) {
+    const RecordFile radio = RecordFile::Open(files, kRadioMessageFile, kRadioMessageLength);
+    const std::int64_t last = std::min<std::int64_t>(DecodeRadioMessage(radio.Get(1)).Active, radio.RecordCount());
+    for (std::int64_t n = 2; n <= last; ++n) s.radio.push_back(DecodeRadioMessage(radio.Get(n)));
+  }
   s.records = data.File().RecordCount();
   return s;
 }
@@ -212,6 +231,7 @@ std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, c
   CheckPlanets(r, end);
   CheckPorts(r, start, end, books);
   CheckTeams(r, end);
+  CheckRadio(r, end);
   // A ship a mine destroyed takes its fighters along; they stay in its record.
   long long minedShips = 0, minedFighters = 0;
   for (std::size_t p = 2; p < end.players.size(); ++p) {

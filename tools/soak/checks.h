@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gamedb/game_data.h"
+#include "gamedb/messages.h"
 #include "gamedb/teams.h"
 #include "tools/soak/soak.h"
 
@@ -16,6 +17,7 @@ struct Snapshot {
   std::vector<SectorRecord> sectors;  // by sector
   std::vector<PortRecord> ports;      // by port
   std::vector<TeamRecord> teams;      // by team; index 0 unused
+  std::vector<RadioMessage> radio;    // SLRMSG.DAT's records 2 .. last in use, from index 0
   std::vector<PlanetRecord> planets;  // by planet
   std::int64_t records = 0;
 };
@@ -34,8 +36,9 @@ long long UnreportedShipFightLosses(const FileOptions& files);
 // Every broken invariant, one text each: damaged or out-of-range records,
 // two players in one record or one name in two, cargo beyond the holds,
 // negative stock or counts, fighters not accounted for by what the callers
-// were told, port stock that does not match the units traded, and team
-// member counts that differ from the players carrying the team.
+// were told, port stock that does not match the units traded, team member
+// counts that differ from the players carrying the team, and radio messages
+// whose state does not fit their addressee.
 std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, const Accounts& books,
                                    const std::vector<std::string>& names);
 
