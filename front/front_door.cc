@@ -16,6 +16,8 @@
 #include "front/accounts.h"
 #include "front/node_lock.h"
 #include "gamedb/config.h"
+#include "gamedb/game_data.h"
+#include "gamedb/names.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
 
@@ -126,6 +128,19 @@ void WaitAfterFailure(Caller& caller, int failures) {
   std::this_thread::sleep_for(std::chrono::seconds(kSecondsPerFailure * failures));
 }
 
+// True when the game knows `name` as a player who came in another way (at
+// the machine, or from a BBS sharing the game): a new front-door player of
+// that name would be handed that player's ship.
+bool NameKnownToTheGame(const FileOptions& files, const GameConfig& config, const std::string& name) {
+  if (config.UsesAliases()) return LookUpAlias(files, name).has_value();
+  const GameData data = GameData::Open(files);
+  for (int p = 2; p <= data.Map().lastPlayerRecord; ++p) {
+    const PlayerRecord player = data.GetPlayer(p);
+    if (player.InUse() && TrimRight(player.Name) == name) return true;
+  }
+  return false;
+}
+
 // A new player's password, typed twice; nothing (after saying why) when it
 // does not fit or the two differ.
 std::optional<std::string> ChoosePassword(Caller& caller) {
@@ -146,7 +161,8 @@ std::optional<std::string> ChoosePassword(Caller& caller) {
 
 // The log-in: a known player's password, or a new player's name and
 // password. Nothing after a hang-up, the idle time-out or too many failures.
-std::optional<Player> LogIn(Caller& caller, const Accounts& accounts) {
+std::optional<Player> LogIn(Caller& caller, const Accounts& accounts, const FileOptions& files,
+                            const GameConfig& config) {
   int failures = 0;
   while (failures < kFailuresAllowed) {
     const auto typed = caller.Ask("Your name: ", kMaxNameLength + 10, false);
@@ -165,6 +181,11 @@ std::optional<Player> LogIn(Caller& caller, const Accounts& accounts) {
       ++failures;
       WaitAfterFailure(caller, failures);
       caller.SayLine("Wrong password.");
+      continue;
+    }
+    if (NameKnownToTheGame(files, config, *name)) {
+      caller.SayLine("That name belongs to a player who plays another way. Please choose another.");
+      ++failures;
       continue;
     }
     const auto make = caller.Ask("No player is called " + *name + " here. Make a new player (Y/[N])? ", 3, false);
@@ -269,6 +290,7 @@ int RunFrontDoor(const FrontOptions& options, const char* argv0) {
   Caller talk(*line, 60);
   try {
     ReadConfig(files, config);
+    files.network = config.IsNetwork();
     talk.SetIdleSeconds(IdleSeconds(config));
     // Several nodes need the game's record locks; without them one node.
     const int nodes = config.IsNetwork() ? options.nodes : 1;
@@ -280,7 +302,7 @@ int RunFrontDoor(const FrontOptions& options, const char* argv0) {
       return 0;
     }
     const Accounts accounts(game);
-    const auto player = LogIn(talk, accounts);
+    const auto player = LogIn(talk, accounts, files, config);
     if (!player) {
       if (talk.TimedOut()) talk.SayLine("No answer. Goodbye.");
       talk.Flush();

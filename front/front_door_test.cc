@@ -203,21 +203,34 @@ TEST(FrontDoor, AWrongPasswordIsRefusedAfterADelayAndThreeEndTheCall) {
 
 TEST(FrontDoor, ANewPlayersMistakesAreToldAndTheNameIsNotTaken) {
   HostedGame game;
+  // A player who plays at the machine or from a BBS: the name is not free.
+  game.Data().UpdatePlayer(5, [](PlayerRecord& p) {
+    p.Name = "Sam Local";
+    p.NameLength = 9;
+  });
   Connection c(game);
+  ASSERT_TRUE(c.Answer("Your name: ", "sam local")) << c.Shown();
+  ASSERT_TRUE(c.See("That name belongs to a player who plays another way.")) << c.Shown();
   ASSERT_TRUE(c.Answer("Your name: ", "Bob;Pilot")) << c.Shown();
   ASSERT_TRUE(c.See("A name is letters")) << c.Shown();
   ASSERT_TRUE(c.Answer("Your name: ", "Bob Pilot")) << c.Shown();
   ASSERT_TRUE(c.Answer("Make a new player (Y/[N])? ", "y")) << c.Shown();
   ASSERT_TRUE(c.Answer("Choose a password (6 to 64 characters): ", "short")) << c.Shown();
   ASSERT_TRUE(c.See("A password has 6 to 64 characters.")) << c.Shown();
-  ASSERT_TRUE(c.Answer("Your name: ", "Bob Pilot")) << c.Shown();
-  ASSERT_TRUE(c.Answer("Make a new player (Y/[N])? ", "y")) << c.Shown();
-  ASSERT_TRUE(c.Answer("Choose a password (6 to 64 characters): ", "long enough")) << c.Shown();
-  ASSERT_TRUE(c.Answer("Type it again: ", "long enougg")) << c.Shown();
-  ASSERT_TRUE(c.See("The two passwords differ.")) << c.Shown();
   ASSERT_TRUE(c.See("Too many failed tries. Goodbye.")) << c.Shown();
   EXPECT_EQ(c.Exit(), 0);
+
+  Connection again(game);
+  ASSERT_TRUE(again.Answer("Your name: ", "Bob Pilot")) << again.Shown();
+  ASSERT_TRUE(again.Answer("Make a new player (Y/[N])? ", "y")) << again.Shown();
+  ASSERT_TRUE(again.Answer("Choose a password (6 to 64 characters): ", "long enough")) << again.Shown();
+  ASSERT_TRUE(again.Answer("Type it again: ", "long enougg")) << again.Shown();
+  ASSERT_TRUE(again.See("The two passwords differ.")) << again.Shown();
+  ASSERT_TRUE(again.Answer("Your name: ", "Bob Pilot")) << again.Shown();
+  again.HangUp();
+  EXPECT_TRUE(again.Exit().has_value());
   EXPECT_FALSE(Accounts(game.Path()).Find("Bob Pilot").has_value());
+  EXPECT_FALSE(Accounts(game.Path()).Find("Sam Local").has_value());
 }
 
 TEST(FrontDoor, EachCallerGetsAFreeNodeUntilTheHouseIsFullAndAHangUpFreesOne) {
