@@ -12,6 +12,8 @@
 #   STARLANE_NODES=4         callers playing at once
 #   STARLANE_MINUTES=60      minutes of one call (SL2.DAT item 4 caps it)
 #   STARLANE_TELNET_PORT=2323, STARLANE_WEB_PORT=8023
+#   STARLANE_TELNET_UTF8=1   telnet callers get UTF-8 (a terminal's telnet
+#                            command) instead of CP437 (BBS telnet clients)
 #   STARLANE_ADDRESS=127.0.0.1  the address to listen on (see the README
 #                            before opening the game to the network)
 set -euo pipefail
@@ -66,7 +68,9 @@ stop() {
 trap stop INT TERM EXIT
 
 # telnet: one SLFRONT per connection, on a socket, so it speaks telnet.
-socat "TCP-LISTEN:$telnet_port,bind=$address,reuseaddr,fork" "EXEC:${front[*]}" &
+telnet_front=("${front[@]}")
+[[ "${STARLANE_TELNET_UTF8:-0}" == 1 ]] && telnet_front+=(/U)
+socat "TCP-LISTEN:$telnet_port,bind=$address,reuseaddr,fork" "EXEC:${telnet_front[*]}" &
 children+=($!)
 # The browser: the page, and one SLFRONT per WebSocket, with UTF-8 output.
 websocketd --address="$address" --port="$web_port" --binary=true --sameorigin=true --staticdir="$site" \

@@ -67,9 +67,12 @@ class HostedGame {
 // order with ANSI sequences removed.
 class Connection {
  public:
-  Connection(const HostedGame& game, std::vector<std::string> args = {}) {
+  // kSocket: telnet (socat, a systemd socket unit); kTerminal: SSH with a
+  // pseudo-terminal; kPipes: websocketd.
+  Connection(const HostedGame& game, std::vector<std::string> args = {},
+             harness::LineKind line = harness::LineKind::kSocket) {
     harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), 0, Bin("SLFRONT"), std::move(args));
-    o.line = harness::LineKind::kSocket;
+    o.line = line;
     program_ = std::make_unique<harness::Program>(o);
   }
   bool See(const std::string& text, std::chrono::milliseconds timeout = harness::kDefaultTimeout) {
@@ -145,9 +148,12 @@ void LogInAndPlay(Connection& c, const std::string& name, const std::string& pas
   ASSERT_TRUE(ReachMainPrompt(c)) << c.Shown();
 }
 
-TEST(FrontDoor, NewPlayerRegistersAndPlays) {
+class EveryLine : public ::testing::TestWithParam<harness::LineKind> {};
+
+TEST_P(EveryLine, NewPlayerRegistersAndPlays) {
   HostedGame game;
-  Connection c(game);
+  const bool telnet = GetParam() == harness::LineKind::kSocket;
+  Connection c(game, {}, GetParam());
   ASSERT_TRUE(c.Answer("Your name: ", "  web   pilot ")) << c.Shown();
   ASSERT_TRUE(c.Answer("No player is called Web Pilot here. Make a new player (Y/[N])? ", "y")) << c.Shown();
   ASSERT_TRUE(c.Answer("Choose a password (6 to 64 characters): ", "hunter22")) << c.Shown();
@@ -155,9 +161,15 @@ TEST(FrontDoor, NewPlayerRegistersAndPlays) {
   ASSERT_TRUE(c.See("Welcome, Web Pilot.")) << c.Shown();
   ASSERT_TRUE(c.See("Node 1: starting the game...")) << c.Shown();
   ASSERT_TRUE(ReachMainPrompt(c)) << c.Shown();
-  // A telnet client is told the door echoes; the password never is.
-  EXPECT_EQ(c.Raw().rfind("\xff\xfb\x01", 0), 0u);
-  EXPECT_EQ(c.Shown().find("hunter22"), std::string::npos);
+  // Telnet only on a socket: the client is told the door echoes.
+  EXPECT_EQ(c.Raw().rfind("\xff\xfb\x01", 0) == 0, telnet);
+  EXPECT_EQ(c.Raw().find('\xff') != std::string::npos, telnet);
+  // Each answer is echoed once, by the door; the password never is.
+  const std::string shown = c.Shown();
+  EXPECT_NE(shown.find("Your name:   web   pilot \n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("web   pilot", shown.find("web   pilot") + 1), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Type it again: ********\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("hunter22"), std::string::npos);
   c.HangUp();
   EXPECT_TRUE(c.Exit().has_value());
 
@@ -173,9 +185,20 @@ TEST(FrontDoor, NewPlayerRegistersAndPlays) {
   EXPECT_TRUE(found);
 
   // The next call needs the password chosen.
-  Connection again(game);
+  Connection again(game, {}, GetParam());
   LogInAndPlay(again, "WEB PILOT", "hunter22", 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrontDoor, EveryLine,
+                         ::testing::Values(harness::LineKind::kSocket, harness::LineKind::kTerminal,
+                                           harness::LineKind::kPipes),
+                         [](const ::testing::TestParamInfo<harness::LineKind>& line) {
+                           switch (line.param) {
+                             case harness::LineKind::kSocket: return "Telnet";
+                             case harness::LineKind::kTerminal: return "Ssh";
+                             default: return "Browser";
+                           }
+                         });
 
 // A player made beforehand, as an earlier call leaves one.
 void Register(const HostedGame& game, const std::string& name, const std::string& password) {
