@@ -48,6 +48,8 @@ void PlanetEditor(Editor& ed);
 void SectorEditor(Editor& ed);
 void Report(Editor& ed);
 void TeamEditor(Editor& ed);
+void PlayerMessageEditor(Editor& ed);
+void RadioMessageEditor(Editor& ed);
 
 // The start-up, the sysop's login and the newspaper review; false when the
 // login failed (the editor then returns to the game).

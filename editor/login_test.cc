@@ -126,9 +126,9 @@ TEST(EditorMenu, RefusesWhatTheStartDoesNotAllow) {
   ASSERT_TRUE(v.See("S - [S]ector editor        T - Return to Starlane ]["));
   ASSERT_TRUE(v.See("               X - e[X]it to DOS"));
   ASSERT_TRUE(AtMenu(v));
-  v.Type("D");
-  ASSERT_TRUE(v.See("[Daily message editor]"));
-  ASSERT_TRUE(v.See("Not yet available."));
+  v.Type("Z");
+  ASSERT_TRUE(v.Answer("Do you want SLEDIT instructions (Y/[N])? ", "y"));
+  ASSERT_TRUE(v.See("The Starlane ][ Data Editor"));
   ASSERT_TRUE(AtMenu(v));
   ExitToDos(v);
 }

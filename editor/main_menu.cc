@@ -48,11 +48,6 @@ std::string MenuPrompt(Editor& ed, int pick) {
   }
 }
 
-// Commands of the editors still to come.
-void NotYetAvailable(Editor& ed, std::string_view title = {}) {
-  if (!title.empty()) Say(ed, title);
-  Say(ed, "Not yet available.");
-}
 
 }  // namespace
 
@@ -80,10 +75,16 @@ void EditorMainMenu(Editor& ed) {
         Say(ed, "[Cabal editor]");
         CabalEditor(ed);
         break;
-      case 'D': NotYetAvailable(ed, "[Daily message editor]"); break;
+      case 'D':
+        Say(ed, "[Daily message editor]");
+        PlayerMessageEditor(ed);
+        break;
       case 'G': GeneralEditor(ed); break;
       case 'L': PlanetEditor(ed); break;
-      case 'M': NotYetAvailable(ed, "[Radio Message Editor]"); break;
+      case 'M':
+        Say(ed, "[Radio Message Editor]");
+        RadioMessageEditor(ed);
+        break;
       case 'P': PortEditor(ed); break;
       case 'Q':
         if (ed.StartedWithL()) {

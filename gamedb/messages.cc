@@ -190,7 +190,10 @@ bool UpdateRadioMessage(const FileOptions& options, int n, const RadioMessage& s
                         const std::function<void(RadioMessage&)>& change) {
   RecordFile f = OpenRadioMessages(options);
   RecordLock header(f, 1);
-  for (std::int64_t r = std::min<std::int64_t>(n, f.RecordCount()); r >= 2; --r) {
+  // Records past the last in use are spare room: a compaction leaves old
+  // copies of moved messages there.
+  const std::int64_t last = DecodeRadioMessage(header.Read()).Active;
+  for (std::int64_t r = std::min({static_cast<std::int64_t>(n), last, f.RecordCount()}); r >= 2; --r) {
     if (!SameRadioMessage(DecodeRadioMessage(f.Get(r)), shown)) continue;
     bool changed = false;
     f.Update(r, [&](std::vector<std::uint8_t>& bytes) {
