@@ -25,7 +25,7 @@ void Progress(const std::function<void()>& dot, int record) {
 
 std::int64_t ShipValue(const PlayerRecord& p, RankFormula formula) {
   if (!p.InUse()) return -1;
-  if (p.KilledBy != 0) return formula == RankFormula::kEditor ? p.RankValue : 0;
+  if (p.KilledBy != 0) return 0;
   std::int64_t value = std::int64_t{p.Fighters} * 100 + std::int64_t{p.Holds} * 500 + std::int64_t{p.Ore} * 10 +
                        std::int64_t{p.Organics} * 20 + std::int64_t{p.Equipment} * 35;
   switch (formula) {
@@ -41,8 +41,8 @@ PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::functi
   const std::size_t slots = static_cast<std::size_t>(map.lastPlayerRecord + 1);
   std::vector<std::int64_t> values(slots, -1);
   std::vector<bool> inUse(slots, false);
-  // A destroyed ship keeps its value in the editor's ranking, bonuses and
-  // all, so that repeated reports do not add them again.
+  // A destroyed ship is worth nothing in the editor's ranking, its stationed
+  // fighters (now the pirates') included.
   std::vector<bool> takesBonus(slots, false);
   for (int p = 2; p <= map.lastPlayerRecord; ++p) {
     Progress(progressDot, p);

@@ -20,7 +20,7 @@ enum class RankFormula {
   kGame,    // credits and bank credits each counted a tenth, rounded
   kDaily,   // the daily run: credits and bank credits counted in full
   kEditor,  // the editor's report: trading credits in full, no bank, no
-            // planets; a destroyed ship keeps its last value
+            // planets; a destroyed ship is worth 0
 };
 
 struct RankedPlayer {

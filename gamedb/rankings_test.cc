@@ -60,7 +60,7 @@ TEST_F(RankingTest, ValuesOfTheThreeFormulas) {
   } cases[] = {
       {RankFormula::kGame, 11100, 10000 + 10000 + 500 + 10000, 5, 0, 2 * 214748365},
       {RankFormula::kDaily, 12004, 125000, 40, 0, std::numeric_limits<std::int32_t>::max()},
-      {RankFormula::kEditor, 12004, 10000 + 10000 + 5000, 15, 777,
+      {RankFormula::kEditor, 12004, 10000 + 10000 + 5000, 15, 0,
        std::numeric_limits<std::int32_t>::max()},
   };
   for (const Case& c : cases) {
@@ -140,14 +140,13 @@ TEST_F(RankingTest, ACycleOfLinksEndsTheWalk) {
   EXPECT_EQ(WalkRanking(data_, r.top), (std::vector<int>{4, 3, 2}));
 }
 
-TEST_F(RankingTest, EditorRankingOfADestroyedShipDoesNotGrow) {
+TEST_F(RankingTest, EditorRankingOfADestroyedShipIsZeroWhateverItHeldOrStationed) {
   Ship(2, 10, 0, 0, 0);
   Kill(2);
   data_.UpdatePlayer(2, [](PlayerRecord& p) { p.RankValue = 4000; });
   Station(10, 5, 2);
   RankPlayers(data_, RankFormula::kEditor);
-  RankPlayers(data_, RankFormula::kEditor);
-  EXPECT_EQ(Value(2), 4000);
+  EXPECT_EQ(Value(2), 0);
 }
 
 TEST_F(RankingTest, ProgressDotsEveryThirtyRecords) {
