@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "editor/editor_testing.h"
+#include "gamedb/names.h"
 #include "gamedb/session_lock.h"
 #include "gamedb/teams.h"
 #include "gamedb/text.h"
@@ -179,6 +180,22 @@ TEST(UserEditor, CreateGivesAFreshShipAndDeleteRemovesEveryTrace) {
   EXPECT_FALSE(game.Player(2).InUse());
   EXPECT_EQ(game.Data().GetSector(50).FighterOwner, kPirates);
   EXPECT_EQ(game.Player(4).KilledBy, kDeletedPlayer);
+}
+
+TEST(UserEditor, WithAliasesARenameMapsTheBbsNameToTheNewAlias) {
+  GameDirectory game(WithAliases());
+  game.AddPlayer(2, "Ace", game.Today());
+  AddName(game.Files(), "Ann Trader", "Ace");
+  {
+    UserEditorRun run(game, 2);
+    EXPECT_TRUE(run.v().See("[A] Name: Ace  (Ann Trader)"));
+    run.Command('A', {{"Alias Name? ", "star BLAZER"}, {"Real Name? ", "ann trader"}});
+    EXPECT_TRUE(run.v().See("[A] Name: Star Blazer  (Ann Trader)"));
+    run.Leave();
+  }
+  EXPECT_EQ(LookUpAlias(game.Files(), "Ann Trader"), "Star Blazer");
+  EXPECT_FALSE(AliasInUse(game.Files(), "Ace"));
+  EXPECT_EQ(game.Player(2).TrimmedName(), "Star Blazer");
 }
 
 TEST(UserEditor, APlayerInTheGameIsNeitherDeletedNorCreatedOver) {
