@@ -118,6 +118,39 @@ TEST(PlanetEditor, ACreatedPlanetHoldsItsSectorAndDeletionClearsEverySectorNamin
   EXPECT_EQ(data.GetSector(other).Planet, 0);
 }
 
+TEST(PlanetEditor, APlanetBoughtInTheGameWhileTheSysopCreatesItStaysTheBuyers) {
+  GameDirectory game;
+  game.AddPlayer(2, "Ann Trader", game.Today());
+  const Places places = FindPlaces(game);
+  Visit v(game, Sledit());
+  ASSERT_TRUE(LogIn(v));
+  v.Type("L");
+  ASSERT_TRUE(v.Answer("[ENTER] - Exit Planet Editor: ", "1"));
+  ASSERT_TRUE(v.Answer("Planet Editor Command (?=help)? ", "!"));
+  ASSERT_TRUE(v.Answer("Planet Name? ", "Editors World"));
+  ASSERT_TRUE(v.See("Which Sector do you wish to put it in: "));
+  // Ann buys the first free planet record, planet 1, elsewhere meanwhile.
+  const int hers = places.emptySector + 1;
+  game.Data().UpdateTogether(
+      [&](SectorRecord& s, PlanetRecord& p) {
+        s.Planet = 1;
+        p.Name = "Anns Rock";
+        p.Owner = 2;
+        p.Sector = static_cast<std::int16_t>(hers);
+      },
+      SectorRef(hers), PlanetRef(1));
+  v.Type(std::to_string(places.emptySector));
+  ASSERT_TRUE(v.See("That planet has just been taken in the game."));
+  ASSERT_TRUE(v.Answer("Planet Editor Command (?=help)? ", ""));
+  ASSERT_TRUE(v.Answer("[ENTER] - Exit Planet Editor: ", ""));
+  ASSERT_TRUE(AtMenu(v));
+  ExitToDos(v);
+  GameData data = game.Data();
+  EXPECT_EQ(data.GetPlanet(1).TrimmedName(), "Anns Rock");
+  EXPECT_EQ(data.GetPlanet(1).Owner, 2);
+  EXPECT_EQ(data.GetSector(places.emptySector).Planet, 0);
+}
+
 TEST(SectorEditor, LinksAndFightersChangeOnlyTheSector) {
   GameDirectory game;
   game.AddPlayer(2, "Ann Trader", game.Today());
