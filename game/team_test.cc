@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/play_fixture.h"
+#include "game/play_testing.h"
 #include "gamedb/news.h"
 #include "gamedb/teams.h"
 #include "gamedb/text_file.h"
@@ -232,6 +233,23 @@ TEST_F(TeamTest, DefenceForce) {
     line_->script.clear();
   }
   EXPECT_EQ(Me().Fighters, 0);
+}
+
+// In the ANSI window the member menu that follows a join is drawn whole:
+// clearing the window's rows is no page of text for the paging prompt.
+TEST_F(TeamTest, TheAnsiWindowShowsTheMemberMenuAfterAJoin) {
+  session_.ansiPreference = 1;
+  session_.graphics = -1;
+  SetScreenCodes(session_, true);
+  MakePlayer(3, "Bob Captain", home_);
+  CreateTeam(game_->files, "Star Hawks", "hawk", 3);
+  Data().UpdatePlayer(3, [](PlayerRecord& r) { r.Team = 1; });
+  Answers({"3", "1", "hawk", "1"});
+  EXPECT_TRUE(Run(TeamCommand));
+  EXPECT_EQ(Me().Team, 1);
+  EXPECT_FALSE(Shows(line_->output, "[ENTER] to continue")) << line_->output;
+  const Terminal screen(line_->output);
+  EXPECT_EQ(screen.At(11, 2, 34), "8) Xfer fighters to defense force.") << screen.Text();
 }
 
 TEST_F(TeamTest, MembersOnlyCommands) {
