@@ -85,22 +85,29 @@ std::vector<int> PlayersInSession(const FileOptions& options, int lastRecord) {
     if (errno == ENOENT) return playing;
     ThrowFileError(errno, "Open", kSessionLockFile);
   }
-  // Each test reports the first lock in the rest of the range.
-  for (int from = 2; from <= lastRecord;) {
+  // A test of a range reports one lock in it, not necessarily the lowest:
+  // the parts of the range on either side of it are tested in turn.
+  std::vector<std::pair<int, int>> ranges = {{2, lastRecord}};
+  while (!ranges.empty()) {
+    const auto [from, to] = ranges.back();
+    ranges.pop_back();
+    if (from > to) continue;
     struct flock fl = PlayerByte(F_WRLCK, from);
-    fl.l_len = lastRecord - from + 1;
+    fl.l_len = to - from + 1;
     if (Control(fd, F_OFD_GETLK, fl) != 0) {
       const int err = errno;
       ::close(fd);
       ThrowFileError(err, "TestSession", kSessionLockFile);
     }
-    if (fl.l_type == F_UNLCK) break;
+    if (fl.l_type == F_UNLCK) continue;
     const int first = static_cast<int>(std::max<off_t>(fl.l_start, from));
-    const int last = fl.l_len == 0 ? lastRecord : static_cast<int>(std::min<off_t>(fl.l_start + fl.l_len - 1, lastRecord));
+    const int last = fl.l_len == 0 ? to : static_cast<int>(std::min<off_t>(fl.l_start + fl.l_len - 1, to));
     for (int r = first; r <= last; ++r) playing.push_back(r);
-    from = last + 1;
+    ranges.emplace_back(from, first - 1);
+    ranges.emplace_back(last + 1, to);
   }
   ::close(fd);
+  std::sort(playing.begin(), playing.end());
   return playing;
 }
 

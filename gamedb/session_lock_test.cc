@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "gamedb/testing.h"
 
 namespace starlane {
@@ -35,6 +38,21 @@ TEST(SessionLock, OneHolderPerPlayerUntilReleased) {
   PlayerSessionLock kept = std::move(*moved);
   moved.reset();  // the moved-from lock releases nothing
   EXPECT_TRUE(IsPlayerInSession(files, 2));
+}
+
+// Every held player is found, whatever order the sessions began in: the
+// system reports any one lock of a range, not the lowest.
+TEST(SessionLock, PlayersInSessionFindsEveryHolder) {
+  const std::vector<std::vector<int>> orders = {{3, 2}, {9, 5, 2, 7}, {2, 10}, {10, 4, 6, 3}};
+  for (const std::vector<int>& order : orders) {
+    testing::TempDir dir;
+    const FileOptions files = dir.Options();
+    std::vector<PlayerSessionLock> held;
+    for (int record : order) held.push_back(*PlayerSessionLock::TryLock(files, record));
+    std::vector<int> expected = order;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(PlayersInSession(files, 10), expected) << ::testing::PrintToString(order);
+  }
 }
 
 // Waits until the child closed its end of `pipeFds` (by exiting or by exec).
