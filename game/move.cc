@@ -21,9 +21,10 @@ void MeteorStrike(Game& game, int turns) {
   PauseWithAnsi(game);
 }
 
+// A warp the editor pointed outside the galaxy leads nowhere.
 bool IsWarp(const Game& game, int from, long long to) {
   for (int w : game.warps[static_cast<std::size_t>(from)]) {
-    if (w > 0 && w == to) return true;
+    if (w == to && game.data.Map().IsSector(w)) return true;
   }
   return false;
 }

@@ -111,6 +111,16 @@ TEST_F(MoveTest, MovesThatFailChargeNothing) {
   }
 }
 
+// The editor can store any warp: one beyond the galaxy leads nowhere.
+TEST_F(MoveTest, AWarpOutsideTheGalaxyLeadsNowhere) {
+  game_->warps[static_cast<std::size_t>(home_)][0] = 1500;
+  Answers({"1500"});
+  ASSERT_TRUE(Run(MoveCommand));
+  EXPECT_TRUE(Shows(Screen(), "You can't get there from here."));
+  EXPECT_EQ(Me().Sector, home_);
+  EXPECT_EQ(Me().TurnsLeft, 100);
+}
+
 TEST_F(MoveTest, TheUnionPatrolAllowsTwiceTheStartingFightersAndNoMore) {
   const auto [border, inside] = UnionBorder();
   const int limit = 2 * game_->general.InitialFighters;
