@@ -244,8 +244,9 @@ std::string SysopInput(DoorSession& session, std::string_view prompt) {
 int FindPlayerByName(DoorSession& session, const GameData& data, std::string_view search) {
   const std::string wanted = ToUpper(search);
   if (wanted.empty()) return 0;
-  for (int n = 2; n <= data.Map().lastPlayerRecord; ++n) {
-    const PlayerRecord player = data.GetPlayer(n);
+  const std::vector<PlayerRecord> players = data.GetPlayers();
+  for (int n = 2; n < static_cast<int>(players.size()); ++n) {
+    const PlayerRecord& player = players[static_cast<std::size_t>(n)];
     if (player.NameLength <= 0) continue;
     const std::string name = TrimRight(player.Name);
     if (ToUpper(name).find(wanted) == std::string::npos) continue;

@@ -16,8 +16,9 @@ bool IsForbiddenAlias(const std::string& alias) {
 }
 
 bool NameInUse(const Game& game, const std::string& name) {
-  for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
-    if (TrimRight(game.data.GetPlayer(p).Name) == name) return true;
+  const std::vector<PlayerRecord> players = game.data.GetPlayers();
+  for (std::size_t p = 2; p < players.size(); ++p) {
+    if (TrimRight(players[p].Name) == name) return true;
   }
   return false;
 }

@@ -15,8 +15,9 @@ void LogOn(Game& game);                   // finds or creates the player
 void InitializeShip(Game& game, int recordNumber, int day);
 void PlayLoop(Game& game);                // sector-entry check and command loop
 // Sector `sector`: the player's own, or in sensor mode (game.sensorMode) the
-// scanned one.
-void ShowSectorDisplay(Game& game, int sector);
+// scanned one. `players`, the records the location table was rebuilt from
+// just before (RebuildLocations), spares reading them again.
+void ShowSectorDisplay(Game& game, int sector, const std::vector<PlayerRecord>* players = nullptr);
 void ShowMainHelp(Game& game);
 void AnsiToggle(Game& game);
 void QuitCommand(Game& game);

@@ -13,7 +13,11 @@
 
 namespace starlane {
 
-void RebuildLocations(Game& game) { game.locations = BuildPlayerLocations(game.data); }
+std::vector<PlayerRecord> RebuildLocations(Game& game) {
+  std::vector<PlayerRecord> players = game.data.GetPlayers();
+  game.locations = PlayerLocations(players);
+  return players;
+}
 
 int MinuteNow() { return MinuteOfDay(ReadClock()); }
 

@@ -68,8 +68,9 @@ struct Game {
   const ScreenCodes& Screen() const { return session.screen; }
 };
 
-// Rebuilds the player-location table from the player records.
-void RebuildLocations(Game& game);
+// Rebuilds the player-location table from the player records (one range
+// read) and returns the records, for a display that follows at once.
+std::vector<PlayerRecord> RebuildLocations(Game& game);
 
 // The current minute of day, for updates stamped "now".
 int MinuteNow();

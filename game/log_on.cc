@@ -10,9 +10,9 @@ namespace starlane {
 // but is free, and is handed to the next new player.
 int FindPlayerRecord(const Game& game, const std::string& name) {
   int found = 0;
-  for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
-    const PlayerRecord player = game.data.GetPlayer(p);
-    if (player.InUse() && TrimRight(player.Name) == name) found = p;
+  const std::vector<PlayerRecord> players = game.data.GetPlayers();
+  for (std::size_t p = 2; p < players.size(); ++p) {
+    if (players[p].InUse() && TrimRight(players[p].Name) == name) found = static_cast<int>(p);
   }
   return found;
 }

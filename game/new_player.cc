@@ -9,11 +9,14 @@
 namespace starlane {
 namespace {
 
-int FirstFreeRecord(const Game& game) {
-  for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
-    if (!game.data.GetPlayer(p).InUse()) return p;
+// The free player slots in record order, from one range read.
+std::vector<int> FreeRecords(const Game& game) {
+  std::vector<int> free;
+  const std::vector<PlayerRecord> players = game.data.GetPlayers();
+  for (std::size_t p = 2; p < players.size(); ++p) {
+    if (!players[p].InUse()) free.push_back(static_cast<int>(p));
   }
-  return 0;
+  return free;
 }
 
 [[noreturn]] void RefuseGameFull(Game& game) {
@@ -31,8 +34,7 @@ int FirstFreeRecord(const Game& game) {
 // whose lock is held still belongs to a visit that has not ended); the next
 // free record when another node was faster; 0 when none is left.
 int ClaimFreeRecord(Game& game) {
-  for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
-    if (game.data.GetPlayer(p).InUse()) continue;
+  for (const int p : FreeRecords(game)) {
     game.sessionLock = PlayerSessionLock::TryLock(game.files, p);
     if (!game.sessionLock) continue;
     bool claimed = false;
@@ -52,8 +54,8 @@ int ClaimFreeRecord(Game& game) {
 // alias at once): the record with the lower number keeps it. Each node
 // writes its claim before it looks, so at least one of two sees the other.
 bool NameTakenMeanwhile(const Game& game, int claimed) {
-  for (int p = 2; p < claimed; ++p) {
-    const PlayerRecord other = game.data.GetPlayer(p);
+  if (claimed <= 2) return false;
+  for (const PlayerRecord& other : game.data.GetPlayers(2, claimed - 1)) {
     if (other.InUse() && TrimRight(other.Name) == game.playerName) return true;
   }
   return false;
@@ -89,7 +91,7 @@ void EnterNewPlayer(Game& game) {
   game.newPlayer = true;
   BlankLines(session, 1);
   SendLine(session, "Entering a new player...", 5);
-  if (FirstFreeRecord(game) == 0) RefuseGameFull(game);
+  if (FreeRecords(game).empty()) RefuseGameFull(game);
 
   BlankLines(session, 1);
   SendLine(session, "Notice: If you don't play this game for" + NumberText(game.general.MaxInactiveDays) + " days, you will");

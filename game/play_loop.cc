@@ -101,11 +101,12 @@ void Dispatch(Game& game, int command) {
       break;
     case 'B': BankCommand(game); game.redisplay = true; break;
     case 'C': ComputerCommand(game); game.redisplay = true; break;
-    case 'D':
+    case 'D': {
       SendLine(session, screen.Row20 + "[Display]");
-      RebuildLocations(game);
-      ShowOwnSector(game);
+      const std::vector<PlayerRecord> players = RebuildLocations(game);
+      ShowSectorDisplay(game, players[static_cast<std::size_t>(game.player)].Sector, &players);
       break;
+    }
     case 'E': EditorHandover(game); break;
     case 'F': FightersCommand(game); break;
     case 'G': GambleCommand(game); break;

@@ -81,21 +81,46 @@ std::string ShipLine(const PlayerRecord& p) {
   return line + " with" + NumberText(p.Fighters) + " fighters";
 }
 
-// The ships of the other players in sector s; cloaked ships cannot be seen.
-std::vector<std::string> VisibleShips(const Game& game, int s) {
-  std::vector<std::string> ships;
-  for (std::size_t p = 2; p < game.locations.size(); ++p) {
-    if (game.locations[p] != s || static_cast<int>(p) == game.player) continue;
-    const PlayerRecord other = game.data.GetPlayer(static_cast<int>(p));
-    if (other.Cloaked == 0) ships.push_back(ShipLine(other));
-  }
-  return ships;
-}
+// The player records the display shows: those the location table was just
+// rebuilt from, when the caller passes them, or else read here.
+class ShownPlayers {
+ public:
+  ShownPlayers(const Game& game, const std::vector<PlayerRecord>* fresh) : game_(game), fresh_(fresh) {}
 
-void ShowShips(Game& game, int s) {
+  PlayerRecord Get(int p) const {
+    if (fresh_ != nullptr && static_cast<std::size_t>(p) < fresh_->size()) return (*fresh_)[static_cast<std::size_t>(p)];
+    return game_.data.GetPlayer(p);
+  }
+
+  // The ships of the other players in sector s as the location table has
+  // them; cloaked ships cannot be seen. Read afresh, their records come
+  // with one range read.
+  std::vector<std::string> VisibleShips(int s) const {
+    std::vector<int> listed;
+    for (std::size_t p = 2; p < game_.locations.size(); ++p) {
+      if (game_.locations[p] == s && static_cast<int>(p) != game_.player) listed.push_back(static_cast<int>(p));
+    }
+    std::vector<std::string> ships;
+    if (listed.empty()) return ships;
+    std::vector<PlayerRecord> read;
+    if (fresh_ == nullptr) read = game_.data.GetPlayers(listed.front(), listed.back());
+    for (const int p : listed) {
+      const PlayerRecord& other =
+          fresh_ != nullptr ? (*fresh_)[static_cast<std::size_t>(p)] : read[static_cast<std::size_t>(p - listed.front())];
+      if (other.Cloaked == 0) ships.push_back(ShipLine(other));
+    }
+    return ships;
+  }
+
+ private:
+  const Game& game_;
+  const std::vector<PlayerRecord>* fresh_;
+};
+
+void ShowShips(Game& game, int s, const ShownPlayers& players) {
   DoorSession& session = game.session;
   session.colour = 6;
-  const std::vector<std::string> ships = VisibleShips(game, s);
+  const std::vector<std::string> ships = players.VisibleShips(s);
   if (!game.AnsiOn()) {
     SendText(session, "Other Ships: ");
     if (ships.empty()) {
@@ -118,13 +143,13 @@ void ShowShips(Game& game, int s) {
 }
 
 // " (belong to Name  Team [ 2] [Team name])" and the other owners' texts.
-std::string OwnerText(const Game& game, int owner) {
+std::string OwnerText(const Game& game, int owner, const ShownPlayers& players) {
   if (owner == kCabal) return " (belong to The Cabal)";
   if (owner == kPirates) return " (belong to Pirates!)";
   if (owner == game.player) return " (belong to You)";
   std::string text = " (belong to ";
   if (game.data.Map().IsPlayer(owner)) {
-    const PlayerRecord p = game.data.GetPlayer(owner);
+    const PlayerRecord p = players.Get(owner);
     text += TrimRight(p.Name);
     if (p.Team > 0) {
       text += "  Team [" + NumberText(p.Team) + "]";
@@ -137,13 +162,13 @@ std::string OwnerText(const Game& game, int owner) {
 
 // The fighter line; false when the display ends with it (a scanned sector
 // with fighters).
-bool ShowFighters(Game& game, const SectorRecord& sector) {
+bool ShowFighters(Game& game, const SectorRecord& sector, const ShownPlayers& players) {
   DoorSession& session = game.session;
   session.colour = 2;
   if (!game.AnsiOn()) SendText(session, "Fighters in sector:");
   const bool fighters = sector.Fighters > 0;
   const std::string text =
-      fighters ? NumberText(sector.Fighters) + OwnerText(game, sector.FighterOwner) : " None" + std::string(30, ' ');
+      fighters ? NumberText(sector.Fighters) + OwnerText(game, sector.FighterOwner, players) : " None" + std::string(30, ' ');
   if (game.AnsiOn()) {
     // Padded to the field, so that a longer owner shown before leaves no tail.
     SendText(session, CursorTo(18, 43) + PadText(Cut(text, kPanelWidth), kPanelWidth));
@@ -169,10 +194,10 @@ void ShowWarps(Game& game, int s) {
 
 // Turns and time left: in the panel's top row with ANSI on; for the sysop
 // watching a plain remote session, on the local screen only.
-void ShowTurnsAndTime(Game& game) {
+void ShowTurnsAndTime(Game& game, const ShownPlayers& players) {
   DoorSession& session = game.session;
   session.colour = 7;
-  const PlayerRecord player = game.data.GetPlayer(game.player);
+  const PlayerRecord player = players.Get(game.player);
   if (game.AnsiOn()) {
     SendText(session, "\x1b[3;55H" + NumberText(player.TurnsLeft) + "  ");
     SendText(session, "\x1b[3;72H" + TimeLeftText(session));
@@ -183,9 +208,10 @@ void ShowTurnsAndTime(Game& game) {
 
 }  // namespace
 
-void ShowSectorDisplay(Game& game, int sector) {
+void ShowSectorDisplay(Game& game, int sector, const std::vector<PlayerRecord>* players) {
   DoorSession& session = game.session;
   if (!game.data.Map().IsSector(sector)) return;
+  const ShownPlayers shown(game, players);
   session.lineCount = 0;
   if (game.sensorMode) {
     SendLine(session, (game.AnsiOn() ? CursorTo(6, 52) : "") + "[Sensors Activated]", 5);
@@ -194,10 +220,10 @@ void ShowSectorDisplay(Game& game, int sector) {
   const SectorRecord record = game.data.GetSector(sector);
   ShowPort(game, record);
   ShowPlanet(game, record);
-  ShowShips(game, sector);
-  if (!ShowFighters(game, record)) return;
+  ShowShips(game, sector, shown);
+  if (!ShowFighters(game, record, shown)) return;
   ShowWarps(game, sector);
-  ShowTurnsAndTime(game);
+  ShowTurnsAndTime(game, shown);
 }
 
 }  // namespace starlane

@@ -46,5 +46,31 @@ TEST_F(SectorDisplayTest, PlainShipLinesAreNotCut) {
   EXPECT_TRUE(Shows(Screen(), "\n   Maximilian Bartholomew Longname  Team [ 12] with 30 fighters\n"));
 }
 
+// D rebuilds the location table and shows the sector from the records read
+// for it: a ship that arrived, a ship cloaked and fighters laid since the
+// last display are shown as they are now.
+TEST_F(SectorDisplayTest, DisplayCommandShowsTheSectorAsItIsNow) {
+  MakePlayer(3, "Early Bird", home_);
+  BeforeAnswer("D", [&] {
+    MakePlayer(4, "Late Comer", home_);
+    Data().UpdatePlayer(3, [](PlayerRecord& p) { p.Cloaked = -1; });
+    Data().UpdatePlayer(4, [](PlayerRecord& p) { p.Fighters = 41; });
+    SetSector(home_, [](SectorRecord& s) {
+      s.Fighters = 9;
+      s.FighterOwner = 4;
+    });
+  });
+  Answers({"D"});
+  Run(PlayLoop);
+  const std::string shown = Screen();
+  const std::size_t display = shown.find("[Display]");
+  ASSERT_NE(display, std::string::npos) << shown;
+  EXPECT_TRUE(Shows(shown.substr(0, display), "   Early Bird with 30 fighters\n")) << shown;
+  const std::string after = shown.substr(display);
+  EXPECT_TRUE(InOrder(after, {"Other Ships: \n", "   Late Comer with 41 fighters\n",
+                              "Fighters in sector: 9 (belong to Late Comer)\n"}));
+  EXPECT_FALSE(Shows(after, "Early Bird"));
+}
+
 }  // namespace
 }  // namespace starlane::testing

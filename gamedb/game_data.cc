@@ -14,6 +14,20 @@ DataRecord ToDataRecord(const std::vector<std::uint8_t>& bytes) {
   return r;
 }
 
+// The records of a range read, after `leading` blank ones (so that the index
+// is the record's number).
+template <class Kind>
+std::vector<Kind> DecodeRun(const std::vector<std::uint8_t>& bytes, std::size_t leading = 0) {
+  std::vector<Kind> records(leading);
+  records.reserve(leading + bytes.size() / kDataRecordLength);
+  DataRecord r;
+  for (std::size_t at = 0; at + kDataRecordLength <= bytes.size(); at += kDataRecordLength) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kDataRecordLength, r.bytes.begin());
+    records.push_back(Kind::Decode(r));
+  }
+  return records;
+}
+
 }  // namespace
 
 GameData GameData::Open(const FileOptions& options, const std::string& name) {
@@ -41,6 +55,31 @@ GameData GameData::Create(const FileOptions& options, const std::string& name) {
 }
 
 DataRecord GameData::GetRecord(int n) const { return ToDataRecord(file_.Get(n)); }
+
+std::vector<DataRecord> GameData::GetRecords(int first, int count) const {
+  const std::vector<std::uint8_t> bytes = file_.GetRange(first, count);
+  std::vector<DataRecord> records(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * kDataRecordLength), kDataRecordLength,
+                records[i].bytes.begin());
+  }
+  return records;
+}
+
+std::vector<PlayerRecord> GameData::GetPlayers() const {
+  return DecodeRun<PlayerRecord>(file_.GetRange(2, map_.PlayerCount()), 2);
+}
+
+std::vector<PlayerRecord> GameData::GetPlayers(int first, int last) const {
+  if (last < first) return {};
+  CheckPlayer(first);
+  CheckPlayer(last);
+  return DecodeRun<PlayerRecord>(file_.GetRange(first, last - first + 1));
+}
+
+std::vector<SectorRecord> GameData::GetSectors() const {
+  return DecodeRun<SectorRecord>(file_.GetRange(map_.SectorRecordNumber(1), map_.SectorCount()), 1);
+}
 
 void GameData::PutRecord(int n, const DataRecord& record) { file_.Put(n, record.bytes); }
 

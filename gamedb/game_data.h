@@ -5,7 +5,10 @@
 // slot, bounds out of order or beyond the file's length make it a damaged
 // file (GameError code 62 naming the file and the fault).
 //
-// Get*/Put* read or write one record. Update*(n, change) is the way to
+// Get*/Put* read or write one record. GetRecords, GetPlayers and GetSectors
+// read a run of records with one range read (in network mode under one read
+// lock of the run, held only for the read): the tables built from every slot
+// (the warps, the player locations, a search of the names) cost one read. Update*(n, change) is the way to
 // change a record: a locked read-modify-write in network mode, so no update
 // of another node is lost. `change` must not wait for the caller.
 //
@@ -50,6 +53,8 @@ class GameData {
   RecordFile& File() { return file_; }
 
   DataRecord GetRecord(int n) const;
+  // Records first .. first + count - 1 with one range read.
+  std::vector<DataRecord> GetRecords(int first, int count) const;
   void PutRecord(int n, const DataRecord& record);
   void UpdateRecord(int n, const std::function<void(DataRecord&)>& change);
 
@@ -59,11 +64,19 @@ class GameData {
 
   // Players by record number (2 .. lastPlayerRecord).
   PlayerRecord GetPlayer(int recordNumber) const;
+  // Every player slot with one range read; index = record number (0 and 1
+  // are blank records).
+  std::vector<PlayerRecord> GetPlayers() const;
+  // Player slots first .. last (within the slots) with one range read;
+  // index = record number - first.
+  std::vector<PlayerRecord> GetPlayers(int first, int last) const;
   void PutPlayer(int recordNumber, const PlayerRecord& r);
   PlayerRecord UpdatePlayer(int recordNumber, const std::function<void(PlayerRecord&)>& change);
 
   // Sectors, ports and planets by their numbers (1 .. count).
   SectorRecord GetSector(int sector) const;
+  // Every sector with one range read; index = sector number (0 is blank).
+  std::vector<SectorRecord> GetSectors() const;
   void PutSector(int sector, const SectorRecord& r);
   SectorRecord UpdateSector(int sector, const std::function<void(SectorRecord&)>& change);
 

@@ -98,6 +98,36 @@ TEST(GameDataTest, UpdateChangesOnlyWhatTheCallerChanges) {
   EXPECT_EQ(data.GetCabalGroup(2).Goal, 12);
 }
 
+TEST(GameDataTest, RangeReadsHoldEachRecordAtItsNumber) {
+  testing::TempDir dir;
+  GameData data = testing::MakeBlankGame(dir.Options(), 6);
+  for (int p = 2; p <= 7; ++p) data.UpdatePlayer(p, [p](PlayerRecord& r) { r.Credits = 100 * p; });
+  data.UpdateSector(1, [](SectorRecord& s) { s.Warp1 = 2; });
+  data.UpdateSector(1000, [](SectorRecord& s) { s.Warp6 = 999; });
+
+  const std::vector<PlayerRecord> players = data.GetPlayers();
+  ASSERT_EQ(players.size(), 8u);
+  for (int p = 2; p <= 7; ++p) EXPECT_EQ(players[static_cast<std::size_t>(p)].Credits, 100 * p) << p;
+  EXPECT_EQ(players[1].Credits, 0);  // not the general record
+  const std::vector<PlayerRecord> some = data.GetPlayers(4, 5);
+  ASSERT_EQ(some.size(), 2u);
+  EXPECT_EQ(some[0].Credits, 400);
+  EXPECT_EQ(some[1].Credits, 500);
+  const std::vector<SectorRecord> sectors = data.GetSectors();
+  ASSERT_EQ(sectors.size(), 1001u);
+  EXPECT_EQ(sectors[1].Warp1, 2);
+  EXPECT_EQ(sectors[1000].Warp6, 999);
+  EXPECT_EQ(data.GetRecords(2, 3)[1].bytes, data.GetRecord(3).bytes);
+
+  EXPECT_THROW(data.GetPlayers(5, 8), GameError);  // record 8 is sector 1
+  try {
+    data.GetRecords(data.Map().lastPlanetRecord, 2);
+    FAIL();
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.code(), kErrDamagedFile);
+  }
+}
+
 TEST(GameDataTest, UpdateTogetherWritesEachRecordItsOwnKind) {
   testing::TempDir dir;
   GameData data = testing::MakeBlankGame(dir.Options(), 3);

@@ -97,6 +97,29 @@ TEST(NetworkMode, ReadersNeverSeeATornRecord) {
   });
 }
 
+// Credits move between the first and the last player slot in one locked step
+// while other nodes read all slots at once: each range read sees the run as
+// it stood between two steps, never one record written and the other not.
+TEST(NetworkMode, ARangeReadSeesTheRunBetweenTwoLockedSteps) {
+  testing::TempDir dir;
+  testing::MakeBlankGame(dir.Options(), 40);
+  RunNodes(3, [&](int node) {
+    GameData data = GameData::Open(dir.Options(true));
+    const int last = data.Map().lastPlayerRecord;
+    for (int i = 0; i < 3000; ++i) {
+      if (node == 0) {
+        data.UpdateTogether([](PlayerRecord& a, PlayerRecord& b) { a.Credits -= 1; b.Credits += 1; }, PlayerRef(2),
+                            PlayerRef(last));
+        continue;
+      }
+      const std::vector<PlayerRecord> players = data.GetPlayers();
+      if (players.size() != static_cast<std::size_t>(last + 1)) return 2;
+      if (players[2].Credits + players[static_cast<std::size_t>(last)].Credits != 0) return 1;
+    }
+    return 0;
+  });
+}
+
 TEST(NetworkMode, RadioMessagesFromManyNodesNeverShareARecord) {
   testing::TempDir dir;
   CreateRadioMessageFile(dir.Options());
@@ -171,6 +194,8 @@ TEST(NetworkMode, WithoutTheFlagNoLockIsTaken) {
   long before = LockCallCount();
   data.UpdatePlayer(2, [](PlayerRecord& p) { p.Fighters = 3; });
   data.GetSector(1);
+  data.GetPlayers();
+  data.GetSectors();
   RecordFighterLoss(dir.Options(), 2, 3, 4);
   EXPECT_EQ(LockCallCount(), before);
 
@@ -178,6 +203,9 @@ TEST(NetworkMode, WithoutTheFlagNoLockIsTaken) {
   before = LockCallCount();
   shared.UpdatePlayer(2, [](PlayerRecord& p) { p.Fighters = 4; });
   EXPECT_EQ(LockCallCount(), before + 2);  // one lock, one unlock around the whole update
+  before = LockCallCount();
+  shared.GetSectors();
+  EXPECT_EQ(LockCallCount(), before + 2);  // one read lock over all 1000 sectors
 }
 
 }  // namespace

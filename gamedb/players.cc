@@ -24,13 +24,11 @@ void FightersToPirates(GameData& data, int owner) {
 
 }  // namespace
 
-std::vector<int> BuildPlayerLocations(const GameData& data) {
-  const RecordMap& map = data.Map();
-  std::vector<int> locations(static_cast<std::size_t>(map.lastPlayerRecord + 1), 0);
-  for (int p = 2; p <= map.lastPlayerRecord; ++p) {
-    PlayerRecord player = data.GetPlayer(p);
-    locations[static_cast<std::size_t>(p)] = player.InUse() ? player.Sector : 0;
-  }
+std::vector<int> BuildPlayerLocations(const GameData& data) { return PlayerLocations(data.GetPlayers()); }
+
+std::vector<int> PlayerLocations(const std::vector<PlayerRecord>& players) {
+  std::vector<int> locations(players.size(), 0);
+  for (std::size_t p = 2; p < players.size(); ++p) locations[p] = players[p].InUse() ? players[p].Sector : 0;
   return locations;
 }
 

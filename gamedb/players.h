@@ -10,8 +10,10 @@
 namespace starlane {
 
 // Each player slot's sector (index = record number; 0 for a free slot or a
-// destroyed ship). Index 0 and 1 are unused.
+// destroyed ship). Index 0 and 1 are unused. One range read of the slots.
 std::vector<int> BuildPlayerLocations(const GameData& data);
+// The same table from the slots as GetPlayers returned them.
+std::vector<int> PlayerLocations(const std::vector<PlayerRecord>& players);
 
 // A fresh ship in `p` as of day `day`, from the general record's starting
 // values: turns, sector 1, fighters, holds and credits; no cargo, killer,

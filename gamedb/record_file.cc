@@ -15,12 +15,12 @@ namespace {
 
 std::atomic<long> lockCalls{0};
 
-void LockCall(int fd, short type, std::int64_t offset, int length, const std::string& name) {
+void LockCall(int fd, short type, std::int64_t offset, std::int64_t length, const std::string& name) {
   struct flock fl{};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = static_cast<off_t>(offset);
-  fl.l_len = length;
+  fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
   ++lockCalls;
   while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
@@ -88,11 +88,19 @@ std::int64_t RecordFile::RecordCount() const {
   return length_ > 0 ? st.st_size / length_ : 0;
 }
 
-std::vector<std::uint8_t> RecordFile::ReadUnlocked(std::int64_t n) const {
-  if (n < 1) throw GameError(kErrBadFileName, "GetRecord " + name_, name_ + ": bad record number " + std::to_string(n));
-  std::vector<std::uint8_t> buf(static_cast<std::size_t>(length_));
+std::vector<std::uint8_t> RecordFile::ReadUnlocked(std::int64_t n) const { return ReadRunUnlocked(n, 1); }
+
+void RecordFile::CheckRun(std::int64_t first, std::int64_t count) const {
+  if (first < 1 || count < 0) {
+    throw GameError(kErrBadFileName, "GetRecord " + name_, name_ + ": bad record number " + std::to_string(first));
+  }
+}
+
+std::vector<std::uint8_t> RecordFile::ReadRunUnlocked(std::int64_t first, std::int64_t count) const {
+  CheckRun(first, count);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(count * length_));
   std::size_t done = 0;
-  const off_t offset = static_cast<off_t>((n - 1) * length_);
+  const off_t offset = static_cast<off_t>((first - 1) * length_);
   while (done < buf.size()) {
     ssize_t got = ::pread(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
     if (got < 0) {
@@ -100,6 +108,7 @@ std::vector<std::uint8_t> RecordFile::ReadUnlocked(std::int64_t n) const {
       ThrowFileError(errno, "GetRecord " + name_, name_);
     }
     if (got == 0) {
+      const std::int64_t n = first + static_cast<std::int64_t>(done) / length_;
       throw GameError(kErrDamagedFile, "GetRecord " + name_,
                       name_ + ": record " + std::to_string(n) + " lies beyond the end of the file");
     }
@@ -124,29 +133,33 @@ void RecordFile::WriteUnlocked(std::int64_t n, std::span<const std::uint8_t> dat
   }
 }
 
-void RecordFile::LockRange(std::int64_t n, bool write) const {
-  if (!network_) return;
-  LockCall(fd_, write ? F_WRLCK : F_RDLCK, (n - 1) * length_, length_, name_);
+void RecordFile::LockRecords(std::int64_t first, std::int64_t count, bool write) const {
+  if (!network_ || count < 1) return;
+  LockCall(fd_, write ? F_WRLCK : F_RDLCK, (first - 1) * length_, count * length_, name_);
 }
 
-void RecordFile::UnlockRange(std::int64_t n) const {
-  if (!network_) return;
-  LockCall(fd_, F_UNLCK, (n - 1) * length_, length_, name_);
+void RecordFile::UnlockRecords(std::int64_t first, std::int64_t count) const {
+  if (!network_ || count < 1) return;
+  LockCall(fd_, F_UNLCK, (first - 1) * length_, count * length_, name_);
 }
 
-std::vector<std::uint8_t> RecordFile::Get(std::int64_t n) const {
-  LockRange(n, false);
+std::vector<std::uint8_t> RecordFile::Get(std::int64_t n) const { return GetRange(n, 1); }
+
+std::vector<std::uint8_t> RecordFile::GetRange(std::int64_t first, std::int64_t count) const {
+  CheckRun(first, count);
+  LockRecords(first, count, false);
   struct Unlock {
     const RecordFile& f;
-    std::int64_t n;
+    std::int64_t first;
+    std::int64_t count;
     ~Unlock() {
       try {
-        f.UnlockRange(n);
+        f.UnlockRecords(first, count);
       } catch (...) {
       }
     }
-  } unlock{*this, n};
-  return ReadUnlocked(n);
+  } unlock{*this, first, count};
+  return ReadRunUnlocked(first, count);
 }
 
 void RecordFile::Put(std::int64_t n, std::span<const std::uint8_t> data) {

@@ -5,8 +5,9 @@
 // open-file-description lock (F_OFD_SETLKW) on the record's bytes: a read
 // alone takes a read lock for the read, a write a write lock for the write,
 // and a read-modify-write holds the write lock from before the read to after
-// the write (RecordLock / Update). Without the network flag no lock is ever
-// taken. Failures throw GameError.
+// the write (RecordLock / Update). A range read (GetRange) reads a run of
+// records with one pread under one read lock of the whole run. Without the
+// network flag no lock is ever taken. Failures throw GameError.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,9 @@ class RecordFile {
   // GetRecord: reads record n (read lock in network mode). Reading past the
   // end of the file fails with code 62.
   std::vector<std::uint8_t> Get(std::int64_t n) const;
+  // Records first .. first + count - 1 back to back, with one read (under
+  // one read lock of the run in network mode). Past the end: code 62.
+  std::vector<std::uint8_t> GetRange(std::int64_t first, std::int64_t count) const;
   // PutRecord: writes record n (write lock in network mode).
   void Put(std::int64_t n, std::span<const std::uint8_t> data);
   // Locked read-modify-write of record n; nothing is written when `change`
@@ -70,10 +74,16 @@ class RecordFile {
   // The unlocked primitives; callers hold the lock themselves.
   std::vector<std::uint8_t> ReadUnlocked(std::int64_t n) const;
   void WriteUnlocked(std::int64_t n, std::span<const std::uint8_t> data);
-  void LockRange(std::int64_t n, bool write) const;
-  void UnlockRange(std::int64_t n) const;
+  void LockRange(std::int64_t n, bool write) const { LockRecords(n, 1, write); }
+  void UnlockRange(std::int64_t n) const { UnlockRecords(n, 1); }
+  // The same over the run of `count` records from `first`.
+  void LockRecords(std::int64_t first, std::int64_t count, bool write) const;
+  void UnlockRecords(std::int64_t first, std::int64_t count) const;
 
  private:
+  void CheckRun(std::int64_t first, std::int64_t count) const;
+  std::vector<std::uint8_t> ReadRunUnlocked(std::int64_t first, std::int64_t count) const;
+
   int fd_ = -1;
   int length_ = 0;
   bool network_ = false;

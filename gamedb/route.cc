@@ -8,11 +8,10 @@
 namespace starlane {
 
 WarpTable LoadWarpTable(const GameData& data) {
-  const int sectors = data.Map().SectorCount();
-  WarpTable warps(static_cast<std::size_t>(sectors + 1));
-  for (int s = 1; s <= sectors; ++s) {
-    const SectorRecord sector = data.GetSector(s);
-    for (int d = 1; d <= 6; ++d) warps[static_cast<std::size_t>(s)][static_cast<std::size_t>(d - 1)] = sector.Warp(d);
+  const std::vector<SectorRecord> sectors = data.GetSectors();
+  WarpTable warps(sectors.size());
+  for (std::size_t s = 1; s < sectors.size(); ++s) {
+    for (int d = 1; d <= 6; ++d) warps[s][static_cast<std::size_t>(d - 1)] = sectors[s].Warp(d);
   }
   return warps;
 }

@@ -23,7 +23,7 @@ namespace starlane {
 // number, index 0 unused; 0 = no warp.
 using WarpTable = std::vector<std::array<std::int16_t, 6>>;
 
-// The warp slots of every sector record.
+// The warp slots of every sector record (one range read).
 WarpTable LoadWarpTable(const GameData& data);
 
 struct Course {
