@@ -70,10 +70,13 @@ trap stop INT TERM EXIT
 # telnet: one SLFRONT per connection, on a socket, so it speaks telnet.
 telnet_front=("${front[@]}")
 [[ "${STARLANE_TELNET_UTF8:-0}" == 1 ]] && telnet_front+=(/U)
-socat "TCP-LISTEN:$telnet_port,bind=$address,reuseaddr,fork" "EXEC:${telnet_front[*]}" &
+# Connections beyond four for each node are not taken at all (each log-in
+# costs memory for the password hash); the others hear when the house is full.
+socat "TCP-LISTEN:$telnet_port,bind=$address,reuseaddr,fork,max-children=$((nodes * 4))" "EXEC:${telnet_front[*]}" &
 children+=($!)
 # The browser: the page, and one SLFRONT per WebSocket, with UTF-8 output.
-websocketd --address="$address" --port="$web_port" --binary=true --sameorigin=true --staticdir="$site" \
+websocketd --address="$address" --port="$web_port" --binary=true --sameorigin=true --maxforks=$((nodes * 4)) \
+  --staticdir="$site" \
   --loglevel=error "${front[@]}" /U &
 children+=($!)
 

@@ -275,7 +275,7 @@ class BrowserPlay : public ::testing::Test {
   }
 
   // websocketd serving the page and one SLFRONT /U per connection, the
-  // front door under the tests' fake clock.
+  // front door under the tests' fake clock; nothing when it cannot listen.
   std::unique_ptr<harness::Program> Serve(int port) {
     std::vector<std::string> args{"--address=127.0.0.1", "--port=" + std::to_string(port), "--binary=true",
                                   "--sameorigin=true", "--staticdir=" + site_, "/usr/bin/env"};
@@ -290,7 +290,8 @@ class BrowserPlay : public ::testing::Test {
     auto server = std::make_unique<harness::Program>(o);
     const auto until = Clock::now() + kPatience;
     while (!Accepts(port)) {
-      if (Clock::now() > until || server->Exited()) throw std::runtime_error("websocketd does not listen");
+      if (server->Exited()) return nullptr;
+      if (Clock::now() > until) throw std::runtime_error("websocketd does not listen");
       server->Pump(100);
     }
     return server;
@@ -305,8 +306,14 @@ class BrowserPlay : public ::testing::Test {
 
 TEST_F(BrowserPlay, APlayerLogsInSeesTheSectorAndMoves) {
   ASSERT_TRUE(Accounts(game_).Add("Web Pilot", "browser secret").has_value());
-  const int port = FreeLoopbackPort();
-  const auto server = Serve(port);
+  // A port found free may be taken by another test before websocketd binds it.
+  int port = 0;
+  std::unique_ptr<harness::Program> server;
+  for (int attempt = 0; !server && attempt < 5; ++attempt) {
+    port = FreeLoopbackPort();
+    server = Serve(port);
+  }
+  ASSERT_TRUE(server) << "websocketd does not listen";
   Browser browser(*chromium_, root_ + "/profile");
   Page page(browser, "http://127.0.0.1:" + std::to_string(port) + "/");
 
