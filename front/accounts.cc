@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "gamedb/byte_lock.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -28,13 +29,10 @@ class LockedFile {
       if (!forWriting && errno == ENOENT) return;  // no player yet
       Fail("cannot open", path);
     }
-    struct flock fl{};
-    fl.l_type = forWriting ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    int result = 0;
-    while ((result = ::fcntl(fd_, F_OFD_SETLKW, &fl)) != 0 && errno == EINTR) {
+    if (const int err = SetByteLock(fd_, forWriting ? F_WRLCK : F_RDLCK, 0, 0, true); err != 0) {
+      errno = err;
+      Fail("cannot lock", path);
     }
-    if (result != 0) Fail("cannot lock", path);
   }
   ~LockedFile() {
     if (fd_ >= 0) ::close(fd_);

@@ -8,25 +8,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "gamedb/byte_lock.h"
+
 namespace starlane {
 namespace {
-
-struct flock NodeByte(short type, int node) {
-  struct flock fl{};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = node;
-  fl.l_len = 1;
-  fl.l_pid = 0;  // required for open-file-description locks
-  return fl;
-}
-
-int Control(int fd, int command, struct flock& fl) {
-  int result = 0;
-  while ((result = ::fcntl(fd, command, &fl)) != 0 && errno == EINTR) {
-  }
-  return result;
-}
 
 int OpenLockFile(const std::string& gameDirectory) {
   const std::string path = gameDirectory + "/" + kNodeLockFile;
@@ -47,9 +32,8 @@ std::optional<NodeLock> NodeLock::TakeFree(const std::string& gameDirectory, int
     // One open file description per node: a second lock on the same
     // description would merge with the first and not exclude it.
     const int fd = OpenLockFile(gameDirectory);
-    struct flock fl = NodeByte(F_WRLCK, node);
-    if (Control(fd, F_OFD_SETLK, fl) == 0) return NodeLock(fd, node);
-    const int err = errno;
+    const int err = SetByteLock(fd, F_WRLCK, node, 1, false);
+    if (err == 0) return NodeLock(fd, node);
     if (err != EAGAIN && err != EACCES) LockFailed(fd, err);
     ::close(fd);
   }
@@ -60,9 +44,9 @@ int NodeLock::CountFree(const std::string& gameDirectory, int nodes) {
   const int fd = OpenLockFile(gameDirectory);
   int free = 0;
   for (int node = 1; node <= nodes; ++node) {
-    struct flock fl = NodeByte(F_WRLCK, node);
-    if (Control(fd, F_OFD_GETLK, fl) != 0) LockFailed(fd, errno);
-    if (fl.l_type == F_UNLCK) ++free;
+    const HeldRange held = FindHeldByteLock(fd, node, 1);
+    if (held.error != 0) LockFailed(fd, held.error);
+    if (!held.held) ++free;
   }
   ::close(fd);
   return free;

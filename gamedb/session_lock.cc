@@ -7,37 +7,16 @@
 #include <cerrno>
 #include <utility>
 
+#include "gamedb/byte_lock.h"
 #include "gamedb/errors.h"
 
 namespace starlane {
-namespace {
-
-struct flock PlayerByte(short type, int record) {
-  struct flock fl{};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = record;
-  fl.l_len = 1;
-  fl.l_pid = 0;  // required for open-file-description locks
-  return fl;
-}
-
-int Control(int fd, int command, struct flock& fl) {
-  int result = 0;
-  while ((result = ::fcntl(fd, command, &fl)) != 0 && errno == EINTR) {
-  }
-  return result;
-}
-
-}  // namespace
 
 std::optional<PlayerSessionLock> PlayerSessionLock::TryLock(const FileOptions& options, int record) {
   options.TraceOpening(kSessionLockFile);
   const int fd = ::open(options.PathOf(kSessionLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) ThrowFileError(errno, "Open", kSessionLockFile);
-  struct flock fl = PlayerByte(F_WRLCK, record);
-  if (Control(fd, F_OFD_SETLK, fl) != 0) {
-    const int err = errno;
+  if (const int err = SetByteLock(fd, F_WRLCK, record, 1, false); err != 0) {
     ::close(fd);
     if (err == EAGAIN || err == EACCES) return std::nullopt;
     ThrowFileError(err, "LockSession", kSessionLockFile);
@@ -69,12 +48,10 @@ bool IsPlayerInSession(const FileOptions& options, int record) {
     if (errno == ENOENT) return false;  // no session has ever begun here
     ThrowFileError(errno, "Open", kSessionLockFile);
   }
-  struct flock fl = PlayerByte(F_WRLCK, record);
-  const int result = Control(fd, F_OFD_GETLK, fl);
-  const int err = errno;
+  const HeldRange held = FindHeldByteLock(fd, record, 1);
   ::close(fd);
-  if (result != 0) ThrowFileError(err, "TestSession", kSessionLockFile);
-  return fl.l_type != F_UNLCK;
+  if (held.error != 0) ThrowFileError(held.error, "TestSession", kSessionLockFile);
+  return held.held;
 }
 
 std::vector<int> PlayersInSession(const FileOptions& options, int lastRecord) {
@@ -92,16 +69,14 @@ std::vector<int> PlayersInSession(const FileOptions& options, int lastRecord) {
     const auto [from, to] = ranges.back();
     ranges.pop_back();
     if (from > to) continue;
-    struct flock fl = PlayerByte(F_WRLCK, from);
-    fl.l_len = to - from + 1;
-    if (Control(fd, F_OFD_GETLK, fl) != 0) {
-      const int err = errno;
+    const HeldRange held = FindHeldByteLock(fd, from, to - from + 1);
+    if (held.error != 0) {
       ::close(fd);
-      ThrowFileError(err, "TestSession", kSessionLockFile);
+      ThrowFileError(held.error, "TestSession", kSessionLockFile);
     }
-    if (fl.l_type == F_UNLCK) continue;
-    const int first = static_cast<int>(std::max<off_t>(fl.l_start, from));
-    const int last = fl.l_len == 0 ? to : static_cast<int>(std::min<off_t>(fl.l_start + fl.l_len - 1, to));
+    if (!held.held) continue;
+    const int first = static_cast<int>(std::max<off_t>(held.start, from));
+    const int last = held.length == 0 ? to : static_cast<int>(std::min<off_t>(held.start + held.length - 1, to));
     for (int r = first; r <= last; ++r) playing.push_back(r);
     ranges.emplace_back(from, first - 1);
     ranges.emplace_back(last + 1, to);

@@ -1,0 +1,45 @@
+#include "gamedb/byte_lock.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+namespace starlane {
+namespace {
+
+struct flock Range(short type, off_t start, off_t length) {
+  struct flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  fl.l_pid = 0;  // required for open-file-description locks
+  return fl;
+}
+
+int Control(int fd, int command, struct flock& fl) {
+  int result = 0;
+  while ((result = ::fcntl(fd, command, &fl)) != 0 && errno == EINTR) {
+  }
+  return result == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int SetByteLock(int fd, short type, off_t start, off_t length, bool wait) {
+  struct flock fl = Range(type, start, length);
+  return Control(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, fl);
+}
+
+HeldRange FindHeldByteLock(int fd, off_t start, off_t length) {
+  struct flock fl = Range(F_WRLCK, start, length);
+  HeldRange found;
+  found.error = Control(fd, F_OFD_GETLK, fl);
+  if (found.error != 0 || fl.l_type == F_UNLCK) return found;
+  found.held = true;
+  found.start = fl.l_start;
+  found.length = fl.l_len;
+  return found;
+}
+
+}  // namespace starlane
