@@ -343,8 +343,8 @@ TEST_F(BrowserPlay, APlayerLogsInSeesTheSectorAndMoves) {
   const std::string png = page.ScreenshotPng();
   ASSERT_GT(png.size(), 1000u);
   EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  // Kept beside the test binary for a look after the run.
-  std::ofstream("browser_sector.png", std::ios::binary) << png;
+  // Kept in the build tree for a look after the run.
+  std::ofstream(STARLANE_SCREENSHOT, std::ios::binary) << png;
 
   std::smatch here;
   ASSERT_TRUE(std::regex_search(screen, here, std::regex("Sector: (\\d+)[\\s\\S]*?Warps lead to: (\\d+)"))) << screen;
