@@ -2,7 +2,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <deque>
 #include <fstream>
 #include <iostream>
 
@@ -39,25 +38,10 @@ void Accounts::Merge(const Accounts& other) {
 }
 
 std::vector<int> Galaxy::Way(int from, int to) const {
-  const int count = map.SectorCount();
-  if (from < 1 || from > count || to < 1 || to > count) return {};
-  std::vector<int> came(static_cast<std::size_t>(count + 1), 0);
-  std::deque<int> queue{from};
-  came[static_cast<std::size_t>(from)] = from;
-  while (!queue.empty() && came[static_cast<std::size_t>(to)] == 0) {
-    const int s = queue.front();
-    queue.pop_front();
-    for (int w : warps[static_cast<std::size_t>(s)]) {
-      if (w < 1 || w > count || came[static_cast<std::size_t>(w)] != 0) continue;
-      if (IsUnion(w) && !IsUnion(s)) continue;  // the patrol may refuse a way back in
-      came[static_cast<std::size_t>(w)] = s;
-      queue.push_back(w);
-    }
-  }
-  if (came[static_cast<std::size_t>(to)] == 0) return {};
-  std::vector<int> way{to};
-  while (way.back() != from) way.push_back(came[static_cast<std::size_t>(way.back())]);
-  std::reverse(way.begin(), way.end());
+  const Course course = FindPath(outsideWays, from, to);
+  if (!course.found) return {};
+  std::vector<int> way{from};
+  way.insert(way.end(), course.steps.begin(), course.steps.end());
   return way;
 }
 

@@ -222,9 +222,16 @@ Galaxy ReadGalaxy(const GameData& data, const Snapshot& s) {
   g.map = data.Map();
   g.initialFighters = s.general.InitialFighters;
   g.warps.resize(s.sectors.size());
+  g.outsideWays.resize(s.sectors.size());
   g.portOf.resize(s.sectors.size());
   for (std::size_t n = 1; n < s.sectors.size(); ++n) {
-    for (int d = 1; d <= 6; ++d) g.warps[n][static_cast<std::size_t>(d - 1)] = s.sectors[n].Warp(d);
+    for (int d = 1; d <= 6; ++d) {
+      const int warp = s.sectors[n].Warp(d);
+      g.warps[n][static_cast<std::size_t>(d - 1)] = warp;
+      // The patrol may refuse a way back into the Union, so routes keep out of it.
+      const bool intoUnion = g.IsUnion(warp) && !g.IsUnion(static_cast<int>(n));
+      g.outsideWays[n][static_cast<std::size_t>(d - 1)] = static_cast<std::int16_t>(intoUnion ? 0 : warp);
+    }
     g.portOf[n] = g.map.IsPort(s.sectors[n].Port) ? s.sectors[n].Port : 0;
   }
   g.portClass.resize(s.ports.size());

@@ -22,6 +22,7 @@
 
 #include "door/harness.h"
 #include "gamedb/records.h"
+#include "gamedb/route.h"
 
 namespace starlane::soak {
 
@@ -33,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 struct Galaxy {
   RecordMap map;
   std::vector<std::array<int, 6>> warps;  // by sector; index 0 unused
+  WarpTable outsideWays;                  // the warps, less those back into the Union
   std::vector<int> portOf;                // the port of each sector, 0 none
   std::vector<int> portClass;             // by port
   std::vector<int> arena;                 // sectors the callers head for
