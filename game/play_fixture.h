@@ -75,7 +75,7 @@ class ScriptWaiter : public Waiter {
   void WaitForInput(const std::vector<int>&, int) override {
     if (!line_->pending.empty()) return;
     if (session_->pagingPrompt != 0) {
-      line_->pending = "\r";
+      line_->pending = pagingAnswer + "\r";
       return;
     }
     if (line_->script.empty()) throw ScriptEnded{};
@@ -88,6 +88,8 @@ class ScriptWaiter : public Waiter {
   // Runs before each answer is typed, given the answer: another node's
   // change made while the game waits.
   std::function<void(const std::string&)> beforeAnswer;
+  // What the paging prompt is answered with (Enter after it).
+  std::string pagingAnswer;
 
  private:
   ScriptedLine* line_;

@@ -83,6 +83,19 @@ TEST_F(TopTenTest, TheScreenListsEveryPlayer) {
   EXPECT_EQ(Data().GetPlayer(16).RankValue, 1500);
 }
 
+// "E" at the paging prompt ends the whole list: the team rankings below it
+// are not shown.
+TEST_F(TopTenTest, EndingAtThePagingPromptEndsTheList) {
+  SetUpPlayers();
+  for (int p = 17; p <= 21; ++p) MakePlayer(p, "Pilot " + std::to_string(p), home_);
+  waiter_->pagingAnswer = "E";
+  Run(RankingsCommand);
+  const std::string screen = Screen();
+  EXPECT_TRUE(Shows(screen, "[ENTER] to continue, [E] to end")) << screen;
+  EXPECT_FALSE(Shows(screen, "Team Rankings"));
+  EXPECT_FALSE(Shows(screen, "Pilot 5\n"));
+}
+
 // The whole program: a caller's exit writes the file, the sysop's local
 // game (/L) leaves it alone.
 TEST(TopTenFile, WrittenOnTheCallersExitOnly) {
