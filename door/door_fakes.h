@@ -2,7 +2,9 @@
 // tests of the door layer, with a test clock that the waiter moves on.
 #pragma once
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +90,8 @@ class FakeLine : public CallerLine {
   void Deactivate() override { ++deactivations; }
   int WaitDescriptor() const override { return -1; }
   std::vector<int> Descriptors() const override { return {}; }
+  // When the next typed byte arrives (test clock ms); -1 when none will.
+  long long NextArrival() const { return typed_.empty() ? -1 : typed_.front().at; }
 
   std::string sent;  // everything the caller received
   bool carrier = true;
@@ -129,6 +133,7 @@ class FakeConsole : public LocalConsole {
   int WaitDescriptor() const override { return -1; }
   bool Present() const override { return present; }
   bool IsMachineConsole() const override { return machineConsole; }
+  long long NextArrival() const { return keys_.empty() ? -1 : keys_.front().at; }
 
   std::string shown;  // everything written to the local screen
   bool present = true;
@@ -145,19 +150,28 @@ class FakeConsole : public LocalConsole {
   std::deque<Key> keys_;
 };
 
+// Moves the test clock on by each wait, or to the next key typed when that
+// comes first (a wait for input ends when input arrives).
 class FakeWaiter : public Waiter {
  public:
   explicit FakeWaiter(FakeClock& clock) : clock_(clock) {}
   void WaitForInput(const std::vector<int>&, int ms) override {
-    clock_.Advance(ms);
+    long long until = clock_.Milliseconds() + ms;
+    const long long key = nextInput ? nextInput() : -1;
+    if (key >= 0) until = std::min(until, key);
+    clock_.Advance(until - clock_.Milliseconds());
     ++waits;
   }
   void Sleep(int ms) override {
     clock_.Advance(ms);
     slept += ms;
+    ++sleeps;
   }
   long long waits = 0;
+  long long sleeps = 0;
   long long slept = 0;
+  // The test clock ms of the next key still to come on either side; -1 when none.
+  std::function<long long()> nextInput;
 
  private:
   FakeClock& clock_;
@@ -176,6 +190,15 @@ struct FakeSession {
     session.line = std::move(l);
     session.console = std::move(c);
     session.waiter = std::move(w);
+    // Keys already there that a wait does not take (the caller's, while the
+    // sysop answers) do not end it.
+    waiter->nextInput = [this] {
+      long long next = -1;
+      for (const long long at : {console->NextArrival(), line != nullptr ? line->NextArrival() : -1LL}) {
+        if (at > clock.Milliseconds() && (next < 0 || at < next)) next = at;
+      }
+      return next;
+    };
     InitDoorSession(session, program);
     session.noticeFallback = [this](std::string_view text) { notices += std::string(text) + "\n"; };
     session.failureStreams = [this](std::string_view text) { failures += std::string(text) + "\n"; };

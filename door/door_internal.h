@@ -18,10 +18,18 @@ int WholeNow();
 // hangs up.
 void FlushLine(DoorSession& session);
 
-// Waits at most `ms` (never more than 50) for a key from the local console
-// and, with `fromCaller`, from the caller; the pending output is flushed
-// first. A wait that does not read the caller's keys must not wake on them.
-void WaitForKeys(DoorSession& session, int ms, bool fromCaller = true);
+// Waits for a key from the local console and, with `fromCaller`, from the
+// caller, the pending output flushed first; no longer than to the next
+// deadline of an answer (MillisecondsToNextDeadline). A wait that does not
+// read the caller's keys must not wake on them.
+void WaitForKeys(DoorSession& session, bool fromCaller = true);
+
+// Milliseconds to the next moment the input loop has work without a key:
+// with `answer`, the keyboard time-out (remote), the session's end (game),
+// the midnight roll-over and the next second of the status line's clock
+// (when shown); a line whose carrier must be looked at (a serial port) every
+// so often; at most until midnight. Nothing else wakes an idle caller.
+int MillisecondsToNextDeadline(const DoorSession& session, bool answer);
 
 // A message for the sysop: the local console, or standard error when there
 // is no console and standard error is not a terminal (the caller's, then).

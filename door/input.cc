@@ -145,7 +145,7 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
       break;
     }
     if (key == kNoKeyYet) {
-      WaitForKeys(session, 50);
+      WaitForKeys(session);
       continue;
     }
     if (key == 127) key = 8;  // the terminal's Backspace
@@ -209,7 +209,7 @@ std::string LocalInput(DoorSession& session, std::string_view prompt, bool lineE
     const int key = session.console->ReadKey();
     if (key == kNoKey || key >= kFunctionKey) {
       if (!session.console->Present()) return answer;
-      WaitForKeys(session, 50, false);
+      WaitForKeys(session, false);
       continue;
     }
     if (key == 13) break;

@@ -156,6 +156,47 @@ TEST(TimeoutTest, TheEditorChecksTheDeadlineOnlyAtOutput) {
   }
 }
 
+// Waiting for an answer wakes only for what is due: the status line's clock
+// once a second while the sysop watches it, otherwise nothing before the
+// keyboard time-out; a key ends the wait when it comes.
+TEST(IdleTest, TheWaitWakesOnlyForTheClockTheDeadlinesAndKeys) {
+  struct Case {
+    const char* name;
+    bool watched;   // the sysop's status line shows its clock
+    bool typed;     // a key comes after 2.5 seconds
+    long long minWaits, maxWaits;
+  } cases[] = {
+      {"unwatched, until the time-out", false, false, 1, 3},
+      {"watched, until the time-out", true, false, 299, 302},
+      {"unwatched, a key", false, true, 1, 3},
+  };
+  for (const Case& c : cases) {
+    FakeSession f;
+    f.session.snoop = c.watched ? -1 : 0;
+    f.session.keyboardTimeout = "5";
+    if (c.typed) f.line->Type("x\r", 2500);
+    const long long start = f.clock.Milliseconds();
+    const bool ended = f.ExitOf([&] { InputLine(f.session, "? "); }).has_value();
+    EXPECT_EQ(ended, !c.typed) << c.name;
+    EXPECT_GE(f.waiter->waits, c.minWaits) << c.name;
+    EXPECT_LE(f.waiter->waits, c.maxWaits) << c.name;
+    const long long waited = f.clock.Milliseconds() - start;
+    if (c.typed) {
+      EXPECT_EQ(waited, 2500) << c.name;
+    } else {
+      EXPECT_GE(waited, 300000) << c.name;
+      EXPECT_LE(waited, 302000) << c.name;
+    }
+  }
+}
+
+TEST(IdleTest, APauseIsOneSleep) {
+  FakeSession f;
+  Pause(f.session, 3);
+  EXPECT_EQ(f.waiter->slept, 3000);
+  EXPECT_EQ(f.waiter->sleeps, 1);
+}
+
 TEST(MaskTest, PasswordsAreEchoedAsStarsOnBothSides) {
   FakeSession f;
   f.line->Type("secret\r");

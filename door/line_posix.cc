@@ -212,6 +212,8 @@ class FdLine : public CallerLine {
 class SerialLine : public FdLine {
  public:
   explicit SerialLine(int fd) : FdLine(fd, fd, true) {}
+  // A carrier that drops on a line set to ignore it wakes nothing.
+  int CarrierLookMs() const override { return 1000; }
 
  protected:
   void CheckModemLines() override {

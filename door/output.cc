@@ -65,13 +65,35 @@ void FlushLine(DoorSession& session) {
   }
 }
 
-void WaitForKeys(DoorSession& session, int ms, bool fromCaller) {
+int MillisecondsToNextDeadline(const DoorSession& session, bool answer) {
+  const double now = PreciseNow();
+  double next = 86400;  // the clock starts again at midnight
+  auto consider = [&](double at) {
+    if (at > now && at < next) next = at;
+  };
+  if (answer) {
+    // Each check compares the whole seconds: it fires once the clock has
+    // passed the deadline's second.
+    if (session.localMode == 0) consider(std::floor(session.keyboardDeadline) + 1);
+    if (IsGame(session) && session.chatting == 0 && session.carrierLost == 0) {
+      consider(std::floor(session.sessionDeadline) + 1);
+    }
+    if (session.midnightPending != 0) consider(86398);
+    if (session.snoop == -1 && session.console) consider(std::floor(now) + 1);  // the status line's clock
+  }
+  if (session.line && session.localMode != 1 && session.line->CarrierLookMs() > 0) {
+    consider(now + session.line->CarrierLookMs() / 1000.0);
+  }
+  return std::max(1, static_cast<int>(std::ceil((next - now) * 1000)));
+}
+
+void WaitForKeys(DoorSession& session, bool fromCaller) {
   FlushLine(session);
   if (session.console) session.console->Flush();
   std::vector<int> descriptors;
   if (fromCaller && session.line && session.localMode != 1) descriptors.push_back(session.line->WaitDescriptor());
   if (session.console) descriptors.push_back(session.console->WaitDescriptor());
-  session.waiter->WaitForInput(descriptors, std::min(ms, 50));
+  session.waiter->WaitForInput(descriptors, MillisecondsToNextDeadline(session, fromCaller));
 }
 
 void LocalNotice(DoorSession& session, std::string_view text) {
@@ -321,15 +343,17 @@ void Pause(DoorSession& session, int seconds) {
   MarkScreenRead(session);
   FlushLine(session);
   if (session.console) session.console->Flush();
+  // One sleep to the end (two across midnight), not a tick.
+  auto sleepSeconds = [&session](double s) { session.waiter->Sleep(std::max(1, static_cast<int>(std::ceil(s * 1000)))); };
   double end = PreciseNow() + seconds;
   if (end > 86399.9) {
     end -= 86400;
-    while (WholeNow() > 1) session.waiter->Sleep(50);
+    while (WholeNow() > 1) sleepSeconds(86400 - PreciseNow());
   }
   for (;;) {
     const double left = end - PreciseNow();
     if (left <= 0) break;
-    session.waiter->Sleep(static_cast<int>(std::min(50.0, std::ceil(left * 1000))));
+    sleepSeconds(left);
   }
 }
 

@@ -51,6 +51,9 @@ class CallerLine {
   virtual void Deactivate() = 0;
   // Descriptor to wait on for input; -1 when there is none.
   virtual int WaitDescriptor() const = 0;
+  // How often (ms) the carrier must be looked at while the program waits;
+  // 0 when a hang-up wakes the wait by itself.
+  virtual int CarrierLookMs() const { return 0; }
   // Every descriptor the line uses (to tell the local console apart).
   virtual std::vector<int> Descriptors() const = 0;
 };
@@ -76,8 +79,8 @@ class LocalConsole {
   virtual bool IsMachineConsole() const = 0;
 };
 
-// How the program waits: for input on descriptors (at most `ms`), or a
-// plain sleep. Tests replace it with one that moves a test clock.
+// How the program waits: for input on descriptors (at most `ms`; input or a
+// hang-up ends the wait early), or a plain sleep. Tests replace it with one that moves a test clock.
 class Waiter {
  public:
   virtual ~Waiter() = default;
