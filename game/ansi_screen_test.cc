@@ -7,7 +7,7 @@
 
 #include "game/fight_rules.h"
 #include "game/play_fixture.h"
-#include "game/play_testing.h"
+#include "door/play_testing.h"
 #include "gamedb/random.h"
 #include "gamedb/text.h"
 

@@ -2,7 +2,7 @@
 // file names, and the starts that cannot go on.
 #include <gtest/gtest.h>
 
-#include "game/play_testing.h"
+#include "door/play_testing.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
 

@@ -3,7 +3,7 @@
 // ANSI, and as the sysop at the keyboard.
 #include <gtest/gtest.h>
 
-#include "game/play_testing.h"
+#include "door/play_testing.h"
 #include "gamedb/route.h"
 #include "gamedb/text.h"
 

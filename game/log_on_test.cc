@@ -3,7 +3,7 @@
 // dialogue, local passwords and the log-on events.
 #include <gtest/gtest.h>
 
-#include "game/play_testing.h"
+#include "door/play_testing.h"
 #include "gamedb/messages.h"
 #include "gamedb/names.h"
 #include "gamedb/teams.h"

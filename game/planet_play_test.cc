@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "game/play_testing.h"
+#include "door/play_testing.h"
 #include "gamedb/text.h"
 
 namespace starlane::testing {

@@ -18,7 +18,7 @@
 
 #include "door/door.h"
 #include "game/commands.h"
-#include "game/play_testing.h"
+#include "door/play_testing.h"
 #include "gamedb/clock.h"
 #include "gamedb/random.h"
 #include "gamedb/text.h"

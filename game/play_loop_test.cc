@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game/play_testing.h"
+#include "door/play_testing.h"
 #include "gamedb/teams.h"
 #include "gamedb/text.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/play_fixture.h"
-#include "game/play_testing.h"
+#include "door/play_testing.h"
 #include "gamedb/news.h"
 #include "gamedb/teams.h"
 #include "gamedb/text_file.h"

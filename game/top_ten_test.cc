@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/play_fixture.h"
-#include "game/play_testing.h"
+#include "door/play_testing.h"
 #include "gamedb/teams.h"
 
 namespace starlane::testing {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "door/play_testing.h"
 #include "gamedb/config.h"
 #include "gamedb/random.h"
 #include "gamedb/rankings.h"
@@ -13,17 +14,17 @@
 #include "maint/cabal.h"
 #include "maint/maintenance.h"
 #include "maint/pirates.h"
-#include "maint/program_testing.h"
 
 namespace starlane {
 namespace {
 
-using testing::MaintGameDirectory;
+using testing::GameDirectory;
+using testing::WithDailyRunInGame;
 using harness::FakeNoon;
 
 constexpr int kPlayers = 250;
 
-void Populate(const MaintGameDirectory& game) {
+void Populate(const GameDirectory& game) {
   SeedRandom(2030);
   const FileOptions files = game.Files();
   GameData data = game.Data();
@@ -78,7 +79,7 @@ void Populate(const MaintGameDirectory& game) {
   }
 }
 
-void RunDay(const MaintGameDirectory& game, int day) {
+void RunDay(const GameDirectory& game, int day) {
   SetTestClock([day] { return FakeNoon(day); });
   Maintenance m;
   m.files = game.Files();
@@ -91,7 +92,7 @@ void RunDay(const MaintGameDirectory& game, int day) {
   SetTestClock({});
 }
 
-void ExpectInvariants(const MaintGameDirectory& game, int day) {
+void ExpectInvariants(const GameDirectory& game, int day) {
   const FileOptions files = game.Files();
   const GameData data = game.Data();
   const RecordMap& map = data.Map();
@@ -161,7 +162,7 @@ void ExpectInvariants(const MaintGameDirectory& game, int day) {
 }
 
 TEST(FullRun, DayAfterDayTheRecordsKeepTheirInvariants) {
-  MaintGameDirectory game(kPlayers, true);
+  GameDirectory game(WithDailyRunInGame(kPlayers, true));
   Populate(game);
   for (int day = 0; day < 4; ++day) {
     RunDay(game, day);

@@ -11,17 +11,18 @@
 #include <thread>
 
 #include "gamedb/text.h"
-#include "maint/program_testing.h"
+#include "door/play_testing.h"
 
 namespace starlane {
 namespace {
 
 using harness::MissingInOrder;
 using harness::StripAnsi;
-using testing::MaintGameDirectory;
+using testing::GameDirectory;
+using testing::WithDailyRunInGame;
 using testing::StartProgram;
 
-void SetAllBanks(const MaintGameDirectory& game, std::int32_t credits) {
+void SetAllBanks(const GameDirectory& game, std::int32_t credits) {
   GameData data = game.Data();
   for (int p = 2; p <= data.Map().lastPlayerRecord; ++p) {
     data.UpdatePlayer(p, [credits](PlayerRecord& r) { r.BankCredits = credits; });
@@ -29,7 +30,7 @@ void SetAllBanks(const MaintGameDirectory& game, std::int32_t credits) {
 }
 
 // Every slot's bank after one day's interest on 1000 at the day's rate.
-void ExpectInterestPaidOnce(const MaintGameDirectory& game, const std::string& when) {
+void ExpectInterestPaidOnce(const GameDirectory& game, const std::string& when) {
   const GameData data = game.Data();
   const int rate = data.GetGeneral().InterestRate;
   for (int p = 2; p <= data.Map().lastPlayerRecord; ++p) {
@@ -38,7 +39,7 @@ void ExpectInterestPaidOnce(const MaintGameDirectory& game, const std::string& w
 }
 
 TEST(Slmaint, RunsTheDayShowsItsStepsAndEndsWithM) {
-  MaintGameDirectory game;
+  GameDirectory game(WithDailyRunInGame());
   auto run = StartProgram(game, "SLMAINT", 0, {"/M"});
   ASSERT_EQ(run->WaitExit(), 0) << run->Line().Output();
   const std::string raw = run->Line().Output();
@@ -74,7 +75,7 @@ TEST(Slmaint, RunsTheDayShowsItsStepsAndEndsWithM) {
 }
 
 TEST(Slmaint, HandsOverFromSl2AndBackWithTheSameCommandLine) {
-  MaintGameDirectory game;
+  GameDirectory game(WithDailyRunInGame());
   auto run = StartProgram(game, "SL2", 1, {"/L"});
   harness::Channel& screen = run->Line();
   ASSERT_TRUE(screen.WaitFor("Please input FIRST name? "));
@@ -99,7 +100,7 @@ TEST(Slmaint, HandsOverFromSl2AndBackWithTheSameCommandLine) {
 }
 
 TEST(Slmaint, ACallerHandedOverSeesNothingOfTheRun) {
-  MaintGameDirectory game;
+  GameDirectory game(WithDailyRunInGame());
   std::ofstream(game.Path() + "/DOOR32.SYS")
       << "2\r\n-1\r\n38400\r\nTest Board\r\n7\r\nJane Doe\r\nJane Doe\r\n100\r\n60\r\n0\r\n3\r\n";
   auto run = StartProgram(game, "SL2", 1, {"3"}, harness::LineKind::kSocket);
@@ -117,7 +118,7 @@ TEST(Slmaint, ACallerHandedOverSeesNothingOfTheRun) {
 }
 
 TEST(Slmaint, TwoRunsAtOnceMakeOneDay) {
-  MaintGameDirectory game(10, true);
+  GameDirectory game(WithDailyRunInGame(10, true));
   SetAllBanks(game, 1000);
   const int runBefore = game.Data().GetGeneral().MaintenanceRun;
   auto first = StartProgram(game, "SLMAINT", 1, {"/M"});
@@ -132,7 +133,7 @@ TEST(Slmaint, TwoRunsAtOnceMakeOneDay) {
   ExpectInterestPaidOnce(game, "after two runs at once");
 }
 
-long long CabalFighters(const MaintGameDirectory& game) {
+long long CabalFighters(const GameDirectory& game) {
   const GameData data = game.Data();
   long long total = 0;
   for (int s = 1; s <= data.Map().SectorCount(); ++s) {
@@ -146,7 +147,7 @@ long long CabalFighters(const MaintGameDirectory& game) {
 // and no planet: the first day's Cabal only regenerates (1000) and moves,
 // so it must end the day with 5000, however often the run was cut short.
 TEST(Slmaint, ARunKilledAnywhereThenRunAgainPaysInterestAndMovesTheCabalOnce) {
-  ASSERT_EQ(CabalFighters(MaintGameDirectory(250)), 4000);
+  ASSERT_EQ(CabalFighters(GameDirectory(WithDailyRunInGame(250))), 4000);
   const char* killPoints[] = {
       "Compressing Message Base's",
       "Deleting inactive players",
@@ -161,7 +162,7 @@ TEST(Slmaint, ARunKilledAnywhereThenRunAgainPaysInterestAndMovesTheCabalOnce) {
       "Moving Cabal Group 20 from",
   };
   for (const char* point : killPoints) {
-    MaintGameDirectory game(250);
+    GameDirectory game(WithDailyRunInGame(250));
     SetAllBanks(game, 1000);
     const int runBefore = game.Data().GetGeneral().MaintenanceRun;
     auto killed = StartProgram(game, "SLMAINT", 1, {"/M"});
@@ -179,7 +180,7 @@ TEST(Slmaint, ARunKilledAnywhereThenRunAgainPaysInterestAndMovesTheCabalOnce) {
 }
 
 TEST(Slmaint, AHangUpAfterTheHandOverDoesNotStopTheRun) {
-  MaintGameDirectory game(250);
+  GameDirectory game(WithDailyRunInGame(250));
   // As SL2 hands a caller's session over: the caller's line is standard I/O.
   auto run = StartProgram(game, "SLMAINT", 1, {"3", "/F"});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -194,7 +195,7 @@ TEST(Slmaint, AHangUpAfterTheHandOverDoesNotStopTheRun) {
 
 TEST(Slmaint, ErrorTrap) {
   {
-    MaintGameDirectory game;
+    GameDirectory game(WithDailyRunInGame());
     std::filesystem::remove(game.Path() + "/SLDATA.DAT");
     auto run = StartProgram(game, "SLMAINT", 1, {"/M"});
     EXPECT_EQ(run->WaitExit(), 1);
@@ -204,7 +205,7 @@ TEST(Slmaint, ErrorTrap) {
               std::string::npos);
   }
   {
-    MaintGameDirectory game;
+    GameDirectory game(WithDailyRunInGame());
     std::filesystem::remove(game.Path() + "/SL2.DAT");
     auto run = StartProgram(game, "SLMAINT", 1, {"/M"});
     EXPECT_EQ(run->WaitExit(), 0);

@@ -1,7 +1,7 @@
-// Helpers of the tests that play the real SL2: a game directory with a galaxy
-// made by the real SLRI, the records read and changed through gamedb, and
-// one visit of SL2 on the door harness, as the local sysop (a
-// pseudo-terminal) or as a remote caller (DOOR32.SYS and a socket).
+// Helpers of the tests that run the real programs: a game directory with a
+// galaxy made by the real SLRI, the records read and changed through gamedb,
+// and one visit of SL2 (or SLEDIT) on the door harness, as the local sysop
+// (a pseudo-terminal) or as a remote caller (DOOR32.SYS and a socket).
 //
 // Every program runs under faketime at a fixed day, so that the tests can
 // move days: day 0 is the day the galaxy was made.
@@ -29,12 +29,22 @@ struct GalaxyOptions {
   int players = 10;
   bool aliases = false;
   bool network = false;  // several nodes: records locked
+  bool externalDailyRun = true;  // the daily run left to SLMAINT (N: the game's first caller runs it)
 };
 
 inline GalaxyOptions WithAliases(int players = 10) {
   GalaxyOptions o;
   o.players = players;
   o.aliases = true;
+  return o;
+}
+
+// A galaxy whose daily run the game's first caller of the day starts.
+inline GalaxyOptions WithDailyRunInGame(int players = 10, bool network = false) {
+  GalaxyOptions o;
+  o.players = players;
+  o.network = network;
+  o.externalDailyRun = false;
   return o;
 }
 
@@ -76,6 +86,7 @@ class GameDirectory {
 
  private:
   std::string path_;
+  bool network_;
 };
 
 // "@2030-03-10 12:00:00" shifted by `day` days: the fake clock of a run,
@@ -109,6 +120,12 @@ inline VisitOptions Caller() {
   o.local = false;
   return o;
 }
+
+// `program` from the build ("SLMAINT", "SL2"), in `game`, on `day`, with
+// `args`; on a pseudo-terminal unless `line` says otherwise.
+std::unique_ptr<harness::Program> StartProgram(const GameDirectory& game, const std::string& program, int day,
+                                               const std::vector<std::string>& args,
+                                               harness::LineKind line = harness::LineKind::kTerminal);
 
 // One run of SL2. Texts are matched on the output with the ANSI sequences and
 // CRs removed, in order: each See() starts after the previous match. The

@@ -1,4 +1,4 @@
-#include "game/play_testing.h"
+#include "door/play_testing.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -23,7 +23,7 @@ using namespace std::chrono;
 
 std::string BinPath(const std::string& program) {
   const std::string path = std::string(STARLANE_BIN_DIR) + "/" + program;
-  if (!fs::exists(path)) throw std::runtime_error(path + " is not built: the game's tests need the real program");
+  if (!fs::exists(path)) throw std::runtime_error(path + " is not built: the tests need the real program");
   return path;
 }
 
@@ -31,12 +31,13 @@ std::string BinPath(const std::string& program) {
 void RunInitializer(const std::string& directory, const GalaxyOptions& options) {
   harness::RunInitializer(directory, STARLANE_DATA_DIR, BinPath("SLRI"),
                           {"y", "editor secret", std::to_string(options.players), "SL2RANK.DAT", "5",
-                           options.aliases ? "Y" : "N", "30", "8", "DOOR32.SYS", "Y", options.network ? "Y" : "N"});
+                           options.aliases ? "Y" : "N", "30", "8", "DOOR32.SYS", options.externalDailyRun ? "Y" : "N",
+                           options.network ? "Y" : "N"});
 }
 
 // The galaxies made so far, one per kind of options; removed at the end.
 struct Templates {
-  std::map<std::tuple<int, bool, bool>, std::string> made;
+  std::map<std::tuple<int, bool, bool, bool>, std::string> made;
   ~Templates() {
     std::error_code ec;
     for (const auto& [key, directory] : made) fs::remove_all(directory, ec);
@@ -46,7 +47,7 @@ struct Templates {
 // One galaxy per kind of options, copied for each test.
 const std::string& Template(const GalaxyOptions& options) {
   static Templates templates;
-  auto& directory = templates.made[{options.players, options.aliases, options.network}];
+  auto& directory = templates.made[{options.players, options.aliases, options.network, options.externalDailyRun}];
   if (directory.empty()) {
     directory = harness::MakeTestDirectory("sl2test");
     RunInitializer(directory, options);
@@ -56,7 +57,8 @@ const std::string& Template(const GalaxyOptions& options) {
 
 }  // namespace
 
-GameDirectory::GameDirectory(const GalaxyOptions& options) : path_(harness::MakeTestDirectory("sl2test")) {
+GameDirectory::GameDirectory(const GalaxyOptions& options)
+    : path_(harness::MakeTestDirectory("sl2test")), network_(options.network) {
   fs::copy(Template(options), path_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
@@ -68,6 +70,7 @@ GameDirectory::~GameDirectory() {
 FileOptions GameDirectory::Files() const {
   FileOptions files;
   files.directory = path_;
+  files.network = network_;
   return files;
 }
 
@@ -150,6 +153,13 @@ void GameDirectory::WriteFile(const std::string& name, const std::string& text) 
 }
 
 bool GameDirectory::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+
+std::unique_ptr<harness::Program> StartProgram(const GameDirectory& game, const std::string& program, int day,
+                                               const std::vector<std::string>& args, harness::LineKind line) {
+  harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), day, BinPath(program), args);
+  o.line = line;
+  return std::make_unique<harness::Program>(o);
+}
 
 Visit::Visit(const GameDirectory& game, const VisitOptions& options) {
   std::vector<std::string> args;
