@@ -308,7 +308,8 @@ void ShowStatusLine(DoorSession& session);
 // Closes every file and ends the program with `status` (DoorExit).
 [[noreturn]] void EndProgram(DoorSession& session, int status);
 // Closes every file and starts `programName` (SL2, SLMAINT, SLEDIT) from this
-// program's directory in its place, with the same command line.
+// program's directory in its place, with the same command line. A program
+// that cannot be started there is an untrapped error (ERRORS.DOR).
 [[noreturn]] void HandOver(DoorSession& session, const std::string& programName);
 
 // --- start-up ---

@@ -29,6 +29,7 @@ enum TrapLocation : int {
   kTrapOpenTimeoff = 64002,   // opening the node's TIMEOFF file
   kTrapOpenConfig = 64006,    // opening SL2.DAT
   kTrapSendSerial = 64007,    // sending to the serial device
+  kTrapHandOver = 64008,      // starting the next program in a hand-over
   kTrapItself = 64020,        // the trap itself, and errors of no listed operation
 };
 

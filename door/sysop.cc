@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "door/door.h"
@@ -246,6 +247,13 @@ void HandOver(DoorSession& session, const std::string& programName) {
   Handover next;
   next.program = (session.programDirectory.empty() ? std::string(".") : session.programDirectory) + "/" + programName;
   next.args = session.commandArgs;
+  // A program that is missing or cannot be run is found before this one
+  // ends, so that the failure is logged like any other.
+  if (::access(next.program.c_str(), X_OK) != 0) {
+    const std::string why = next.program + ": " + std::strerror(errno);
+    if (session.starting == 0) LocalNotice(session, "Cannot start " + why);
+    UntrappedError(session, kErrFileNotFound, kTrapHandOver, why);
+  }
   throw DoorExit{0, next};
 }
 

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "door/door.h"
@@ -296,16 +297,52 @@ TEST(ReturnToBbsTest, AHungUpCallerCannotHoldTheExitAtAPagingPrompt) {
 }
 
 TEST(HandOverTest, StartsTheOtherProgramWithTheSameArguments) {
+  testing::TempDir dir;
+  std::ofstream(dir.File("SLMAINT")) << "#!/bin/sh\n";
+  std::filesystem::permissions(dir.File("SLMAINT"), std::filesystem::perms::owner_all);
   FakeSession f;
-  f.session.programDirectory = "/opt/starlane";
+  f.session.programDirectory = dir.path();
+  f.session.gameDirectory = dir.path();
   f.session.commandArgs = {"2", "/F"};
   int closed = 0;
   f.session.hooks.closeAllFiles = [&] { ++closed; };
   auto exit = f.ExitOf([&] { HandOver(f.session, "SLMAINT"); });
   ASSERT_TRUE(exit && exit->handover);
-  EXPECT_EQ(exit->handover->program, "/opt/starlane/SLMAINT");
+  EXPECT_EQ(exit->handover->program, dir.File("SLMAINT"));
   EXPECT_EQ(exit->handover->args, (std::vector<std::string>{"2", "/F"}));
   EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(ReadTextLines(dir.File("ERRORS.DOR")).has_value());
+}
+
+// A program that is missing, or there but not runnable, is an untrapped
+// error of the program handing over, in every program's log line.
+TEST(HandOverTest, AProgramThatCannotBeStartedIsLogged) {
+  const struct {
+    DoorProgram program;
+    const char* next;
+    bool present;
+    const char* logged;
+  } cases[] = {
+      {DoorProgram::kGame, "SLMAINT", false, "Untrapped SL2(SUB1) Error>  53 Line>  64008"},
+      {DoorProgram::kGame, "SLEDIT", true, "Untrapped SL2(SUB1) Error>  53 Line>  64008"},
+      {DoorProgram::kEditor, "SL2", false, "Untrapped SLE(SUB1) Error>  53 Line>  64008"},
+      {DoorProgram::kMaintenance, "SL2", false, "Untrapped SL2(SUB1) Error>  53 Line>  64008"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    if (c.present) std::ofstream(dir.File(c.next)) << "not a program\n";  // no execute permission
+    FakeSession f(c.program);
+    f.session.programDirectory = dir.path();
+    f.session.gameDirectory = dir.path();
+    auto exit = f.ExitOf([&] { HandOver(f.session, c.next); });
+    ASSERT_TRUE(exit) << c.next;
+    EXPECT_FALSE(exit->handover) << c.next;
+    EXPECT_EQ(exit->status, 1) << c.next;
+    EXPECT_EQ(ReadTextLines(dir.File("ERRORS.DOR")), std::vector<std::string>{c.logged}) << c.next;
+    EXPECT_NE(f.console->shown.find("Cannot start " + dir.File(c.next)), std::string::npos) << f.console->shown;
+    EXPECT_NE(f.console->shown.find("An untrapped error has been recorded to ERRORS.DOR."), std::string::npos);
+    EXPECT_EQ(f.line->sent, "") << c.next;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // newspaper review, the main menu's refusals and the hand-overs with SL2.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "editor/editor_testing.h"
 #include "gamedb/secrets.h"
 #include "gamedb/text.h"
@@ -170,6 +172,36 @@ TEST(EditorHandover, TheGamesEditorCommandAndTBack) {
   ASSERT_TRUE(v.See("Main Command"));
   v.HangUp();
   EXPECT_TRUE(v.Exit().has_value());
+}
+
+
+// SLEDIT run from a folder without SL2: both ways back to the game end with
+// the failed hand-over in ERRORS.DOR.
+TEST(EditorHandover, AMissingGameIsLoggedOnEitherWayBack) {
+  const struct {
+    const char* name;
+    bool logIn;  // T from the menu; else four wrong passwords
+  } cases[] = {{"T", true}, {"four wrong passwords", false}};
+  for (const auto& c : cases) {
+    GameDirectory game;
+    const std::string alone = game.Path() + "/alone";
+    std::filesystem::create_directory(alone);
+    std::filesystem::copy_file(SleditPath(), alone + "/SLEDIT");
+    VisitOptions options = Sledit();
+    options.program = alone + "/SLEDIT";
+    Visit v(game, options);
+    if (c.logIn) {
+      ASSERT_TRUE(LogIn(v)) << c.name;
+      v.Type("T");
+    } else {
+      for (int i = 0; i < 4; ++i) ASSERT_TRUE(v.Answer("Password please: ", "guess" + std::to_string(i))) << c.name;
+    }
+    ASSERT_TRUE(v.See("Returning to Starlane...")) << c.name;
+    EXPECT_TRUE(v.See("Cannot start " + alone + "/SL2: No such file or directory")) << c.name;
+    EXPECT_TRUE(v.See("An untrapped error has been recorded to ERRORS.DOR.")) << c.name;
+    EXPECT_EQ(v.Exit(), 1) << c.name;
+    EXPECT_EQ(game.LastLineOf("ERRORS.DOR"), "Untrapped SLE(SUB1) Error>  53 Line>  64008") << c.name;
+  }
 }
 
 }  // namespace

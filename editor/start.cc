@@ -93,6 +93,7 @@ void StartEditor(Editor& ed) {
   ShowStatusLine(session);
   ed.data = GameData::Open(ed.files);
   ed.general = ed.data.GetGeneral();
+  session.starting = 0;  // later failures are the error trap's
 
   Login(ed);
   ReviewNews(ed);

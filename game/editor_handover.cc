@@ -10,7 +10,7 @@ void EditorHandover(Game& game) {
   SendLine(session, "[SL Editor]");
   if (FirstLetter(InputLine(session, "Do you wish to use the editor (Y/[N])? ")) != 'Y') return;
   SendLine(session, "Running Starlane ][ Editor...", 6);
-  HandOverTo(game, "SLEDIT");
+  HandOver(game.session, "SLEDIT");
 }
 
 }  // namespace starlane

@@ -3,9 +3,7 @@
 #include "game/game.h"
 
 #include <cctype>
-#include <filesystem>
 
-#include "door/error_trap.h"
 #include "gamedb/clock.h"
 #include "gamedb/players.h"
 #include "gamedb/teams.h"
@@ -54,14 +52,5 @@ char FirstLetter(std::string_view answer) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(answer.front())));
 }
 
-void HandOverTo(Game& game, const std::string& program) {
-  DoorSession& session = game.session;
-  const std::string directory = session.programDirectory.empty() ? "." : session.programDirectory;
-  std::error_code ec;
-  if (!std::filesystem::exists(directory + "/" + program, ec)) {
-    UntrappedError(session, kErrFileNotFound, kTrapItself, directory + "/" + program + " not found");
-  }
-  HandOver(session, program);
-}
 
 }  // namespace starlane

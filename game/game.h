@@ -92,9 +92,5 @@ std::string RightAligned(long long value, std::size_t width);
 // The first character of an answer, upper-cased; 0 for an empty answer.
 char FirstLetter(std::string_view answer);
 
-// Replaces SL2 by `program` (SLMAINT, SLEDIT) from SL2's own directory, with
-// the same command line. A program that is not there is an untrapped error
-// (ERRORS.DOR), never a failed exec after the files are closed.
-[[noreturn]] void HandOverTo(Game& game, const std::string& program);
 
 }  // namespace starlane

@@ -351,7 +351,7 @@ TEST(PlayLoop, MaintenanceHandOver) {
       EXPECT_EQ(game.ReadFile("STARTED.TXT"), "SLMAINT /L\n") << "the same command line";
     } else {
       EXPECT_NE(status, 0);
-      EXPECT_NE(game.ReadFile("ERRORS.DOR").find("Untrapped SL2(SUB1) Error>  53 Line>  64020"), std::string::npos)
+      EXPECT_NE(game.ReadFile("ERRORS.DOR").find("Untrapped SL2(SUB1) Error>  53 Line>  64008"), std::string::npos)
           << game.ReadFile("ERRORS.DOR");
     }
     EXPECT_FALSE(game.Player(kPlayer).InUse()) << "no player is looked up before the hand-over";

@@ -79,7 +79,7 @@ void RunGame(Game& game) {
   OpenGameData(game);
   if (game.general.LastMaintenanceDay < game.today && !game.config.MaintenanceIsExternal()) {
     SendLine(session, "Running maintenance program...", 3);
-    HandOverTo(game, "SLMAINT");
+    HandOver(session, "SLMAINT");
   }
   session.starting = 0;  // later failures are the error trap's
   ShowOpeningScreens(game);

@@ -74,6 +74,22 @@ TEST(Slmaint, RunsTheDayShowsItsStepsAndEndsWithM) {
   EXPECT_EQ(game.Data().GetGeneral().MaintenanceRun, g.MaintenanceRun) << "no second day's run";
 }
 
+// SLMAINT without SL2 beside it: the hand-over that ends its run fails, and
+// the failure is logged in ERRORS.DOR after the day's run.
+TEST(Slmaint, AHandOverToAMissingGameIsLogged) {
+  GameDirectory game(WithDailyRunInGame());
+  const std::string alone = game.Path() + "/alone";
+  std::filesystem::create_directory(alone);
+  std::filesystem::copy_file(std::string(STARLANE_BIN_DIR) + "/SLMAINT", alone + "/SLMAINT");
+  harness::Program run(harness::SpawnOnDay(game.Path(), 1, alone + "/SLMAINT", {"/L"}));
+  harness::Channel& screen = run.Line();
+  ASSERT_TRUE(screen.WaitFor(alone + "/SL2: No such file or directory")) << StripAnsi(screen.Output());
+  EXPECT_EQ(run.WaitExit(), 1);
+  EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1));
+  const std::string log = game.ReadFile("ERRORS.DOR");
+  EXPECT_EQ(log.rfind("Untrapped SL2(SUB1) Error>  53 Line>  64008", 0), 0u) << log;
+}
+
 TEST(Slmaint, HandsOverFromSl2AndBackWithTheSameCommandLine) {
   GameDirectory game(WithDailyRunInGame());
   auto run = StartProgram(game, "SL2", 1, {"/L"});
