@@ -39,6 +39,8 @@ class PosixConsole : public LocalConsole {
     text.reserve(bytes.size());
     for (char c : bytes) text += c == 29 ? '\b' : c;  // the PC console's cursor-left code
     buffer_ += utf8_ ? Cp437ToUtf8(text) : text;
+    // Written when the program waits, or once a large screen fills this.
+    if (buffer_.size() >= 16384) Flush();
   }
 
   void Flush() override {

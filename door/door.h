@@ -18,6 +18,11 @@
 // code must not catch DoorExit (it is deliberately not a std::exception, so a
 // `catch (const std::exception&)` does not swallow it).
 //
+// Output is buffered: what a command writes goes out in one write when the
+// program next waits for a key or pauses (or a large screen fills the
+// buffer), never one write per text; each line of output looks at the
+// caller's line once, for the type-ahead and the carrier both.
+//
 // Results are not wiped unread. The layer follows the caller's screen (the
 // local one in local mode): where the cursor stands and which text was
 // written since the caller last waited at a prompt (or sat through a Pause).
@@ -217,6 +222,7 @@ struct DoorSession {
   CursorPosition callerCursor;  // the caller's screen (the local one in local mode)
   UnreadText unread;            // its text written since the caller last waited
   int markUnread = 0;           // -1 while a result is being written
+  std::size_t unsentBytes = 0;  // written to the line since its last flush
   bool Local() const { return localMode == 1; }
   bool ShowsLocally() const { return localMode == 1 || snoop != 0; }
   bool IsEditor() const { return program == DoorProgram::kEditor; }

@@ -63,10 +63,23 @@ class FakeLine : public CallerLine {
     lastSevenBits = sevenBits;
     return true;
   }
-  void Write(std::string_view bytes) override { pending_ += bytes; }
+  // The bytes show in `sent` in the order written; `writes` counts the
+  // flushes that handed bytes to the line (the writes a real line makes). A
+  // line that stalls keeps them until a flush gets through; one that hung up
+  // drops them.
+  void Write(std::string_view bytes) override {
+    if (!carrier) return;
+    if (stalls > 0 || !pending_.empty()) {
+      pending_ += bytes;
+    } else {
+      sent += bytes;
+    }
+    unflushed_ += bytes.size();
+  }
   FlushResult Flush(int) override {
     if (!carrier) {
       pending_.clear();
+      unflushed_ = 0;
       return FlushResult::kHungUp;
     }
     if (stalls > 0) {
@@ -75,6 +88,8 @@ class FakeLine : public CallerLine {
     }
     sent += pending_;
     pending_.clear();
+    if (unflushed_ > 0) ++writes;
+    unflushed_ = 0;
     return FlushResult::kDone;
   }
   int Peek() override {
@@ -94,6 +109,7 @@ class FakeLine : public CallerLine {
   long long NextArrival() const { return typed_.empty() ? -1 : typed_.front().at; }
 
   std::string sent;  // everything the caller received
+  long long writes = 0;
   bool carrier = true;
   bool activateResult = true;
   int stalls = 0;
@@ -109,6 +125,7 @@ class FakeLine : public CallerLine {
   FakeClock& clock_;
   std::deque<Typed> typed_;
   std::string pending_;
+  std::size_t unflushed_ = 0;
 };
 
 class FakeConsole : public LocalConsole {

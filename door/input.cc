@@ -145,6 +145,7 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
       break;
     }
     if (key == kNoKeyYet) {
+      CheckCarrier(session);  // the look that found no key may have found the hang-up
       WaitForKeys(session);
       continue;
     }

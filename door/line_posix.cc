@@ -4,6 +4,8 @@
 // inherited descriptor (a socket or a terminal); the serial line is the
 // COMn device. Both are non-blocking while the door runs: output waits in
 // poll for the line to take it, input is read only when poll reports it.
+// One look (a poll, and the modem lines of a serial device) serves the
+// keys and the carrier until the keys it read are used up.
 // Hang-up is end of file, EIO, ECONNRESET, POLLHUP, SIGHUP or, on a serial
 // device whose modem lines can be read, a dropped carrier-detect bit.
 #include <fcntl.h>
@@ -65,6 +67,7 @@ class FdLine : public CallerLine {
     if (out_ != in_) MakeRaw(out_);
     active_ = true;
     if (telnet_) out_buffer_ += TelnetFilter::Announcement();
+    Fill();  // the carrier as the line is found
     return true;
   }
 
@@ -114,22 +117,22 @@ class FdLine : public CallerLine {
   }
 
   int Peek() override {
-    Fill();
+    if (pending_.empty()) Fill();
     return pending_.empty() ? kNoKey : static_cast<unsigned char>(pending_.front());
   }
 
   int Read() override {
-    Fill();
+    if (pending_.empty()) Fill();
     if (pending_.empty()) return kNoKey;
     const auto c = static_cast<unsigned char>(pending_.front());
     pending_.erase(0, 1);
     return c;
   }
 
+  // What the last look at the line found (Peek and Read look when no key
+  // is waiting), a failed write, or SIGHUP.
   bool Carrier() override {
     if (HangupSignalled()) hungUp_ = true;
-    if (!hungUp_) Fill();
-    if (!hungUp_) CheckModemLines();
     return !hungUp_;
   }
 
@@ -175,6 +178,8 @@ class FdLine : public CallerLine {
   // Reads what the line holds, without waiting.
   void Fill() {
     if (hungUp_ || pending_.size() > 4096) return;
+    CheckModemLines();
+    if (hungUp_) return;
     pollfd p{in_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return;
     if ((p.revents & POLLIN) == 0) {

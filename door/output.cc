@@ -39,7 +39,9 @@ void FollowCallerScreen(DoorSession& session, std::string_view text) {
 void WriteConsoleRaw(DoorSession& session, std::string_view text) {
   if (!session.console) return;
   session.console->Write(text);
-  session.console->Flush();
+  // The maintenance run's screen is a progress report: nothing waits for a
+  // key there to send it out.
+  if (session.program == DoorProgram::kMaintenance) session.console->Flush();
 }
 
 void TraceOpening(DoorSession& session, const std::string& name) {
@@ -47,6 +49,7 @@ void TraceOpening(DoorSession& session, const std::string& name) {
 }
 
 void FlushLine(DoorSession& session) {
+  session.unsentBytes = 0;
   if (!session.line) return;
   constexpr int kStallMs = 5000;
   for (;;) {
@@ -283,7 +286,11 @@ void SendRemote(DoorSession& session, std::string_view text) {
   }
   if (session.utf8Caller != 0) out = Cp437ToUtf8(out);
   session.line->Write(out);
-  FlushLine(session);
+  // Sent when the program waits or pauses (a screen in one write), or once
+  // this much is waiting.
+  constexpr std::size_t kLineBuffer = 16384;
+  session.unsentBytes += out.size();
+  if (session.unsentBytes >= kLineBuffer) FlushLine(session);
 }
 
 void ShowLocal(DoorSession& session, std::string_view text) {

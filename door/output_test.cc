@@ -8,6 +8,7 @@
 #include "door/door.h"
 #include "door/door_fakes.h"
 #include "gamedb/testing.h"
+#include "gamedb/text.h"
 
 namespace starlane {
 namespace {
@@ -146,11 +147,26 @@ TEST(SendRemoteTest, StripsToSevenBitsWithEvenParityAndTranslatesForUtf8Callers)
   EXPECT_EQ(g.line->sent, "\xC3\x9F");  // CP437 0xE1 is U+00DF
 }
 
+// A screen goes to the caller in one write when the program waits for the
+// answer, and the echo of a burst of typed keys in one more.
+TEST(SendRemoteTest, AScreenIsOneWriteAndABurstsEchoAnother) {
+  FakeSession f;
+  for (int i = 1; i <= 9; ++i) SendLine(f.session, "Line" + NumberText(i));
+  EXPECT_EQ(f.line->writes, 0);
+  f.line->Type("abc\r", 1000);
+  EXPECT_EQ(InputLine(f.session, "Command? "), "abc");
+  EXPECT_EQ(f.line->writes, 1);
+  Pause(f.session, 1);
+  EXPECT_EQ(f.line->writes, 2);
+  EXPECT_TRUE(f.line->sent.ends_with("Line 9\r\nCommand? abc\r\n")) << f.line->sent;
+}
+
 TEST(SendRemoteTest, AStalledLineShowsFlowAndIsSentAgain) {
   FakeSession f;
   f.session.debug = 1;
   f.line->stalls = 2;
   SendRemote(f.session, "data");
+  Pause(f.session, 1);  // the output goes out when the program next waits
   EXPECT_EQ(f.line->sent, "data");
   EXPECT_NE(f.console->shown.find("FLOW "), std::string::npos);
   EXPECT_EQ(f.session.flowControl, 0);
