@@ -39,6 +39,8 @@ struct DockPrices {
 };
 DockPrices SpecialPortReport(Game& game, int port);
 void CommerceReport(Game& game, int port);
+// The same from the player's and the port's records as just read or written.
+void CommerceReport(Game& game, const PlayerRecord& me, const PortRecord& port);
 void ShowPlayerInfo(Game& game);                    // I
 void CabalDefeated(Game& game);
 

@@ -95,17 +95,19 @@ const char* DealRefusal(const Trade& d, int units, long long paid, PlayerRecord&
 // The deal, checked again and made in one locked step on the player and the
 // port as they are now; a deal that no longer fits is refused and costs the
 // player nothing. True when it was made.
-bool Deal(Game& game, int port, const Trade& d, int units, double offer, double efficiency) {
+bool Deal(Game& game, int port, const Trade& d, int units, double offer, double efficiency, PlayerRecord& me) {
   const int sign = d.buying ? 1 : -1;
   const long long paid = std::llround(offer);
   const char* refusal = nullptr;
   game.data.UpdateTogether(
       [&](PlayerRecord& p, PortRecord& r) {
         refusal = DealRefusal(d, units, paid, p, r);
-        if (refusal != nullptr) return;
-        p.Credits = ClampInt32(p.Credits - sign * paid);
-        Cargo(p, d.t) = ClampInt16(Cargo(p, d.t) + sign * units);
-        Amount(r, d.t) = ClampInt16(Amount(r, d.t) - units);
+        if (refusal == nullptr) {
+          p.Credits = ClampInt32(p.Credits - sign * paid);
+          Cargo(p, d.t) = ClampInt16(Cargo(p, d.t) + sign * units);
+          Amount(r, d.t) = ClampInt16(Amount(r, d.t) - units);
+        }
+        me = p;
       },
       PlayerRef(game.player), PortRef(port));
   if (refusal != nullptr) {
@@ -132,7 +134,8 @@ void NoDeal(Game& game, int port, const Trade& d, int units) {
   SendLine(s, "You insult us.  We'll sell our goods to local traders.");
 }
 
-void Bargain(Game& game, int port, const Trade& d, int maxChange, int units) {
+// True when the deal was made (`me` then as it left the record).
+bool Bargain(Game& game, int port, const Trade& d, int maxChange, int units, PlayerRecord& me) {
   DoorSession& s = game.session;
   Haggle h{d.buying, d.price, maxChange, units, d.credits};
   s.colour = 3;
@@ -144,20 +147,17 @@ void Bargain(Game& game, int port, const Trade& d, int maxChange, int units) {
     SendLine(s, lead + NumberText(AskingPrice(h)) + " credits.");
     double offer = 0, efficiency = 0;
     const OfferVerdict verdict = AskOffer(game, h, step, &offer, &efficiency);
-    if (verdict == OfferVerdict::kDeal) {
-      Deal(game, port, d, units, offer, efficiency);
-      return;
-    }
+    if (verdict == OfferVerdict::kDeal) return Deal(game, port, d, units, offer, efficiency, me);
     if (verdict == OfferVerdict::kFail) break;
   }
   NoDeal(game, port, d, units);
+  return false;
 }
 
 }  // namespace
 
-bool HaggleOverCommodity(Game& game, int port, int t, const CommodityState& goods) {
+HaggleEnd HaggleOverCommodity(Game& game, int port, int t, const CommodityState& goods, PlayerRecord& me) {
   DoorSession& s = game.session;
-  PlayerRecord me = game.data.GetPlayer(game.player);
   Trade d;
   d.t = t;
   d.buying = goods.maxChange > 0;
@@ -167,7 +167,7 @@ bool HaggleOverCommodity(Game& game, int port, int t, const CommodityState& good
   d.empty = EmptyHolds(me);
   d.held = Cargo(me, t);
   const int offered = DefaultQuantity(d);
-  if (offered <= 0) return false;
+  if (offered <= 0) return HaggleEnd::kSkipped;
 
   SendLine(s, "");
   SendLine(s, "You have" + NumberText(me.Credits) + " credits and" + NumberText(d.empty) + " empty cargo holds.", 1);
@@ -175,8 +175,7 @@ bool HaggleOverCommodity(Game& game, int port, int t, const CommodityState& good
   SendLine(s, std::string("We are ") + (d.buying ? "sell" : "buy") + "ing up to" + NumberText(d.amount) +
                   ".  You have" + NumberText(d.held) + " in your holds.");
   const int units = AskQuantity(game, d, offered);
-  if (units > 0) Bargain(game, port, d, goods.maxChange, units);
-  return true;
+  return units > 0 && Bargain(game, port, d, goods.maxChange, units, me) ? HaggleEnd::kDeal : HaggleEnd::kNoDeal;
 }
 
 }  // namespace starlane

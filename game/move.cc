@@ -75,8 +75,9 @@ void TurnsNotice(Game& game, int turns) {
 
 // A mine in `sector` that does not spare the player goes off (one locked
 // change decides, so a mine never goes off twice). Ends the run when it
-// destroys the ship.
+// destroys the ship. A sector without such a mine is only read, not locked.
 void SectorMine(Game& game, int sector, int team) {
+  if (MineSpares(game.data.GetSector(sector).Mine, game.player, team)) return;
   bool fired = false;
   game.data.UpdateSector(sector, [&](SectorRecord& r) {
     if (MineSpares(r.Mine, game.player, team)) return;

@@ -51,10 +51,12 @@ DockPrices SpecialPortReport(Game& game, int port) {
 }
 
 void CommerceReport(Game& game, int port) {
+  CommerceReport(game, game.data.GetPlayer(game.player), game.data.GetPort(port));
+}
+
+void CommerceReport(Game& game, const PlayerRecord& me, const PortRecord& record) {
   DoorSession& s = game.session;
   s.lineCount = 0;
-  const PlayerRecord me = game.data.GetPlayer(game.player);
-  const PortRecord record = game.data.GetPort(port);
   const auto goods = PortGoods(record);
   BlankLines(s, 1);
   SendLine(s, "Commerce report for " + record.Name + ": " + Now());
