@@ -35,13 +35,18 @@ void MineCommand(Game& game) {
     forTeam = answer.empty() || IsYes(answer);
   }
   bool taken = false;
+  bool lost = false;
   int mine = game.player;
   const PlayerRecord after = game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {
-    taken = r.Mines > 0;
+    // A ship destroyed on another node meanwhile lays nothing: the play
+    // loop reports its end.
+    lost = r.KilledBy != 0 || !game.data.Map().IsSector(r.Sector);
+    taken = !lost && r.Mines > 0;
     if (!taken) return;
     r.Mines = ClampInt16(r.Mines - 1);
     if (forTeam && r.Team > 0) mine = kTeamMineBase + r.Team;
   });
+  if (lost) return;
   if (!taken) return Refuse(game, "You have no mines available!");
   // Any mine already there is replaced.
   game.data.UpdateSector(after.Sector, [&](SectorRecord& r) { r.Mine = ClampInt16(mine); });

@@ -1,5 +1,6 @@
 // S: laying a sector mine, personal or for the team.
 #include "game/play_fixture.h"
+#include "gamedb/players.h"
 
 namespace starlane::testing {
 namespace {
@@ -70,6 +71,19 @@ TEST_F(MineTest, TheLastMineIsLaidOnce) {
   ASSERT_TRUE(Run(MineCommand));
   EXPECT_TRUE(Shows(Screen(), "You have no mines available!"));
   EXPECT_EQ(Me().Mines, 0);
+  EXPECT_EQ(Data().GetSector(home_).Mine, 0);
+}
+
+// A ship destroyed on another node while its pilot answered lays no mine
+// and keeps its stock (the play loop then reports the death); the command
+// failed with error 64 on the sector record 0 of the dead ship.
+TEST_F(MineTest, AShipDestroyedMeanwhileLaysNoMine) {
+  SetMe([](PlayerRecord& p) { p.Mines = 2; });
+  BeforeAnswer("Y", [&] { SetMe([](PlayerRecord& p) { MarkShipDestroyed(p, 3); }); });
+  Answers({"Y"});
+  ASSERT_TRUE(Run(MineCommand));
+  EXPECT_FALSE(Shows(Screen(), "This sector now contains a mine."));
+  EXPECT_EQ(Me().Mines, 2);
   EXPECT_EQ(Data().GetSector(home_).Mine, 0);
 }
 
