@@ -161,10 +161,7 @@ void EditGroup(Editor& ed, const Groups& groups, int g) {
     switch (CommandKey(answer)) {
       case 0: return;
       case 'A': AskGroupSector(ed, groups, g); break;
-      case 'B':
-        AskGroupFighters(ed, g);
-        AskGoal(ed, groups, g);
-        break;
+      case 'B': AskGroupFighters(ed, g); break;
       case 'C': AskGoal(ed, groups, g); break;
       default: break;
     }

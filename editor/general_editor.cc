@@ -122,8 +122,8 @@ void AskSetting(Editor& ed, const Setting& setting) {
     StoreGeneralField(ed, setting.field, value);
     return;
   }
-  // A value beyond the field is refused with the range, whatever the row says.
-  if (value > kFieldMax) {
+  // An unbounded question refuses a value beyond the field with the range.
+  if (setting.high == kFieldMax && value > kFieldMax) {
     Say(ed, RangeMessage(setting.low, setting.high));
     return;
   }

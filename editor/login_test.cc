@@ -7,9 +7,20 @@
 #include "editor/editor_testing.h"
 #include "gamedb/secrets.h"
 #include "gamedb/text.h"
+#include "gamedb/text_file.h"
 
 namespace starlane::testing {
 namespace {
+
+// The instructions are shown line by line on an 80-column screen: a longer
+// line runs over into the next one.
+TEST(EditorInstructions, EveryLineFitsTheScreen) {
+  for (const char* file : {"SLEDITOR.DOC", "SLINSTR.DOC"}) {
+    const auto lines = ReadTextLines(std::string(STARLANE_DATA_DIR) + "/" + file);
+    ASSERT_TRUE(lines) << file;
+    for (const std::string& line : *lines) EXPECT_LE(line.size(), 79u) << file << ": " << line;
+  }
+}
 
 TEST(EditorLogin, ThreeWrongPasswordsThenTheRightOne) {
   GameDirectory game;

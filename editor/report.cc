@@ -29,7 +29,9 @@ class Printer {
   explicit Printer(Editor& ed) : ed_(ed) {
     const char* command = std::getenv("STARLANE_PRINTER");
     command_ = command != nullptr && *command != '\0' ? command : "lpr";
-    pipe_ = ::popen(command_.c_str(), "we");
+    // The command's error output would land on the sysop's screen, in the
+    // middle of a line; its exit status tells what went wrong.
+    pipe_ = ::popen(("exec 2>/dev/null; " + command_).c_str(), "we");
     if (pipe_ == nullptr) Fail(std::strerror(errno));
   }
   ~Printer() {

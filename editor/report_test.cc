@@ -82,6 +82,12 @@ TEST(Report, ThePrinterGetsTheLinesAndAFailingPrinterStopsOnlyThePrinting) {
   EXPECT_NE(shown.find("The printer (exit 3) failed: it ended with status 3. Printing stopped."), std::string::npos)
       << shown;
   EXPECT_NE(game.ReadFile("SLRPT.DAT").find("Number of players: 3"), std::string::npos);
+
+  // What a printer command says on its error output stays off the sysop's screen.
+  const std::string missing = RunReport(game, "P", {{"STARLANE_PRINTER", "no-such-printer"}});
+  EXPECT_NE(missing.find("The printer (no-such-printer) failed: it ended with status 127."), std::string::npos)
+      << missing;
+  EXPECT_EQ(missing.find("not found"), std::string::npos) << missing;
 }
 
 TEST(TeamEditor, FreeingATeamClearsItsMembersAndActivatingItMakesTheCaptainAMember) {
@@ -109,6 +115,8 @@ TEST(TeamEditor, FreeingATeamClearsItsMembersAndActivatingItMakesTheCaptainAMemb
   ASSERT_TRUE(v.See("Players carrying this team: 0"));
   ASSERT_TRUE(v.Answer("Enter a search string or user number: ", "1"));
   ASSERT_TRUE(v.See("Valid User numbers are 2 to 11"));
+  ASSERT_TRUE(v.Answer("Enter a search string or user number: ", "6"));  // a free slot
+  ASSERT_TRUE(v.See("Valid User numbers are 2 to 11"));
   ASSERT_TRUE(v.Answer("Enter a search string or user number: ", "5"));
   ASSERT_TRUE(v.Answer(prompt, "?"));
   ASSERT_TRUE(v.See("[A] Team Name         Blue Moon"));
@@ -122,6 +130,7 @@ TEST(TeamEditor, FreeingATeamClearsItsMembersAndActivatingItMakesTheCaptainAMemb
   EXPECT_EQ(v.Shown().find("SECRET"), std::string::npos);
   EXPECT_EQ(game.Player(4).Team, 0);
   EXPECT_EQ(game.Player(5).Team, 1);
+  EXPECT_EQ(game.Player(6).Team, 0);
   const TeamRecord team = GetTeam(game.Files(), 1);
   EXPECT_EQ(TrimRight(team.TeamName), "Blue Moon");
   EXPECT_EQ(TrimRight(team.TeamPassword), "SECRET");  // answers are upper-cased in the team editor

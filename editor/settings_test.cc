@@ -29,6 +29,7 @@ TEST(GeneralEditor, SettingsTakeTheirRangesAndLeaveTheRestAlone) {
   const std::vector<Step> steps = {
       {"B", "Turns per day? ", "0", "*** Warning ***  Must be > 0 and less than 32000"},
       {"B", "Turns per day? ", "45", "[B] Turns per day: 45"},
+      {"D", "Number of credits? ", "40000", "*** Warning ***  Must be > 0 and less than 32000"},
       {"F", "Days until deleted? ", "40000", "Invalid Number. Valid Numbers are 1 to 32767"},
       {"J", "Days until SL sysop messages (Galactic News) deleted? ", "-5", "\n-5\n"},
       {"P", "Todays fighter price 90 - 110? ", "89", "[P] Fighter Price Today: 100"},
@@ -176,6 +177,9 @@ TEST(CabalEditor, GroupsSharingASectorMergeAndAMovedGroupAsksItsFightersAndGoal)
   ASSERT_TRUE(v.Answer("New Goal? ", "1001"));
   ASSERT_TRUE(v.See("Invalid Number. Valid Numbers are 1 to 1000"));
   ASSERT_TRUE(v.Answer("New Goal? ", "800"));
+  // B on its own changes the fighters and asks for nothing more.
+  ASSERT_TRUE(v.Answer("Cabal Editor Command (A,B,C): ", "B"));
+  ASSERT_TRUE(v.Answer("Number of Fighters? ", "90"));
   ASSERT_TRUE(v.Answer("Cabal Editor Command (A,B,C): ", ""));
   ASSERT_TRUE(AtGroupQuestion(v));
   v.Type("20");
@@ -192,7 +196,7 @@ TEST(CabalEditor, GroupsSharingASectorMergeAndAMovedGroupAsksItsFightersAndGoal)
   EXPECT_EQ(data.GetCabalGroup(4).Goal, 0);
   EXPECT_EQ(data.GetCabalGroup(5).Location, fresh);
   EXPECT_EQ(data.GetCabalGroup(5).Goal, 800);
-  EXPECT_EQ(data.GetSector(fresh).Fighters, 75);
+  EXPECT_EQ(data.GetSector(fresh).Fighters, 90);
   EXPECT_EQ(data.GetSector(fresh).FighterOwner, kCabal);
 }
 

@@ -73,7 +73,7 @@ void AskCaptain(Editor& ed, int t) {
     const std::string answer = AskText(ed, "Enter a search string or user number: ");
     if (answer.empty()) return;
     const int p = FindRecord(ed, answer, SearchForm::kRecords, 1, last);
-    if (!ed.Map().IsPlayer(p)) {
+    if (!ed.Map().IsPlayer(p) || !ed.data.GetPlayer(p).InUse()) {
       Say(ed, "Valid User numbers are 2 to" + NumberText(last));
       continue;
     }

@@ -182,7 +182,8 @@ void ToggleAnsi(Editor& ed, int p) {
 void AskTeam(Editor& ed, int p) {
   while (true) {
     const auto team = AskNumber(ed, "Team Number for this user? ");
-    if (!team || *team == ed.data.GetPlayer(p).Team) return;
+    // The player's own team is kept; no team (0) is not a team to join.
+    if (!team || (*team != 0 && *team == ed.data.GetPlayer(p).Team)) return;
     const int count = TeamCount(ed.files);
     if (*team < 1 || *team > count) {
       Say(ed, "*** Valid Team Numbers are 1 to" + NumberText(count) + " ***");

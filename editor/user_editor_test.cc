@@ -234,7 +234,9 @@ TEST(UserEditor, TeamMembersAlwaysMatchThePlayersCarryingTheTeam) {
   UpdateTeam(files, blue, [](TeamRecord& t) { t.Members = 4; });
   {
     UserEditorRun run(game, 2);
-    run.Command('N', {{"Team Number for this user? ", "9"}});
+    run.Command('N', {{"Team Number for this user? ", "0"}});
+    EXPECT_TRUE(run.v().See("*** Valid Team Numbers are 1 to"));
+    EXPECT_TRUE(run.v().Answer("Team Number for this user? ", "9"));
     EXPECT_TRUE(run.v().See("*** Valid Team Numbers are 1 to"));
     EXPECT_TRUE(run.v().Answer("Team Number for this user? ", std::to_string(blue)));
     EXPECT_TRUE(run.v().See("*** This Team has the maximum amount of members ***"));
