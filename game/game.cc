@@ -47,6 +47,10 @@ int TeamOfPlayer(const Game& game, int owner) {
   return game.data.GetPlayer(owner).Team;
 }
 
+bool ShipLost(const Game& game, const PlayerRecord& r) {
+  return r.KilledBy != 0 || !game.data.Map().IsSector(r.Sector);
+}
+
 char FirstLetter(std::string_view answer) {
   if (answer.empty()) return 0;
   return static_cast<char>(std::toupper(static_cast<unsigned char>(answer.front())));

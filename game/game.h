@@ -86,6 +86,10 @@ std::string WarpListText(const Game& game, int sector, std::string_view separato
 // The team of the player in record `owner`, 0 when `owner` is no player record.
 int TeamOfPlayer(const Game& game, int owner);
 
+// Whether the ship of record `r` is gone from play: destroyed, or in no
+// sector (another node may have destroyed it while its pilot answered).
+bool ShipLost(const Game& game, const PlayerRecord& r);
+
 // `value` with its sign blank, right-aligned in `width` columns.
 std::string RightAligned(long long value, std::size_t width);
 

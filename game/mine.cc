@@ -40,7 +40,7 @@ void MineCommand(Game& game) {
   const PlayerRecord after = game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {
     // A ship destroyed on another node meanwhile lays nothing: the play
     // loop reports its end.
-    lost = r.KilledBy != 0 || !game.data.Map().IsSector(r.Sector);
+    lost = ShipLost(game, r);
     taken = !lost && r.Mines > 0;
     if (!taken) return;
     r.Mines = ClampInt16(r.Mines - 1);

@@ -132,14 +132,17 @@ bool NoProbes(Game& game) {
   return false;
 }
 
-// Takes a probe from the ship; false when there is none left.
+// Takes a probe from the ship; false when there is none left, or when the
+// ship was destroyed on another node meanwhile (the play loop reports that).
 bool Launch(Game& game) {
   bool launched = false;
+  bool lost = false;
   game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {
-    launched = r.Probes > 0;
+    lost = ShipLost(game, r);
+    launched = !lost && r.Probes > 0;
     if (launched) r.Probes = ClampInt16(r.Probes - 1);
   });
-  return launched || NoProbes(game);
+  return launched || (!lost && NoProbes(game));
 }
 
 void Homecoming(Game& game, int target) {

@@ -1,5 +1,6 @@
 // R: the probe's flight along its course and its telemetry.
 #include "game/play_fixture.h"
+#include "gamedb/players.h"
 
 namespace starlane::testing {
 namespace {
@@ -148,6 +149,16 @@ TEST_F(ProbeTest, TheLastProbeFliesOnce) {
   EXPECT_TRUE(Shows(screen, "You don't have any probes on board!"));
   EXPECT_FALSE(Shows(screen, "Plotting Course."));
   EXPECT_EQ(Me().Probes, 0);
+}
+
+// A ship destroyed on another node while its pilot chose the target keeps
+// its probe and logs no search from the dead ship's sector 0.
+TEST_F(ProbeTest, AShipDestroyedMeanwhileLaunchesNoProbe) {
+  BeforeAnswer(std::to_string(route_[2]), [&] { SetMe([](PlayerRecord& p) { MarkShipDestroyed(p, 3); }); });
+  const std::string screen = Launch(route_[2]);
+  EXPECT_FALSE(Shows(screen, "Plotting Course.")) << screen;
+  EXPECT_FALSE(Shows(screen, "path not found")) << screen;
+  EXPECT_EQ(Me().Probes, 5);
 }
 
 }  // namespace
