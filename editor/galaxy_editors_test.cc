@@ -1,6 +1,8 @@
 // The port, planet and sector editors on the real SLEDIT.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "editor/editor_testing.h"
 
 namespace starlane::testing {
@@ -116,6 +118,86 @@ TEST(PlanetEditor, ACreatedPlanetHoldsItsSectorAndDeletionClearsEverySectorNamin
   EXPECT_EQ(data.GetPlanet(1).Owner, 0);
   EXPECT_EQ(data.GetSector(places.emptySector).Planet, 0);
   EXPECT_EQ(data.GetSector(other).Planet, 0);
+}
+
+// John Smith, with credits to spend, in `sector`, and SL2 started for him
+// by the sysop at the keyboard, waiting at the main prompt.
+std::unique_ptr<Visit> PlayIn(const GameDirectory& game, int sector) {
+  game.AddPlayer(2, "John Smith", game.Today());
+  game.ChangePlayer(2, [&](PlayerRecord& p) {
+    p.Sector = static_cast<std::int16_t>(sector);
+    p.Credits = 100000;
+  });
+  auto v = std::make_unique<Visit>(game);
+  EXPECT_TRUE(v->See("Main Command (")) << v->Shown();
+  return v;
+}
+
+// A port's stock and price change set in SLEDIT are what SL2's port trades
+// with: ore on sale at 10 x (1 - 150 x 50 / (20 x 1000)), rounded to 6 a
+// unit, and asked for 20 units with the port's 5% margin: 126.
+TEST(PortEditor, TheEditedPortIsTheOneTheGameTradesWith) {
+  GameDirectory game;
+  const Places places = FindPlaces(game);
+  const int port = game.Data().GetSector(places.portSector).Port;
+  game.Data().UpdatePort(port, [](PortRecord& p) { p.ProdOre = 20; });
+  {
+    Visit v(game, Sledit());
+    ASSERT_TRUE(LogIn(v));
+    v.Type("P");
+    ASSERT_TRUE(v.Answer("[ENTER] - Exit port editor: ", "/" + std::to_string(places.portSector)));
+    const std::string prompt = "Port Editor Command (A,B,C,D,E,F,G,?=help)? ";
+    ASSERT_TRUE(v.Answer(prompt, "C"));
+    ASSERT_TRUE(v.Answer("Enter amount of ore? ", "150"));
+    ASSERT_TRUE(v.Answer(prompt, "G"));
+    ASSERT_TRUE(v.Answer("  Ore? ", "50"));
+    ASSERT_TRUE(v.Answer("  Organics? ", ""));
+    ASSERT_TRUE(v.Answer("  Equipment? ", ""));
+    ASSERT_TRUE(v.Answer(prompt, ""));
+    ASSERT_TRUE(v.Answer("[ENTER] - Exit port editor: ", ""));
+    ASSERT_TRUE(AtMenu(v));
+    ExitToDos(v);
+  }
+  auto v = PlayIn(game, places.portSector);
+  v->Type("P");
+  ASSERT_TRUE(v->See("Ore....... Selling    150        0")) << v->Shown();
+  ASSERT_TRUE(v->See("We are selling up to 150.")) << v->Shown();
+  ASSERT_TRUE(v->Answer("How many holds of Ore do you want to buy [20]? ", "")) << v->Shown();
+  ASSERT_TRUE(v->See("We'll sell them for 126 credits.")) << v->Shown();
+  v->HangUp();
+  EXPECT_TRUE(v->Exit().has_value());
+}
+
+// A planet created in SLEDIT for a player is the one SL2 lands on with L.
+TEST(PlanetEditor, ACreatedPlanetIsFoundWithTheGamesL) {
+  GameDirectory game;
+  const Places places = FindPlaces(game);
+  game.AddPlayer(2, "John Smith", game.Today());
+  {
+    Visit v(game, Sledit());
+    ASSERT_TRUE(LogIn(v));
+    v.Type("L");
+    ASSERT_TRUE(v.Answer("[ENTER] - Exit Planet Editor: ", "1"));
+    ASSERT_TRUE(v.Answer("Planet Editor Command (?=help)? ", "!"));
+    ASSERT_TRUE(v.Answer("Planet Name? ", "new eden"));
+    ASSERT_TRUE(v.Answer("Which Sector do you wish to put it in: ", std::to_string(places.emptySector)));
+    ASSERT_TRUE(v.Answer("Planet Editor Command (?=help)? ", "B"));
+    ASSERT_TRUE(v.Answer("Enter search string or user number: ", "2"));
+    ASSERT_TRUE(v.Answer("Planet Editor Command (?=help)? ", "?"));
+    ASSERT_TRUE(v.See("[B] Owned By: John Smith"));
+    ASSERT_TRUE(v.Answer("Planet Editor Command (?=help)? ", ""));
+    ASSERT_TRUE(v.Answer("[ENTER] - Exit Planet Editor: ", ""));
+    ASSERT_TRUE(AtMenu(v));
+    ExitToDos(v);
+  }
+  auto v = PlayIn(game, places.emptySector);
+  v->Type("L");
+  ASSERT_TRUE(v->See("Landing Sequence Initiated...")) << v->Shown();
+  ASSERT_TRUE(v->See("Planet: New Eden")) << v->Shown();
+  ASSERT_TRUE(v->Answer("Planet command (1,2,3,4,[A],D,F,I,L,R,?)? ", "L")) << v->Shown();
+  ASSERT_TRUE(v->See("Main Command (")) << v->Shown();
+  v->HangUp();
+  EXPECT_TRUE(v->Exit().has_value());
 }
 
 TEST(PlanetEditor, APlanetBoughtInTheGameWhileTheSysopCreatesItStaysTheBuyers) {
