@@ -13,29 +13,31 @@
 namespace starlane {
 namespace {
 
+std::string LockPath(const std::string& gameDirectory) { return gameDirectory + "/" + kNodeLockFile; }
+
+[[noreturn]] void Fail(const char* what, const std::string& name, int err) {
+  throw std::runtime_error(std::string("cannot ") + what + " " + name + ": " + std::strerror(err));
+}
+
 int OpenLockFile(const std::string& gameDirectory) {
-  const std::string path = gameDirectory + "/" + kNodeLockFile;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  const int fd = ::open(LockPath(gameDirectory).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) Fail("open", LockPath(gameDirectory), errno);
   return fd;
 }
 
 [[noreturn]] void LockFailed(int fd, int err) {
   ::close(fd);
-  throw std::runtime_error(std::string("cannot lock ") + kNodeLockFile + ": " + std::strerror(err));
+  Fail("lock", kNodeLockFile, err);
 }
 
 }  // namespace
 
 std::optional<NodeLock> NodeLock::TakeFree(const std::string& gameDirectory, int nodes) {
   for (int node = 1; node <= nodes; ++node) {
-    // One open file description per node: a second lock on the same
-    // description would merge with the first and not exclude it.
-    const int fd = OpenLockFile(gameDirectory);
-    const int err = SetByteLock(fd, F_WRLCK, node, 1, false);
-    if (err == 0) return NodeLock(fd, node);
-    if (err != EAGAIN && err != EACCES) LockFailed(fd, err);
-    ::close(fd);
+    ByteLockAttempt attempt = ByteLock::TryTake(LockPath(gameDirectory), node);
+    if (attempt.lock) return NodeLock(std::move(*attempt.lock), node);
+    if (attempt.openError != 0) Fail("open", LockPath(gameDirectory), attempt.openError);
+    if (!attempt.Busy()) Fail("lock", kNodeLockFile, attempt.lockError);
   }
   return std::nullopt;
 }
@@ -50,25 +52,6 @@ int NodeLock::CountFree(const std::string& gameDirectory, int nodes) {
   }
   ::close(fd);
   return free;
-}
-
-NodeLock::NodeLock(NodeLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)), node_(other.node_) {}
-
-NodeLock& NodeLock::operator=(NodeLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    node_ = other.node_;
-  }
-  return *this;
-}
-
-NodeLock::~NodeLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void NodeLock::KeepAcrossExec() {
-  if (fd_ >= 0) ::fcntl(fd_, F_SETFD, ::fcntl(fd_, F_GETFD) & ~FD_CLOEXEC);
 }
 
 }  // namespace starlane

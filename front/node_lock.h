@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "gamedb/byte_lock.h"
+
 namespace starlane {
 
 inline constexpr const char* kNodeLockFile = "SLNODES.LCK";
@@ -25,19 +27,14 @@ class NodeLock {
   // The number of nodes of 1 .. nodes that nobody holds now (a hint).
   static int CountFree(const std::string& gameDirectory, int nodes);
 
-  NodeLock(NodeLock&& other) noexcept;
-  NodeLock& operator=(NodeLock&& other) noexcept;
-  NodeLock(const NodeLock&) = delete;
-  NodeLock& operator=(const NodeLock&) = delete;
-  ~NodeLock();
-
+  // The node is free again when the object goes (unless kept across an exec).
   int Node() const { return node_; }
   // Lets the descriptor, and with it the lock, survive an exec.
-  void KeepAcrossExec();
+  void KeepAcrossExec() { lock_.KeepAcrossExec(); }
 
  private:
-  NodeLock(int fd, int node) : fd_(fd), node_(node) {}
-  int fd_ = -1;
+  NodeLock(ByteLock lock, int node) : lock_(std::move(lock)), node_(node) {}
+  ByteLock lock_;
   int node_ = 0;
 };
 

@@ -1,8 +1,10 @@
 #include "gamedb/byte_lock.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace starlane {
 namespace {
@@ -40,6 +42,43 @@ HeldRange FindHeldByteLock(int fd, off_t start, off_t length) {
   found.start = fl.l_start;
   found.length = fl.l_len;
   return found;
+}
+
+ByteLockAttempt ByteLock::TryTake(const std::string& path, off_t offset) {
+  ByteLockAttempt attempt;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    attempt.openError = errno;
+    return attempt;
+  }
+  attempt.lockError = SetByteLock(fd, F_WRLCK, offset, 1, false);
+  if (attempt.lockError == 0) {
+    attempt.lock = ByteLock(fd);
+  } else {
+    ::close(fd);
+  }
+  return attempt;
+}
+
+bool ByteLockAttempt::Busy() const { return lockError == EAGAIN || lockError == EACCES; }
+
+ByteLock::ByteLock(ByteLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+ByteLock& ByteLock::operator=(ByteLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+// Closing the only descriptor of the open file description drops its lock.
+ByteLock::~ByteLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ByteLock::KeepAcrossExec() {
+  if (fd_ >= 0) ::fcntl(fd_, F_SETFD, ::fcntl(fd_, F_GETFD) & ~FD_CLOEXEC);
 }
 
 }  // namespace starlane

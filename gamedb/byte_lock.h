@@ -6,6 +6,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
+#include <string>
+
 namespace starlane {
 
 // Sets (`type` F_RDLCK or F_WRLCK) or clears (F_UNLCK) a lock on `length`
@@ -25,5 +28,39 @@ struct HeldRange {
   int error = 0;
 };
 HeldRange FindHeldByteLock(int fd, off_t start, off_t length);
+
+struct ByteLockAttempt;
+
+// A write lock on one byte of a lock file, held on a descriptor of its own:
+// a second lock on the same open file description would merge with the
+// first and not exclude it. Dropped when the object goes (or, with
+// KeepAcrossExec, when the last process holding the descriptor ends).
+class ByteLock {
+ public:
+  // Opens `path` (creating it) and takes the byte at `offset` without waiting.
+  static ByteLockAttempt TryTake(const std::string& path, off_t offset);
+
+  ByteLock(ByteLock&& other) noexcept;
+  ByteLock& operator=(ByteLock&& other) noexcept;
+  ByteLock(const ByteLock&) = delete;
+  ByteLock& operator=(const ByteLock&) = delete;
+  ~ByteLock();
+
+  // Lets the descriptor, and with it the lock, survive an exec.
+  void KeepAcrossExec();
+
+ private:
+  explicit ByteLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// The lock when taken; else the errno of the opening, or of the locking
+// (Busy: another holds the byte).
+struct ByteLockAttempt {
+  std::optional<ByteLock> lock;
+  int openError = 0;
+  int lockError = 0;
+  bool Busy() const;
+};
 
 }  // namespace starlane

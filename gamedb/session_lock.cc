@@ -14,31 +14,11 @@ namespace starlane {
 
 std::optional<PlayerSessionLock> PlayerSessionLock::TryLock(const FileOptions& options, int record) {
   options.TraceOpening(kSessionLockFile);
-  const int fd = ::open(options.PathOf(kSessionLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowFileError(errno, "Open", kSessionLockFile);
-  if (const int err = SetByteLock(fd, F_WRLCK, record, 1, false); err != 0) {
-    ::close(fd);
-    if (err == EAGAIN || err == EACCES) return std::nullopt;
-    ThrowFileError(err, "LockSession", kSessionLockFile);
-  }
-  return PlayerSessionLock(fd, record);
-}
-
-PlayerSessionLock::PlayerSessionLock(PlayerSessionLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), record_(other.record_) {}
-
-PlayerSessionLock& PlayerSessionLock::operator=(PlayerSessionLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    record_ = other.record_;
-  }
-  return *this;
-}
-
-// Closing the only descriptor of the open file description drops its lock.
-PlayerSessionLock::~PlayerSessionLock() {
-  if (fd_ >= 0) ::close(fd_);
+  ByteLockAttempt attempt = ByteLock::TryTake(options.PathOf(kSessionLockFile), record);
+  if (attempt.openError != 0) ThrowFileError(attempt.openError, "Open", kSessionLockFile);
+  if (attempt.lock) return PlayerSessionLock(std::move(*attempt.lock), record);
+  if (attempt.Busy()) return std::nullopt;
+  ThrowFileError(attempt.lockError, "LockSession", kSessionLockFile);
 }
 
 bool IsPlayerInSession(const FileOptions& options, int record) {

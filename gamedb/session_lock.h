@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "gamedb/byte_lock.h"
 #include "gamedb/record_file.h"
 
 namespace starlane {
@@ -30,18 +31,12 @@ class PlayerSessionLock {
   // GameError.
   static std::optional<PlayerSessionLock> TryLock(const FileOptions& options, int record);
 
-  PlayerSessionLock(PlayerSessionLock&& other) noexcept;
-  PlayerSessionLock& operator=(PlayerSessionLock&& other) noexcept;
-  PlayerSessionLock(const PlayerSessionLock&) = delete;
-  PlayerSessionLock& operator=(const PlayerSessionLock&) = delete;
-  // Releases the lock.
-  ~PlayerSessionLock();
-
+  // The lock is released with the object.
   int Record() const { return record_; }
 
  private:
-  PlayerSessionLock(int fd, int record) : fd_(fd), record_(record) {}
-  int fd_ = -1;
+  PlayerSessionLock(ByteLock lock, int record) : lock_(std::move(lock)), record_(record) {}
+  ByteLock lock_;
   int record_ = 0;
 };
 
