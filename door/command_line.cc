@@ -14,6 +14,7 @@
 #include "door/door.h"
 #include "door/door_internal.h"
 #include "door/drop_files.h"
+#include "gamedb/random.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
 
@@ -334,6 +335,14 @@ void StartDoorSession(DoorSession& session, const std::vector<std::string>& args
   if (!session.console) AttachLocalConsole(session);
   if (!session.console) session.snoop = 0;
   SetupSessionTime(session);
+}
+
+FileOptions StartCallerSession(DoorSession& session) {
+  ReseedFromClock();
+  StartDoorSession(session, session.commandArgs);
+  FileOptions files = SessionFiles(session, session.config.IsNetwork());
+  ShowStatusLine(session);
+  return files;
 }
 
 }  // namespace starlane

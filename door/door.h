@@ -357,6 +357,10 @@ std::function<void()> CloseGameDataHook(GameData& data);
 // missing-file rule through the error trap), the drop file, graphics, the
 // local name prompt, the name case, the caller's line, the session time.
 void StartDoorSession(DoorSession& session, const std::vector<std::string>& args);
+// The start of the game and the editor: a fresh random seed, the start-up
+// sequence on the program's own command line, and the status line. The
+// session's game files, shared as SL2.DAT (session.config) says.
+FileOptions StartCallerSession(DoorSession& session);
 
 // Each program's main: sets the session up for `program`, runs `body`, and
 // turns the way out into the exit status: DoorExit ends or execs, a

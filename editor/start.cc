@@ -8,7 +8,6 @@
 #include "editor/editor.h"
 #include "editor/password.h"
 #include "gamedb/news.h"
-#include "gamedb/random.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
 
@@ -86,11 +85,8 @@ void ReviewNews(Editor& ed) {
 void StartEditor(Editor& ed) {
   DoorSession& session = ed.session;
   InstallExitHooks(ed);
-  ReseedFromClock();
-  StartDoorSession(session, session.commandArgs);
+  ed.files = StartCallerSession(session);
   ed.config = session.config;
-  ed.files = SessionFiles(session, ed.config.IsNetwork());
-  ShowStatusLine(session);
   ed.data = GameData::Open(ed.files);
   ed.general = ed.data.GetGeneral();
   session.starting = 0;  // later failures are the error trap's

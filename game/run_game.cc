@@ -5,7 +5,6 @@
 #include "door/door.h"
 #include "game/commands.h"
 #include "gamedb/clock.h"
-#include "gamedb/random.h"
 
 namespace starlane {
 namespace {
@@ -67,13 +66,9 @@ void ShowOpeningScreens(Game& game) {
 void RunGame(Game& game) {
   DoorSession& session = game.session;
   InstallExitHooks(game);
-  ReseedFromClock();
-  StartDoorSession(session, session.commandArgs);
-
+  game.files = StartCallerSession(session);
   // SL2.DAT as the start-up read it (the defaults when it is missing).
   game.config = session.config;
-  game.files = SessionFiles(session, game.config.IsNetwork());
-  ShowStatusLine(session);
 
   ShowBanner(session);
   OpenGameData(game);
