@@ -200,14 +200,22 @@ void CheckHeadquarters(Cabal& c) {
   if (rebuild) c.size[1] = rebuilt;
 }
 
-void Regenerate(Cabal& c) {
+// The new fighters are added once, however the run was cut short: the
+// journal notes the headquarters' count before the addition ("cabal.before")
+// while its lock is held, so a resumed run that finds another count knows
+// the addition was written. (A count changed in play after a run was killed
+// between the note and the write costs that day's new fighters, never
+// doubles them.)
+void Regenerate(Cabal& c, bool resumed) {
   const int wanted = std::max<int>(0, c.m.data.GetGeneral().CabalRegeneration);
-  int added = 0;
+  auto& cursor = c.m.state.cursor;
   c.m.data.UpdateSector(c.hq, [&](SectorRecord& s) {
-    added = std::clamp(30000 - s.Fighters, 0, wanted);
-    s.Fighters = static_cast<std::int16_t>(s.Fighters + added);
+    if (resumed && s.Fighters != Cursor(c, "cabal.before")) return;
+    cursor["cabal.before"] = s.Fighters;
+    cursor["cabal.added"] = std::clamp(30000 - s.Fighters, 0, wanted);
+    c.m.SaveProgress();
+    s.Fighters = static_cast<std::int16_t>(s.Fighters + Cursor(c, "cabal.added"));
   });
-  c.m.state.cursor["cabal.added"] = added;
 }
 
 void Split(Cabal& c) {
@@ -375,7 +383,7 @@ void RunFrom(Cabal& c, int phase) {
     Save(c, kHomeChecked);
   }
   if (phase < kRegenerated) {
-    Regenerate(c);
+    Regenerate(c, c.m.state.cursor.contains("cabal.before"));
     Save(c, kRegenerated);
   }
   if (phase < kSentOut) {
