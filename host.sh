@@ -62,7 +62,8 @@ cd "$game"
 children=()
 stop() {
   trap - INT TERM EXIT
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Each server leads its own process group: the callers it serves end with it.
+  for pid in "${children[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
 trap stop INT TERM EXIT
@@ -72,10 +73,13 @@ telnet_front=("${front[@]}")
 [[ "${STARLANE_TELNET_UTF8:-0}" == 1 ]] && telnet_front+=(/U)
 # Connections beyond four for each node are not taken at all (each log-in
 # costs memory for the password hash); the others hear when the house is full.
-socat "TCP-LISTEN:$telnet_port,bind=$address,reuseaddr,fork,max-children=$((nodes * 4))" "EXEC:${telnet_front[*]}" &
+# Both servers run in sessions of their own, without this terminal: a game
+# started under them would otherwise take it as the sysop's console (raw,
+# showing every caller's screen, Ctrl-C a sysop key).
+setsid socat "TCP-LISTEN:$telnet_port,bind=$address,reuseaddr,fork,max-children=$((nodes * 4))" "EXEC:${telnet_front[*]}" &
 children+=($!)
 # The browser: the page, and one SLFRONT per WebSocket, with UTF-8 output.
-websocketd --address="$address" --port="$web_port" --binary=true --sameorigin=true --maxforks=$((nodes * 4)) \
+setsid websocketd --address="$address" --port="$web_port" --binary=true --sameorigin=true --maxforks=$((nodes * 4)) \
   --staticdir="$site" \
   --loglevel=error "${front[@]}" /U &
 children+=($!)
