@@ -23,6 +23,9 @@ void AnsiToggle(Game& game);
 void QuitCommand(Game& game);
 void EditorHandover(Game& game);
 
+// D: the location table rebuilt and the sector shown from the records read for it.
+void DisplayCommand(Game& game);
+
 // --- movement, combat, ports ---
 void MoveCommand(Game& game);                       // M
 // Hostile fighters in the sector: one command of the attack prompt. The

@@ -101,12 +101,7 @@ void Dispatch(Game& game, int command) {
       break;
     case 'B': BankCommand(game); game.redisplay = true; break;
     case 'C': ComputerCommand(game); game.redisplay = true; break;
-    case 'D': {
-      SendLine(session, screen.Row20 + "[Display]");
-      const std::vector<PlayerRecord> players = RebuildLocations(game);
-      ShowSectorDisplay(game, players[static_cast<std::size_t>(game.player)].Sector, &players);
-      break;
-    }
+    case 'D': DisplayCommand(game); break;
     case 'E': EditorHandover(game); break;
     case 'F': FightersCommand(game); break;
     case 'G': GambleCommand(game); break;
@@ -151,6 +146,12 @@ void CommandLoop(Game& game) {
 }
 
 }  // namespace
+
+void DisplayCommand(Game& game) {
+  SendLine(game.session, game.Screen().Row20 + "[Display]");
+  const std::vector<PlayerRecord> players = RebuildLocations(game);
+  ShowSectorDisplay(game, players[static_cast<std::size_t>(game.player)].Sector, &players);
+}
 
 void PlayLoop(Game& game) {
   RebuildLocations(game);
