@@ -46,15 +46,20 @@ void ShowCredits(Game& game, long long credits) {
 // record as it is after the answer: `buy` changes the record and returns
 // true, or returns false when the purchase no longer fits (the credits or
 // the room it needs are gone meanwhile) and then nothing is changed.
+// A ship destroyed meanwhile on another node buys nothing: the visit ends
+// with the attack notice.
 bool Purchase(Game& game, PlayerRecord& me, const std::function<bool(PlayerRecord&)>& buy) {
   bool made = false;
   me = game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {
+    if (r.KilledBy != 0) return;
     PlayerRecord changed = r;
     made = buy(changed);
     if (made) r = changed;
   });
-  if (!made) SendLine(game.session, "That purchase is no longer possible.");
-  return made;
+  if (made) return true;
+  EndIfShipLost(game);
+  SendLine(game.session, "That purchase is no longer possible.");
+  return false;
 }
 
 // A purchase by count (holds, fighters, turns): up to `most` at `price`

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "game/play_fixture.h"
+#include "gamedb/players.h"
 
 namespace starlane::testing {
 namespace {
@@ -149,6 +150,27 @@ TEST_F(DockTest, APurchaseThatNoLongerFitsIsRefused) {
     EXPECT_EQ(after.Credits, 0);
     EXPECT_EQ(after.BankCredits, 0);
   }
+}
+
+// A ship destroyed on another node while its pilot answered buys nothing
+// (bought fighters went onto the wreck and were lost to the galaxy): the
+// visit ends with the attack notice, the wreck's record as it was.
+TEST_F(DockTest, AShipDestroyedMeanwhileBuysNothing) {
+  Data().UpdateGeneral([](GeneralRecord& g) { g.FighterPrice = 50; });
+  SetMe([](PlayerRecord& p) {
+    p.Credits = 1000;
+    p.Holds = 50;
+    p.Fighters = 10;
+  });
+  BeforeAnswer("13", [&] { SetMe([](PlayerRecord& p) { MarkShipDestroyed(p, 3); }); });
+  Answers({"13"});
+  EXPECT_FALSE(Run(PortCommand)) << "the visit ends";
+  const std::string screen = Screen();
+  EXPECT_TRUE(InOrder(screen, {"How many fighters do you want to buy",
+                               "You have been attacked and killed by a currently active player!"}))
+      << screen;
+  EXPECT_EQ(Me().Fighters, 10);
+  EXPECT_EQ(Me().Credits, 1000);
 }
 
 TEST_F(DockTest, TurnsAreLimitedByTheCredits) {
