@@ -130,12 +130,14 @@ void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData
 
 void RecountTeamMembers(const FileOptions& options, const GameData& data, int team) {
   if (team < 1 || !RecordFile::Exists(options, kTeamFile) || team > TeamCount(options)) return;
-  int members = 0;
-  for (int q = 2; q <= data.Map().lastPlayerRecord; ++q) {
-    const PlayerRecord r = data.GetPlayer(q);
-    if (r.InUse() && r.Team == team) ++members;
-  }
-  UpdateTeam(options, team, [members](TeamRecord& t) {
+  // Counted under the team record's lock, which a join holds until the
+  // player's Team is written: no join falls between the count and the write.
+  UpdateTeam(options, team, [&](TeamRecord& t) {
+    int members = 0;
+    for (int q = 2; q <= data.Map().lastPlayerRecord; ++q) {
+      const PlayerRecord r = data.GetPlayer(q);
+      if (r.InUse() && r.Team == team) ++members;
+    }
     t.Members = ClampInt16(members);
     if (t.Members < 1) {
       t.Captain = 0;
