@@ -201,8 +201,16 @@ std::vector<Action> MakeActions() {
                 c.pendingFighters = Number(m[1]);
                 c.Books().fighters["bought at the dock"] += c.pendingFighters;
               }),
-        Count(R"(How many turns do you want|Sector Mines cost|Buy a CLOAKING|Buy a probe)",
+        // Settled: the next offer, or the credits shown after a purchase made.
+        Count(R"(How many turns do you want|Sector Mines cost|Buy a CLOAKING|Buy a probe|\nYou have ?\d+ credits\.)",
               [](Caller& c, const std::smatch&) { c.pendingFighters = 0; }),
+        // A ship destroyed on another node meanwhile buys nothing: the attack
+        // notice ends the visit.
+        Count(R"(You have been attacked and killed by a currently active player!)",
+              [](Caller& c, const std::smatch&) {
+                c.Books().fighters["bought at the dock"] -= c.pendingFighters;
+                c.pendingFighters = 0;
+              }),
         Count(R"(That purchase is no longer possible\.)",
               [](Caller& c, const std::smatch&) {
                 c.Books().fighters["bought at the dock"] -= c.pendingFighters;
