@@ -445,6 +445,45 @@ void LoadCabal(Cabal& c) {
   }
 }
 
+// A move writes two sector records; a run killed between the two writes
+// would lose (or copy) the fighters in flight. While both locks are held the
+// journal notes each sector's fighters before and after ("move.*"), and a
+// resumed run completes a sector still as it was before.
+void NoteMove(Cabal& c, const SectorRecord& fromBefore, const SectorRecord& fromAfter, int from,
+              const SectorRecord& toBefore, const SectorRecord& toAfter, int to) {
+  auto& cursor = c.m.state.cursor;
+  const auto note = [&cursor](const std::string& side, int sector, const SectorRecord& before,
+                              const SectorRecord& after) {
+    cursor["move." + side] = sector;
+    cursor["move." + side + ".was"] = before.Fighters;
+    cursor["move." + side + ".wasOwner"] = before.FighterOwner;
+    cursor["move." + side + ".now"] = after.Fighters;
+    cursor["move." + side + ".nowOwner"] = after.FighterOwner;
+  };
+  note("from", from, fromBefore, fromAfter);
+  note("to", to, toBefore, toAfter);
+  c.m.SaveProgress();
+}
+
+void ForgetMove(Cabal& c) {
+  std::erase_if(c.m.state.cursor, [](const auto& entry) { return entry.first.starts_with("move."); });
+}
+
+void FinishNotedMove(Cabal& c) {
+  for (const std::string side : {"from", "to"}) {
+    const int sector = static_cast<int>(Cursor(c, "move." + side));
+    if (!c.m.data.Map().IsSector(sector)) continue;
+    const long long was = Cursor(c, "move." + side + ".was"), wasOwner = Cursor(c, "move." + side + ".wasOwner");
+    const long long now = Cursor(c, "move." + side + ".now"), nowOwner = Cursor(c, "move." + side + ".nowOwner");
+    c.m.data.UpdateSector(sector, [&](SectorRecord& s) {
+      if (s.Fighters != was || s.FighterOwner != wasOwner) return;  // written, or changed since
+      s.Fighters = static_cast<std::int16_t>(now);
+      s.FighterOwner = static_cast<std::int16_t>(nowOwner);
+    });
+  }
+  ForgetMove(c);
+}
+
 void MoveGroup(Cabal& c, int k, int from, int to) {
   GameData& data = c.m.data;
   if (!data.Map().IsSector(from) || !data.Map().IsSector(to) || from == to) return;
@@ -455,6 +494,7 @@ void MoveGroup(Cabal& c, int k, int from, int to) {
   data.UpdateTogether(
       [&](SectorRecord& a, SectorRecord& b) {
         if (a.FighterOwner != kCabal) return;
+        const SectorRecord aBefore = a, bBefore = b;
         owned = true;
         n = std::clamp<int>(c.size[At(k)], 0, a.Fighters);
         a.Fighters = static_cast<std::int16_t>(a.Fighters - n);
@@ -462,27 +502,29 @@ void MoveGroup(Cabal& c, int k, int from, int to) {
         if (b.Fighters <= 0 || b.FighterOwner == kCabal) {
           b.Fighters = ClampInt16(static_cast<long long>(std::max<std::int16_t>(b.Fighters, 0)) + n);
           b.FighterOwner = b.Fighters > 0 ? kCabal : 0;
-          return;
-        }
-        fought = true;
-        owner = b.FighterOwner;
-        const int f = b.Fighters;
-        while (defenderLosses < f && cabalLosses < n) {
-          if (DefenderLosesRound()) {
-            ++defenderLosses;
+        } else {
+          fought = true;
+          owner = b.FighterOwner;
+          const int f = b.Fighters;
+          while (defenderLosses < f && cabalLosses < n) {
+            if (DefenderLosesRound()) {
+              ++defenderLosses;
+            } else {
+              ++cabalLosses;
+            }
+          }
+          repelled = defenderLosses < f;
+          if (repelled) {
+            b.Fighters = static_cast<std::int16_t>(f - defenderLosses);
           } else {
-            ++cabalLosses;
+            b.Fighters = static_cast<std::int16_t>(n - cabalLosses);
+            b.FighterOwner = b.Fighters > 0 ? kCabal : 0;
           }
         }
-        repelled = defenderLosses < f;
-        if (repelled) {
-          b.Fighters = static_cast<std::int16_t>(f - defenderLosses);
-        } else {
-          b.Fighters = static_cast<std::int16_t>(n - cabalLosses);
-          b.FighterOwner = b.Fighters > 0 ? kCabal : 0;
-        }
+        NoteMove(c, aBefore, a, from, bBefore, b, to);
       },
       SectorRef(from), SectorRef(to));
+  ForgetMove(c);
   if (!owned) {
     Dissolve(c, k);  // its sector was taken
     return;
@@ -615,6 +657,7 @@ void RunCabal(Maintenance& m) {
   }
   m.locations = BuildPlayerLocations(m.data);
   if (resumed) {
+    if (m.state.cursor.contains("move.from")) FinishNotedMove(c);
     Restore(c);
   } else {
     Save(c, kLoaded);
