@@ -469,17 +469,42 @@ void ForgetMove(Cabal& c) {
   std::erase_if(c.m.state.cursor, [](const auto& entry) { return entry.first.starts_with("move."); });
 }
 
+// A sector of the noted move: its number and its fighters before and after.
+struct NotedSector {
+  int sector;
+  long long was, wasOwner, now, nowOwner;
+
+  bool Is(const SectorRecord& s, long long fighters, long long owner) const {
+    return s.Fighters == fighters && s.FighterOwner == owner;
+  }
+  bool Changes() const { return was != now || wasOwner != nowOwner; }
+};
+
+NotedSector ReadNote(const Cabal& c, const std::string& side) {
+  const std::string key = "move." + side;
+  return {static_cast<int>(Cursor(c, key)), Cursor(c, key + ".was"), Cursor(c, key + ".wasOwner"),
+          Cursor(c, key + ".now"), Cursor(c, key + ".nowOwner")};
+}
+
+// When one sector of the noted move was written and the other not, the
+// other gets its noted state; when neither was written, the resumed turn
+// makes the move afresh (with its news and loss reports).
 void FinishNotedMove(Cabal& c) {
-  for (const std::string side : {"from", "to"}) {
-    const int sector = static_cast<int>(Cursor(c, "move." + side));
-    if (!c.m.data.Map().IsSector(sector)) continue;
-    const long long was = Cursor(c, "move." + side + ".was"), wasOwner = Cursor(c, "move." + side + ".wasOwner");
-    const long long now = Cursor(c, "move." + side + ".now"), nowOwner = Cursor(c, "move." + side + ".nowOwner");
-    c.m.data.UpdateSector(sector, [&](SectorRecord& s) {
-      if (s.Fighters != was || s.FighterOwner != wasOwner) return;  // written, or changed since
-      s.Fighters = static_cast<std::int16_t>(now);
-      s.FighterOwner = static_cast<std::int16_t>(nowOwner);
-    });
+  const NotedSector sides[] = {ReadNote(c, "from"), ReadNote(c, "to")};
+  bool written = false;
+  for (const NotedSector& side : sides) {
+    if (!c.m.data.Map().IsSector(side.sector) || !side.Changes()) continue;
+    if (side.Is(c.m.data.GetSector(side.sector), side.now, side.nowOwner)) written = true;
+  }
+  if (written) {
+    for (const NotedSector& side : sides) {
+      if (!c.m.data.Map().IsSector(side.sector)) continue;
+      c.m.data.UpdateSector(side.sector, [&side](SectorRecord& s) {
+        if (!side.Is(s, side.was, side.wasOwner)) return;  // written, or changed since
+        s.Fighters = static_cast<std::int16_t>(side.now);
+        s.FighterOwner = static_cast<std::int16_t>(side.nowOwner);
+      });
+    }
   }
   ForgetMove(c);
 }
