@@ -126,8 +126,14 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
   session.pageAnswer.clear();
   session.keyboardDeadline = WholeNow() + LeadingNumber(session.keyboardTimeout) * 60;
 
+  int lastSecond = WholeNow();
   for (;;) {
     MidnightRollover(session);
+    // The clock starts again at midnight; the answer's deadline, counted in
+    // seconds after the midnight before, moves back with it.
+    const int second = WholeNow();
+    if (second < lastSecond) session.keyboardDeadline -= 86400;
+    lastSecond = second;
     if (WholeNow() > session.keyboardDeadline && session.localMode == 0) {
       SendRaw(session, "KeyBoard timeout.. Logging you off!", true);
       ReturnToBBS(session);

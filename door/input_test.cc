@@ -134,6 +134,18 @@ TEST(TimeoutTest, ARemoteAnswerThatTakesTooLongEndsTheSession) {
   EXPECT_LE(f.clock.Seconds(), 12 * 3600 + 122);
 }
 
+TEST(TimeoutTest, AnAnswerWhoseDeadlineFallsAfterMidnightTimesOut) {
+  FakeSession f(DoorProgram::kGame, 86400 - 30);
+  f.session.keyboardTimeout = "2";
+  f.session.sessionDeadline = kNoDeadline;
+  f.line->Type("late\r", 10 * 60 * 1000);  // long after the time-out
+  auto exit = f.ExitOf([&] { InputLine(f.session, "? "); });
+  ASSERT_TRUE(exit);
+  EXPECT_NE(f.line->sent.find("KeyBoard timeout.. Logging you off!\r\n"), std::string::npos);
+  EXPECT_GE(f.clock.Seconds(), 90);
+  EXPECT_LE(f.clock.Seconds(), 92);
+}
+
 TEST(TimeoutTest, ALocalSessionNeverTimesOut) {
   FakeSession f;
   f.MakeLocal();
