@@ -104,10 +104,10 @@ void StartTheDay(Game& game) {
 
 }  // namespace
 
-void CheckLocalPassword(Game& game) {
+void CheckLocalPassword(Game& game, const PlayerRecord& player) {
   DoorSession& session = game.session;
   if (!session.Local() || game.general.LocalPasswordRequired == 0) return;
-  const std::string password = TrimRight(game.data.GetPlayer(game.player).LocalPassword);
+  const std::string password = TrimRight(player.LocalPassword);
   if (password.empty()) return;
   for (int tries = 0; tries < kPasswordTries; ++tries) {
     if (InputLine(session, "Enter your local password? ", Echo::kMasked) == password) return;
@@ -115,9 +115,8 @@ void CheckLocalPassword(Game& game) {
   ReturnToBBS(session);
 }
 
-void WelcomeBackPlayer(Game& game) {
+void WelcomeBackPlayer(Game& game, const PlayerRecord& player) {
   DoorSession& session = game.session;
-  const PlayerRecord player = game.data.GetPlayer(game.player);
   game.playerName = TrimRight(player.Name);
   session.playerName = game.playerName;
   BlankLines(session, 2);
@@ -126,7 +125,7 @@ void WelcomeBackPlayer(Game& game) {
   RefuseIfBarred(game, player);
   ReportFighterLosses(game);
   // A killed player proves the password too before the new ship is given.
-  CheckLocalPassword(game);
+  CheckLocalPassword(game, player);
   if (player.KilledBy != 0) {
     ReportKiller(game, player.KilledBy);
     InitializeShip(game, game.player, game.today);

@@ -20,10 +20,11 @@ int FindPlayerRecord(const Game& game, const std::string& name) {
 namespace {
 
 // Takes the session lock of the player named game.playerName and returns the
-// record, or 0 for a new player. A ship already in the game on another node
-// turns the caller away. The record is looked at again once it is locked: a
-// player deleted in between is no longer the caller's.
-int LockKnownPlayer(Game& game) {
+// record number with the record as read once locked, or 0 for a new player.
+// A ship already in the game on another node turns the caller away. The
+// record is looked at again once it is locked: a player deleted in between
+// is no longer the caller's.
+int LockKnownPlayer(Game& game, PlayerRecord& player) {
   for (;;) {
     const int record = FindPlayerRecord(game, game.playerName);
     if (record == 0) return 0;
@@ -33,7 +34,7 @@ int LockKnownPlayer(Game& game) {
       SendLine(game.session, "Please try again when that visit has ended.");
       ReturnToBBS(game.session);
     }
-    const PlayerRecord player = game.data.GetPlayer(record);
+    player = game.data.GetPlayer(record);
     if (player.InUse() && TrimRight(player.Name) == game.playerName) return record;
     game.sessionLock.reset();
   }
@@ -51,11 +52,12 @@ void LogOn(Game& game) {
 
   SendLine(session, "Welcome " + game.playerName + "!");
   SendLine(session, "Searching my records for your name.");
-  game.player = LockKnownPlayer(game);
+  PlayerRecord known;
+  game.player = LockKnownPlayer(game, known);
   if (game.player == 0) {
     EnterNewPlayer(game);
   } else {
-    WelcomeBackPlayer(game);
+    WelcomeBackPlayer(game, known);
   }
   RunLogOnEvents(game);
 }

@@ -23,14 +23,14 @@ int FindPlayerRecord(const Game& game, const std::string& name);
 // turned away (game full).
 void EnterNewPlayer(Game& game);
 
-// A known player in record game.player: the refusals, the report of what
-// happened since the last visit, a killed player's new ship, the local
-// password and the day's turns.
-void WelcomeBackPlayer(Game& game);
+// A known player in record game.player, `player` as read at log-on: the
+// refusals, the report of what happened since the last visit, a killed
+// player's new ship, the local password and the day's turns.
+void WelcomeBackPlayer(Game& game, const PlayerRecord& player);
 
-// The local password of record game.player, asked until it is right; the
-// fifth wrong answer ends the visit.
-void CheckLocalPassword(Game& game);
+// The local password of `player` (record game.player), asked until it is
+// right; the fifth wrong answer ends the visit.
+void CheckLocalPassword(Game& game, const PlayerRecord& player);
 
 // The events of every log-on, from the on-line mark to the lottery offer.
 void RunLogOnEvents(Game& game);

@@ -16,8 +16,9 @@ void MarkOnLine(Game& game) {
   game.session.loggedIn = -1;
 }
 
-void MoveIntoGalaxy(Game& game) {
-  const PlayerRecord player = game.data.GetPlayer(game.player);
+// The checks before each locked update below look at `player`, read once
+// after the radio messages; each update checks again on a fresh read.
+void MoveIntoGalaxy(Game& game, const PlayerRecord& player) {
   if (player.Sector > 0 && player.Sector <= game.SectorCount()) return;
   SendLine(game.session, "You are being moved to sector 1.");
   game.data.UpdatePlayer(game.player, [&](PlayerRecord& p) {
@@ -29,8 +30,7 @@ void MoveIntoGalaxy(Game& game) {
 
 // Each log-on with a cloaking device uses one charge; the last one is gone
 // with a warning.
-void UseCloakCharge(Game& game) {
-  const PlayerRecord player = game.data.GetPlayer(game.player);
+void UseCloakCharge(Game& game, const PlayerRecord& player) {
   if (player.CloakDays >= 0) return;
   SendLine(game.session);
   SendLine(game.session, player.CloakDays == -1 ? "Your Cloaking Device has run out of energy!" : "Uncloaking your ship");
@@ -40,9 +40,9 @@ void UseCloakCharge(Game& game) {
   });
 }
 
-void CabalSabotage(Game& game) {
+void CabalSabotage(Game& game, const PlayerRecord& player) {
   if (game.newPlayer) return;
-  if (game.data.GetPlayer(game.player).Holds <= kSabotageSafeHolds) return;
+  if (player.Holds <= kSabotageSafeHolds) return;
   const int draw = RandomNumber(50);
   if (draw < 23 || draw > 27) return;
   int lost = 0;
@@ -62,10 +62,11 @@ void CabalSabotage(Game& game) {
 void RunLogOnEvents(Game& game) {
   MarkOnLine(game);
   ReviewRadioMessages(game);
-  game.session.ansiPreference = game.data.GetPlayer(game.player).Ansi;
-  MoveIntoGalaxy(game);
-  UseCloakCharge(game);
-  CabalSabotage(game);
+  const PlayerRecord player = game.data.GetPlayer(game.player);
+  game.session.ansiPreference = player.Ansi;
+  MoveIntoGalaxy(game, player);
+  UseCloakCharge(game, player);
+  CabalSabotage(game, player);
   if (!game.onToday && game.general.SalesAllowed != 0) DaySales(game);
   LotteryOffer(game);
 }
