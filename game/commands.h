@@ -17,7 +17,7 @@ void PlayLoop(Game& game);                // sector-entry check and command loop
 // Sector `sector`: the player's own, or in sensor mode (game.sensorMode) the
 // scanned one. `players`, the records the location table was rebuilt from
 // just before (RebuildLocations), spares reading them again.
-void ShowSectorDisplay(Game& game, int sector, const std::vector<PlayerRecord>* players = nullptr);
+void ShowSectorDisplay(Game& game, int sector, const PlayerSlots* players = nullptr);
 void ShowMainHelp(Game& game);
 void AnsiToggle(Game& game);
 void QuitCommand(Game& game);

@@ -11,10 +11,10 @@
 
 namespace starlane {
 
-std::vector<PlayerRecord> RebuildLocations(Game& game) {
-  std::vector<PlayerRecord> players = game.data.GetPlayers();
-  game.locations = PlayerLocations(players);
-  return players;
+PlayerSlots RebuildLocations(Game& game) {
+  PlayerSlots slots(game.data);
+  game.locations = slots.Locations();
+  return slots;
 }
 
 int MinuteNow() { return MinuteOfDay(ReadClock()); }

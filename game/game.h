@@ -15,6 +15,7 @@
 #include "door/door.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
+#include "gamedb/players.h"
 #include "gamedb/route.h"
 #include "gamedb/session_lock.h"
 
@@ -69,8 +70,8 @@ struct Game {
 };
 
 // Rebuilds the player-location table from the player records (one range
-// read) and returns the records, for a display that follows at once.
-std::vector<PlayerRecord> RebuildLocations(Game& game);
+// read) and returns the slots read, for a display that follows at once.
+PlayerSlots RebuildLocations(Game& game);
 
 // The current minute of day, for updates stamped "now".
 int MinuteNow();

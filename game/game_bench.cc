@@ -1,6 +1,6 @@
 // The work of single commands, counted in system calls: D (the sector
-// display), M (a move), P (a trade) and the log-on of a known player, on a
-// galaxy of 250 and of 31,346 players (every slot in use), without and with
+// display), M (a move), P (a trade), the log-on of a known player and the
+// exit's ranking, on a galaxy of 250 and of 31,346 players (every slot in use), without and with
 // the network setting; and the wake-ups of a caller idle at a prompt.
 //
 // The linker puts the wrappers below in place of the calls the game's
@@ -13,7 +13,8 @@
 //
 // Goals: D and M at most 4 record reads each and no growth with the player
 // count; a log-on at most 10 reads plus one range read; one write per screen
-// sent; an idle caller at most one wake-up a second.
+// sent; an idle caller at most one wake-up a second. The exit's ranking is
+// counted too: a few range reads, and writes only for the links it changes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -186,6 +187,7 @@ struct Bench {
   }
 
   testing::TempDir dir;
+  bool ranked = false;  // the exit's ranking has run once
   int pair[2] = {-1, -1};
   DoorSession session;
   std::unique_ptr<Game> game;
@@ -234,7 +236,10 @@ void Players(benchmark::internal::Benchmark* b) {
 }
 
 void AtHome(Bench& b) {
-  b.game->data.UpdatePlayer(kPilot, [](PlayerRecord& r) { r.Sector = kHome; });
+  b.game->data.UpdatePlayer(kPilot, [](PlayerRecord& r) {
+    r.Sector = kHome;
+    r.TurnsLeft = 30000;  // a long run of moves never runs out of turns
+  });
 }
 
 void BM_DisplayCommand(benchmark::State& state) {
@@ -262,6 +267,7 @@ void BM_PortCommand(benchmark::State& state) {
       [](Bench& b) {
         b.game->data.UpdatePlayer(kPilot, [](PlayerRecord& r) {
           r.Sector = kHome;
+          r.TurnsLeft = 30000;
           r.Ore = 20;
         });
         b.Type("10\r50\r0\r");
@@ -282,6 +288,21 @@ void BM_LogOn(benchmark::State& state) {
       [](Game& game) { LogOn(game); });
 }
 BENCHMARK(BM_LogOn)->Apply(Players);
+
+// The ranking at every exit and the top-ten file it rewrites; the ranks are
+// those of the run before (the second exit of a quiet day), so no link is
+// written again.
+void BM_ExitRanking(benchmark::State& state) {
+  CountCalls(
+      state,
+      [](Bench& b) {
+        if (!b.ranked) WriteTopTen(*b.game);
+        b.ranked = true;
+        b.Drain();
+      },
+      [](Game& game) { WriteTopTen(game); });
+}
+BENCHMARK(BM_ExitRanking)->Apply(Players);
 
 // A caller idle at a prompt until the keyboard time-out (three seconds):
 // the wake-ups (waits in poll or sleeps) per second.

@@ -355,10 +355,8 @@ void NoFreePlanet(Game& game) {
 }
 
 bool AnyFreePlanet(const Game& game) {
-  for (int n = 1; n <= game.data.Map().PlanetCount(); ++n) {
-    if (game.data.GetPlanet(n).Owner == 0) return true;
-  }
-  return false;
+  const std::vector<PlanetRecord> planets = game.data.GetPlanets();
+  return std::any_of(planets.begin() + 1, planets.end(), [](const PlanetRecord& p) { return p.Owner == 0; });
 }
 
 // The name typed, in the name case and cut to its field; empty to quit.
@@ -378,8 +376,9 @@ enum class Purchase { kBought, kTaken, kTooPoor, kPlanetHere, kShipGone };
 // the player and the sector: the record is claimed, the sector given its
 // planet and the price paid together, or nothing happens.
 Purchase ClaimPlanet(Game& game, int sector, int price, const std::string& name, int* planetNumber) {
+  const std::vector<PlanetRecord> planets = game.data.GetPlanets();
   for (int n = 1; n <= game.data.Map().PlanetCount(); ++n) {
-    if (game.data.GetPlanet(n).Owner != 0) continue;
+    if (planets[static_cast<std::size_t>(n)].Owner != 0) continue;
     Purchase result = Purchase::kTaken;
     game.data.UpdateTogether(
         [&](PlayerRecord& me, SectorRecord& here, PlanetRecord& p) {

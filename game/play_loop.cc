@@ -149,8 +149,8 @@ void CommandLoop(Game& game) {
 
 void DisplayCommand(Game& game) {
   SendLine(game.session, game.Screen().Row20 + "[Display]");
-  const std::vector<PlayerRecord> players = RebuildLocations(game);
-  ShowSectorDisplay(game, players[static_cast<std::size_t>(game.player)].Sector, &players);
+  const PlayerSlots players = RebuildLocations(game);
+  ShowSectorDisplay(game, players.Get(game.player).Sector, &players);
 }
 
 void PlayLoop(Game& game) {

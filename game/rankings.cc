@@ -43,8 +43,8 @@ const std::vector<std::string> kPlayerHeadings = {"Rank     Value      Team  Pla
 const std::vector<std::string> kTeamHeadings = {"Team Rankings", "Rank     Value      Team",
                                                 "==== ============= ======"};
 
-std::string PlayerLine(const Game& game, std::size_t rank, const RankedPlayer& ranked) {
-  const PlayerRecord p = game.data.GetPlayer(ranked.record);
+std::string PlayerLine(const PlayerRanking& ranking, std::size_t rank, const RankedPlayer& ranked) {
+  const PlayerRecord& p = ranking.read[static_cast<std::size_t>(ranked.record)];
   return RightAligned(std::to_string(rank), 4) +
          RightAligned(ranked.value == 0 ? std::string("Dead") : NumberText(ranked.value), 14) +
          (p.Team != 0 ? RightAligned(std::to_string(p.Team), 5) : std::string(5, ' ')) + "   " + TrimRight(p.Name);
@@ -66,7 +66,7 @@ void WriteTopTenFile(Game& game, const Rankings& r) {
   std::vector<std::string> lines = {Header(), ""};
   lines.insert(lines.end(), kPlayerHeadings.begin(), kPlayerHeadings.end());
   for (std::size_t k = 0; k < r.players.players.size() && k < kTopTen; ++k) {
-    lines.push_back(PlayerLine(game, k + 1, r.players.players[k]));
+    lines.push_back(PlayerLine(r.players, k + 1, r.players.players[k]));
   }
   lines.push_back("");
   lines.insert(lines.end(), kTeamHeadings.begin(), kTeamHeadings.end());
@@ -90,7 +90,7 @@ void ShowOnScreen(Game& game, const Rankings& r) {
   auto ended = [&s] { return s.pageAnswer == "E"; };
   for (const std::string& line : kPlayerHeadings) SendLine(s, line);
   for (std::size_t k = 0; k < r.players.players.size(); ++k) {
-    SendLine(s, PlayerLine(game, k + 1, r.players.players[k]));
+    SendLine(s, PlayerLine(r.players, k + 1, r.players.players[k]));
     if (ended()) return;
   }
   BlankLines(s, 1);

@@ -85,10 +85,10 @@ std::string ShipLine(const PlayerRecord& p) {
 // rebuilt from, when the caller passes them, or else read here.
 class ShownPlayers {
  public:
-  ShownPlayers(const Game& game, const std::vector<PlayerRecord>* fresh) : game_(game), fresh_(fresh) {}
+  ShownPlayers(const Game& game, const PlayerSlots* fresh) : game_(game), fresh_(fresh) {}
 
   PlayerRecord Get(int p) const {
-    if (fresh_ != nullptr && static_cast<std::size_t>(p) < fresh_->size()) return (*fresh_)[static_cast<std::size_t>(p)];
+    if (fresh_ != nullptr && p >= 2 && p <= fresh_->LastRecord()) return fresh_->Get(p);
     return game_.data.GetPlayer(p);
   }
 
@@ -105,8 +105,7 @@ class ShownPlayers {
     std::vector<PlayerRecord> read;
     if (fresh_ == nullptr) read = game_.data.GetPlayers(listed.front(), listed.back());
     for (const int p : listed) {
-      const PlayerRecord& other =
-          fresh_ != nullptr ? (*fresh_)[static_cast<std::size_t>(p)] : read[static_cast<std::size_t>(p - listed.front())];
+      const PlayerRecord other = fresh_ != nullptr ? fresh_->Get(p) : read[static_cast<std::size_t>(p - listed.front())];
       if (other.Cloaked == 0) ships.push_back(ShipLine(other));
     }
     return ships;
@@ -114,7 +113,7 @@ class ShownPlayers {
 
  private:
   const Game& game_;
-  const std::vector<PlayerRecord>* fresh_;
+  const PlayerSlots* fresh_;
 };
 
 void ShowShips(Game& game, int s, const ShownPlayers& players) {
@@ -208,7 +207,7 @@ void ShowTurnsAndTime(Game& game, const ShownPlayers& players) {
 
 }  // namespace
 
-void ShowSectorDisplay(Game& game, int sector, const std::vector<PlayerRecord>* players) {
+void ShowSectorDisplay(Game& game, int sector, const PlayerSlots* players) {
   DoorSession& session = game.session;
   if (!game.data.Map().IsSector(sector)) return;
   const ShownPlayers shown(game, players);

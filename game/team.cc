@@ -303,9 +303,10 @@ void SearchCommand(Game& game) {
   line("==================== ======");
   const int team = game.data.GetPlayer(game.player).Team;
   bool found = false;
+  const std::vector<PlayerRecord> players = game.data.GetPlayers();
   for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
     if (p == game.player) continue;
-    const PlayerRecord mate = game.data.GetPlayer(p);
+    const PlayerRecord& mate = players[static_cast<std::size_t>(p)];
     if (!mate.InUse() || mate.Team != team) continue;
     line(PadText(TrimRight(mate.Name), 20) + " " + (mate.Sector == 0 ? "Dead!" : NumberText(mate.Sector)));
     found = true;

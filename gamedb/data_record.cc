@@ -1,5 +1,7 @@
 #include "gamedb/data_record.h"
 
+#include <algorithm>
+
 namespace starlane {
 
 std::int16_t DecodeInt16(const std::uint8_t* p) {
@@ -31,6 +33,12 @@ void EncodeText(std::uint8_t* p, int width, std::string_view text) {
   for (int i = 0; i < width; ++i) {
     p[i] = static_cast<std::size_t>(i) < text.size() ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]) : ' ';
   }
+}
+
+DataRecord RecordRun::operator[](std::size_t i) const {
+  DataRecord r;
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(i * kDataRecordLength), kDataRecordLength, r.bytes.begin());
+  return r;
 }
 
 DataRecord DataRecord::Blank() {

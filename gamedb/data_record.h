@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace starlane {
 
@@ -38,6 +40,25 @@ struct DataRecord {
 
   // A record with blank text and every number 0.
   static DataRecord Blank();
+};
+
+// A run of records as one range read returned them: a table that needs a
+// field or two of many records reads them in place, without a copy of each.
+class RecordRun {
+ public:
+  RecordRun() = default;
+  explicit RecordRun(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  std::size_t size() const { return bytes_.size() / kDataRecordLength; }
+  // A copy of record i of the run (0 = the first read).
+  DataRecord operator[](std::size_t i) const;
+  // Number slot k of record i, as DataRecord::Int reads it.
+  std::int16_t Int(std::size_t i, int k) const {
+    return DecodeInt16(bytes_.data() + i * kDataRecordLength + IntSlotOffset(k));
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace starlane

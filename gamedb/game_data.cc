@@ -56,15 +56,7 @@ GameData GameData::Create(const FileOptions& options, const std::string& name) {
 
 DataRecord GameData::GetRecord(int n) const { return ToDataRecord(file_.Get(n)); }
 
-std::vector<DataRecord> GameData::GetRecords(int first, int count) const {
-  const std::vector<std::uint8_t> bytes = file_.GetRange(first, count);
-  std::vector<DataRecord> records(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * kDataRecordLength), kDataRecordLength,
-                records[i].bytes.begin());
-  }
-  return records;
-}
+RecordRun GameData::GetRecords(int first, int count) const { return RecordRun(file_.GetRange(first, count)); }
 
 std::vector<PlayerRecord> GameData::GetPlayers() const {
   return DecodeRun<PlayerRecord>(file_.GetRange(2, map_.PlayerCount()), 2);
@@ -79,6 +71,10 @@ std::vector<PlayerRecord> GameData::GetPlayers(int first, int last) const {
 
 std::vector<SectorRecord> GameData::GetSectors() const {
   return DecodeRun<SectorRecord>(file_.GetRange(map_.SectorRecordNumber(1), map_.SectorCount()), 1);
+}
+
+std::vector<PlanetRecord> GameData::GetPlanets() const {
+  return DecodeRun<PlanetRecord>(file_.GetRange(map_.PlanetRecordNumber(1), map_.PlanetCount()), 1);
 }
 
 void GameData::PutRecord(int n, const DataRecord& record) { file_.Put(n, record.bytes); }

@@ -54,7 +54,7 @@ class GameData {
 
   DataRecord GetRecord(int n) const;
   // Records first .. first + count - 1 with one range read.
-  std::vector<DataRecord> GetRecords(int first, int count) const;
+  RecordRun GetRecords(int first, int count) const;
   void PutRecord(int n, const DataRecord& record);
   void UpdateRecord(int n, const std::function<void(DataRecord&)>& change);
 
@@ -85,6 +85,8 @@ class GameData {
   PortRecord UpdatePort(int port, const std::function<void(PortRecord&)>& change);
 
   PlanetRecord GetPlanet(int planet) const;
+  // Every planet with one range read; index = planet number (0 is blank).
+  std::vector<PlanetRecord> GetPlanets() const;
   void PutPlanet(int planet, const PlanetRecord& r);
   PlanetRecord UpdatePlanet(int planet, const std::function<void(PlanetRecord&)>& change);
 

@@ -6,6 +6,7 @@
 
 #include "gamedb/errors.h"
 #include "gamedb/game_data.h"
+#include "gamedb/players.h"
 #include "gamedb/testing.h"
 
 namespace starlane {
@@ -118,6 +119,11 @@ TEST(GameDataTest, RangeReadsHoldEachRecordAtItsNumber) {
   EXPECT_EQ(sectors[1].Warp1, 2);
   EXPECT_EQ(sectors[1000].Warp6, 999);
   EXPECT_EQ(data.GetRecords(2, 3)[1].bytes, data.GetRecord(3).bytes);
+  const int lastPlanet = data.Map().PlanetCount();
+  data.UpdatePlanet(lastPlanet, [](PlanetRecord& r) { r.Owner = 3; });
+  const std::vector<PlanetRecord> planets = data.GetPlanets();
+  ASSERT_EQ(planets.size(), static_cast<std::size_t>(lastPlanet + 1));
+  EXPECT_EQ(planets[static_cast<std::size_t>(lastPlanet)].Owner, 3);
 
   EXPECT_THROW(data.GetPlayers(5, 8), GameError);  // record 8 is sector 1
   try {
@@ -126,6 +132,41 @@ TEST(GameDataTest, RangeReadsHoldEachRecordAtItsNumber) {
   } catch (const GameError& e) {
     EXPECT_EQ(e.code(), kErrDamagedFile);
   }
+}
+
+TEST(GameDataTest, PlayerSlotsPlaceEveryShipInUseAndDecodeAnyRecordWhole) {
+  testing::TempDir dir;
+  GameData data = testing::MakeBlankGame(dir.Options(), 4);
+  const struct {
+    int record;
+    const char* name;
+    int sector;
+    int expected;
+  } cases[] = {
+      {2, "Ann", 17, 17},  // in use
+      {3, "", 40, 0},      // a free slot keeps its old sector
+      {4, "Bob", 0, 0},    // destroyed
+      {5, "Cy", 999, 999},
+  };
+  for (const auto& c : cases) {
+    data.UpdatePlayer(c.record, [&](PlayerRecord& r) {
+      r.Name = c.name;
+      r.NameLength = static_cast<std::int16_t>(std::string(c.name).size());
+      r.Sector = static_cast<std::int16_t>(c.sector);
+      r.Credits = 1000 + c.record;
+    });
+  }
+  const PlayerSlots slots(data);
+  const std::vector<int> locations = slots.Locations();
+  ASSERT_EQ(locations.size(), 6u);
+  for (const auto& c : cases) {
+    EXPECT_EQ(locations[static_cast<std::size_t>(c.record)], c.expected) << c.record;
+    EXPECT_EQ(slots.Get(c.record).Credits, 1000 + c.record) << c.record;
+    EXPECT_EQ(slots.Get(c.record).TrimmedName(), c.name) << c.record;
+  }
+  EXPECT_EQ(slots.LastRecord(), 5);
+  EXPECT_THROW(slots.Get(6), GameError);
+  EXPECT_THROW(slots.Get(1), GameError);
 }
 
 TEST(GameDataTest, UpdateTogetherWritesEachRecordItsOwnKind) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gamedb/errors.h"
 #include "gamedb/messages.h"
 #include "gamedb/names.h"
 #include "gamedb/news.h"
@@ -12,10 +13,12 @@ namespace starlane {
 namespace {
 
 // Every sector whose fighters belong to `owner` hands them to the pirates.
-// Only the sectors that hold them are locked and rewritten.
+// One range read finds them; only the sectors that hold them are locked and
+// rewritten.
 void FightersToPirates(GameData& data, int owner) {
+  const std::vector<SectorRecord> sectors = data.GetSectors();
   for (int s = 1; s <= data.Map().SectorCount(); ++s) {
-    if (data.GetSector(s).FighterOwner != owner) continue;
+    if (sectors[static_cast<std::size_t>(s)].FighterOwner != owner) continue;
     data.UpdateSector(s, [owner](SectorRecord& sector) {
       if (sector.FighterOwner == owner) sector.FighterOwner = kPirates;
     });
@@ -24,13 +27,25 @@ void FightersToPirates(GameData& data, int owner) {
 
 }  // namespace
 
-std::vector<int> BuildPlayerLocations(const GameData& data) { return PlayerLocations(data.GetPlayers()); }
+PlayerSlots::PlayerSlots(const GameData& data) : raw_(data.GetRecords(2, data.Map().PlayerCount())) {}
 
-std::vector<int> PlayerLocations(const std::vector<PlayerRecord>& players) {
-  std::vector<int> locations(players.size(), 0);
-  for (std::size_t p = 2; p < players.size(); ++p) locations[p] = players[p].InUse() ? players[p].Sector : 0;
+std::vector<int> PlayerSlots::Locations() const {
+  std::vector<int> locations(raw_.size() + 2, 0);
+  for (std::size_t i = 0; i < raw_.size(); ++i) {
+    const bool inUse = raw_.Int(i, PlayerRecord::kNameLengthSlot) > 0;
+    locations[i + 2] = inUse ? raw_.Int(i, PlayerRecord::kSectorSlot) : 0;
+  }
   return locations;
 }
+
+PlayerRecord PlayerSlots::Get(int recordNumber) const {
+  if (recordNumber < 2 || recordNumber > LastRecord()) {
+    throw GameError(kErrBadFileName, "PlayerSlots", "player record " + std::to_string(recordNumber) + " is outside the player slots");
+  }
+  return PlayerRecord::Decode(raw_[static_cast<std::size_t>(recordNumber - 2)]);
+}
+
+std::vector<int> BuildPlayerLocations(const GameData& data) { return PlayerSlots(data).Locations(); }
 
 std::string KillerName(const GameData& data, int killer) {
   if (killer == kCabal) return "The Cabal";
@@ -108,8 +123,9 @@ void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& co
 void RemoveDeletedPlayerTraces(const FileOptions& options, const GameConfig& config, GameData& data,
                                const PlayerRecord& before, int p) {
   FightersToPirates(data, p);
+  const std::vector<PlayerRecord> players = data.GetPlayers();
   for (int q = 2; q <= data.Map().lastPlayerRecord; ++q) {
-    if (data.GetPlayer(q).KilledBy != p) continue;
+    if (players[static_cast<std::size_t>(q)].KilledBy != p) continue;
     data.UpdatePlayer(q, [p](PlayerRecord& r) {
       if (r.KilledBy == p) r.KilledBy = kDeletedPlayer;
     });
@@ -134,8 +150,7 @@ void RecountTeamMembers(const FileOptions& options, const GameData& data, int te
   // player's Team is written: no join falls between the count and the write.
   UpdateTeam(options, team, [&](TeamRecord& t) {
     int members = 0;
-    for (int q = 2; q <= data.Map().lastPlayerRecord; ++q) {
-      const PlayerRecord r = data.GetPlayer(q);
+    for (const PlayerRecord& r : data.GetPlayers()) {
       if (r.InUse() && r.Team == team) ++members;
     }
     t.Members = ClampInt16(members);

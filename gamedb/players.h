@@ -9,11 +9,27 @@
 
 namespace starlane {
 
-// Each player slot's sector (index = record number; 0 for a free slot or a
-// destroyed ship). Index 0 and 1 are unused. One range read of the slots.
+// Every player slot as one range read found it, decoded only as far as asked:
+// the location table takes two fields of each record, a sector display the
+// whole records of the few ships it shows. Record numbers 2 .. last slot.
+class PlayerSlots {
+ public:
+  explicit PlayerSlots(const GameData& data);
+
+  // Each slot's sector (index = record number; 0 for a free slot or a
+  // destroyed ship). Index 0 and 1 are unused.
+  std::vector<int> Locations() const;
+  // The whole record of slot `recordNumber` (within the slots).
+  PlayerRecord Get(int recordNumber) const;
+  // The last record number read.
+  int LastRecord() const { return static_cast<int>(raw_.size()) + 1; }
+
+ private:
+  RecordRun raw_;  // raw_[0] is record 2
+};
+
+// PlayerSlots(data).Locations(): the location table with one range read.
 std::vector<int> BuildPlayerLocations(const GameData& data);
-// The same table from the slots as GetPlayers returned them.
-std::vector<int> PlayerLocations(const std::vector<PlayerRecord>& players);
 
 // A fresh ship in `p` as of day `day`, from the general record's starting
 // values: turns, sector 1, fighters, holds and credits; no cargo, killer,

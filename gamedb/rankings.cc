@@ -44,10 +44,12 @@ PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::functi
   // A destroyed ship is worth nothing in the editor's ranking, its stationed
   // fighters (now the pirates') included.
   std::vector<bool> takesBonus(slots, false);
+  // One range read of each kind; only the changed links are written back.
+  std::vector<PlayerRecord> players = data.GetPlayers();
   for (int p = 2; p <= map.lastPlayerRecord; ++p) {
     Progress(progressDot, p);
-    const PlayerRecord player = data.GetPlayer(p);
     const auto slot = static_cast<std::size_t>(p);
+    const PlayerRecord& player = players[slot];
     values[slot] = ShipValue(player, formula);
     inUse[slot] = player.InUse();
     takesBonus[slot] = player.InUse() && (formula != RankFormula::kEditor || player.KilledBy == 0);
@@ -57,14 +59,16 @@ PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::functi
       values[static_cast<std::size_t>(owner)] += bonus;
     }
   };
+  const std::vector<SectorRecord> sectors = data.GetSectors();
   for (int s = 1; s <= map.SectorCount(); ++s) {
     Progress(progressDot, map.SectorRecordNumber(s));
-    const SectorRecord sector = data.GetSector(s);
+    const SectorRecord& sector = sectors[static_cast<std::size_t>(s)];
     const bool stationed = formula == RankFormula::kEditor ? sector.Fighters != 0 : sector.Fighters > 0;
     if (stationed) addBonus(sector.FighterOwner, std::int64_t{sector.Fighters} * kFighterBonus);
   }
   if (formula != RankFormula::kEditor) {
-    for (int n = 1; n <= map.PlanetCount(); ++n) addBonus(data.GetPlanet(n).Owner, kPlanetBonus);
+    const std::vector<PlanetRecord> planets = data.GetPlanets();
+    for (int n = 1; n <= map.PlanetCount(); ++n) addBonus(planets[static_cast<std::size_t>(n)].Owner, kPlanetBonus);
   }
 
   // Descending by value; equal values keep record order.
@@ -83,12 +87,15 @@ PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::functi
     Progress(progressDot, p);
     const std::int32_t value = ClampInt32(values[static_cast<std::size_t>(p)]);
     const std::int16_t link = static_cast<std::int16_t>(next[static_cast<std::size_t>(p)]);
+    const PlayerRecord& read = players[static_cast<std::size_t>(p)];
+    if (read.RankValue == value && read.RankNext == link) continue;
     data.UpdatePlayer(p, [&](PlayerRecord& r) {
       r.RankValue = value;
       r.RankNext = link;
     });
   }
   if (!ranking.players.empty()) ranking.top = ranking.players.front().record;
+  ranking.read = std::move(players);
   return ranking;
 }
 
@@ -96,7 +103,8 @@ std::vector<int> WalkRanking(const GameData& data, int top) {
   const RecordMap& map = data.Map();
   std::vector<bool> seen(static_cast<std::size_t>(map.lastPlayerRecord + 1), false);
   std::vector<int> order;
-  for (int p = top; map.IsPlayer(p) && !seen[static_cast<std::size_t>(p)]; p = data.GetPlayer(p).RankNext) {
+  const std::vector<PlayerRecord> players = data.GetPlayers();
+  for (int p = top; map.IsPlayer(p) && !seen[static_cast<std::size_t>(p)]; p = players[static_cast<std::size_t>(p)].RankNext) {
     seen[static_cast<std::size_t>(p)] = true;
     order.push_back(p);
   }
@@ -111,8 +119,9 @@ std::vector<RankedTeam> RankTeams(const FileOptions& options, const GameData& da
   for (int t = 1; t <= count; ++t) {
     teams.push_back(RankedTeam{t, 0, TrimRight(TeamRecord::Decode(file.Get(t)).TeamName)});
   }
+  const std::vector<PlayerRecord> players = data.GetPlayers();
   for (int p = 2; p <= data.Map().lastPlayerRecord; ++p) {
-    const PlayerRecord player = data.GetPlayer(p);
+    const PlayerRecord& player = players[static_cast<std::size_t>(p)];
     if (!player.InUse() || player.KilledBy != 0 || player.Team < 1 || player.Team > count) continue;
     teams[static_cast<std::size_t>(player.Team - 1)].total += player.RankValue;
   }

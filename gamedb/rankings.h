@@ -31,6 +31,9 @@ struct RankedPlayer {
 struct PlayerRanking {
   int top = 0;                        // the top player's record, 0 = no player
   std::vector<RankedPlayer> players;  // in rank order
+  // Every slot as the ranking read it, before its RankValue and RankNext
+  // were written; index = record number. For the names and teams of a list.
+  std::vector<PlayerRecord> read;
 };
 
 // The worth of one ship by `formula`, before the sector and planet bonuses:

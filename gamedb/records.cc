@@ -76,13 +76,13 @@ void Fields(R& p, Io& io) {
   io.Int(2, p.KilledBy);
   io.Int(3, p.TurnsLeft);
   io.Int(4, p.OnLine);
-  io.Int(5, p.Sector);
+  io.Int(PlayerRecord::kSectorSlot, p.Sector);
   io.Int(6, p.Fighters);
   io.Int(7, p.Holds);
   io.Int(8, p.Ore);
   io.Int(9, p.Organics);
   io.Int(10, p.Equipment);
-  io.Int(12, p.NameLength);
+  io.Int(PlayerRecord::kNameLengthSlot, p.NameLength);
   io.Int(13, p.Team);
   io.Int(14, p.Ansi);
   io.Int(15, p.Probes);

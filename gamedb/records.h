@@ -76,6 +76,11 @@ struct GeneralRecord {
 };
 
 struct PlayerRecord {
+  // The number slots of the two fields a table of every ship's place reads
+  // straight from the raw records, without decoding the rest.
+  static constexpr int kSectorSlot = 5;
+  static constexpr int kNameLengthSlot = 12;
+
   std::string Name;           // text 0..32
   std::string LocalPassword;  // text 33..40
   std::int16_t LastDayOn = 0;
