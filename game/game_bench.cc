@@ -7,8 +7,8 @@
 // libraries make (game/CMakeLists.txt: --wrap), so every pread, pwrite,
 // read, write, fcntl (the record locks), poll and nanosleep is counted.
 // Counters per command: record_reads (pread), record_writes (pwrite),
-// lock_calls, line_writes (write: the caller's line and the local console),
-// line_reads, polls. The caller's line is a socket; its output is flushed
+// lock_calls, line_writes (write to the caller's line), file_appends (write
+// to a text file, such as the news), line_reads, polls. The caller's line is a socket; its output is flushed
 // after each command as the next prompt's wait would.
 //
 // Goals: D and M at most 4 record reads each and no growth with the player
@@ -40,9 +40,11 @@ namespace {
 
 struct Calls {
   long reads = 0, writes = 0, fileReads = 0, fileWrites = 0, locks = 0, polls = 0;
-  long waits = 0;  // polls that may wait, and sleeps: the wake-ups
+  long appends = 0;  // write() to anything but the caller's line: the news file
+  long waits = 0;    // polls that may wait, and sleeps: the wake-ups
 };
 Calls calls;
+int callerLine = -1;  // the game's end of the caller's socket
 
 }  // namespace
 
@@ -68,7 +70,7 @@ ssize_t __wrap_read(int fd, void* buf, size_t n) {
   return __real_read(fd, buf, n);
 }
 ssize_t __wrap_write(int fd, const void* buf, size_t n) {
-  ++calls.writes;
+  ++(fd == callerLine ? calls.writes : calls.appends);
   return __real_write(fd, buf, n);
 }
 int __wrap_fcntl(int fd, int cmd, ...) {
@@ -150,6 +152,7 @@ void MakeGalaxy(const testing::TempDir& dir, int players, int today) {
 struct Bench {
   Bench(int players, bool network) {
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+    callerLine = pair[0];
     InitDoorSession(session, DoorProgram::kGame);
     session.line = MakeStreamLine(pair[0]);
     session.line->Activate();
@@ -215,6 +218,7 @@ void CountCalls(benchmark::State& state, Prepare prepare, Command command) {
     total.fileWrites += calls.fileWrites;
     total.locks += calls.locks;
     total.writes += calls.writes;
+    total.appends += calls.appends;
     total.reads += calls.reads;
     total.polls += calls.polls;
     bench.Drain();
@@ -224,6 +228,7 @@ void CountCalls(benchmark::State& state, Prepare prepare, Command command) {
   state.counters["record_writes"] = static_cast<double>(total.fileWrites) / n;
   state.counters["lock_calls"] = static_cast<double>(total.locks) / n;
   state.counters["line_writes"] = static_cast<double>(total.writes) / n;
+  state.counters["file_appends"] = static_cast<double>(total.appends) / n;
   state.counters["line_reads"] = static_cast<double>(total.reads) / n;
   state.counters["polls"] = static_cast<double>(total.polls) / n;
 }
