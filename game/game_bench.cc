@@ -1,6 +1,6 @@
 // The work of single commands, counted in system calls: D (the sector
-// display), M (a move), P (a trade), the log-on of a known player and the
-// exit's ranking, on a galaxy of 250 and of 31,346 players (every slot in use), without and with
+// display), M (a move), P (a trade), the log-on of a known player (again
+// that day, and first that day) and the exit's ranking, on a galaxy of 250 and of 31,346 players (every slot in use), without and with
 // the network setting; and the wake-ups of a caller idle at a prompt.
 //
 // The linker puts the wrappers below in place of the calls the game's
@@ -109,6 +109,7 @@ void MakeGalaxy(const testing::TempDir& dir, int players, int today) {
   g.InitialFighters = 30;
   g.CabalHQ = 999;
   g.LastMaintenanceDay = static_cast<std::int16_t>(today);
+  g.SalesAllowed = 1;
   data.PutGeneral(g);
   for (int s = 1; s <= 1000; ++s) {
     SectorRecord r;
@@ -293,6 +294,26 @@ void BM_LogOn(benchmark::State& state) {
       [](Game& game) { LogOn(game); });
 }
 BENCHMARK(BM_LogOn)->Apply(Players);
+
+// The pilot's first log-on of the day: the day's turns, the day's sales and
+// the lottery offer (declined) as well.
+void BM_FirstLogOnOfDay(benchmark::State& state) {
+  CountCalls(
+      state,
+      [](Bench& b) {
+        const int yesterday = b.game->today - 1;
+        b.game->data.UpdatePlayer(kPilot, [yesterday](PlayerRecord& r) {
+          r.Sector = kHome;
+          r.LastDayOn = static_cast<std::int16_t>(yesterday);
+        });
+        b.game->sessionLock.reset();
+        b.game->player = 0;
+        b.game->onToday = false;
+        b.Type("N\r");
+      },
+      [](Game& game) { LogOn(game); });
+}
+BENCHMARK(BM_FirstLogOnOfDay)->Apply(Players);
 
 // The ranking at every exit and the top-ten file it rewrites; the ranks are
 // those of the run before (the second exit of a quiet day), so no link is
