@@ -140,10 +140,9 @@ void CreateCommand(Game& game) {
   const std::optional<std::string> name = AskTeamName(game);
   if (!name) return;
 
-  // Another node may have put the player in a team meanwhile.
-  if (game.data.GetPlayer(game.player).Team != 0) return Notice(game, kAlreadyInTeam);
-  const int team = CreateTeam(game.files, *name, *password, game.player);
-  game.data.UpdatePlayer(game.player, [team](PlayerRecord& p) { p.Team = static_cast<std::int16_t>(team); });
+  // Another node (the sysop's editor) may have put the player in a team meanwhile.
+  const int team = FormTeam(game.files, game.data, *name, *password, game.player);
+  if (team == 0) return Notice(game, kAlreadyInTeam);
   AppendNews(game.files, game.data, game.playerName + " Created Team" + NumberText(team) + " the " + *name);
   Say(game, "Team number [" + NumberText(team) + "] the [" + *name + "] CREATED!");
 }

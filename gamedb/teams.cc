@@ -63,7 +63,14 @@ TeamRecord UpdateTeam(const FileOptions& options, int team, const std::function<
   return result;
 }
 
-int CreateTeam(const FileOptions& options, const std::string& name, const std::string& password, int captain) {
+namespace {
+
+// Takes the first record whose Captain is 0, else count + 1, for a team of
+// one, and calls seatCaptain(team) while that record is still locked; when
+// it returns false the record is given back as it was (an appended one as a
+// free slot) and the result is 0.
+int TakeTeamSlot(const FileOptions& options, const std::string& name, const std::string& password, int captain,
+                 const std::function<bool(int)>& seatCaptain) {
   RecordFile f = OpenTeams(options, RecordFile::Mode::kCreate);
   // Record 1's lock serialises team creation, so two nodes never take the same slot.
   RecordLock first(f, 1);
@@ -79,12 +86,40 @@ int CreateTeam(const FileOptions& options, const std::string& name, const std::s
     }
   }
   if (chosen > 32767) throw GameError(kErrOverflow, "CreateTeam", "SLTEAM.DAT: no room for another team");
+  // The chosen record's own lock is what a join or a recount of it waits for.
+  std::optional<RecordLock> slot;
+  if (chosen != 1) slot.emplace(f, chosen);
+  RecordLock& held = slot ? *slot : first;
+  const TeamRecord before = t;
   t.TeamName = name;
   t.TeamPassword = password;
   t.Members = 1;
   t.Captain = ClampInt16(captain);
-  first.Put(chosen, t.Encode());
+  held.Write(t.Encode());
+  if (seatCaptain && !seatCaptain(static_cast<int>(chosen))) {
+    held.Write(before.Encode());
+    return 0;
+  }
   return static_cast<int>(chosen);
+}
+
+}  // namespace
+
+int CreateTeam(const FileOptions& options, const std::string& name, const std::string& password, int captain) {
+  return TakeTeamSlot(options, name, password, captain, {});
+}
+
+int FormTeam(const FileOptions& options, GameData& data, const std::string& name, const std::string& password,
+             int captain) {
+  return TakeTeamSlot(options, name, password, captain, [&](int team) {
+    bool seated = false;
+    data.UpdatePlayer(captain, [&](PlayerRecord& p) {
+      if (p.Team != 0 || !p.InUse()) return;
+      p.Team = static_cast<std::int16_t>(team);
+      seated = true;
+    });
+    return seated;
+  });
 }
 
 JoinResult JoinTeam(const FileOptions& options, GameData& data, int player, int team, const JoinRules& rules) {
@@ -118,25 +153,44 @@ JoinResult JoinTeam(const FileOptions& options, GameData& data, int player, int 
 }
 
 int LeaveTeam(const FileOptions& options, GameData& data, int player, std::optional<int> quitDay) {
-  int left = 0;
-  data.UpdatePlayer(player, [&](PlayerRecord& p) {
-    left = p.Team;
+  auto leave = [&](PlayerRecord& p) {
     p.Team = 0;
     if (quitDay) p.DayQuitTeam = ClampInt16(*quitDay);
-  });
-  if (left < 1 || !RecordFile::Exists(options, kTeamFile)) return left;
-  RecordFile f = OpenTeams(options);
-  if (left > f.RecordCount()) return left;
-  f.Update(left, [](std::vector<std::uint8_t>& bytes) {
-    TeamRecord t = TeamRecord::Decode(bytes);
+  };
+  for (;;) {
+    const int team = data.GetPlayer(player).Team;
+    const bool recorded = team >= 1 && RecordFile::Exists(options, kTeamFile);
+    std::optional<RecordFile> f;
+    if (recorded) f = OpenTeams(options);
+    if (!recorded || team > f->RecordCount()) {
+      // No team record to change: only the player's own fields.
+      int left = 0;
+      data.UpdatePlayer(player, [&](PlayerRecord& p) {
+        left = p.Team;
+        if (left == team) leave(p);
+      });
+      if (left == team) return left;
+      continue;
+    }
+    // The team's lock is held from the player's Team to the new count, as a
+    // join holds it, so a recount never falls between the two.
+    RecordLock lock(*f, team);
+    bool left = false;
+    data.UpdatePlayer(player, [&](PlayerRecord& p) {
+      if (p.Team != team) return;  // changed meanwhile: looked at again
+      leave(p);
+      left = true;
+    });
+    if (!left) continue;
+    TeamRecord t = TeamRecord::Decode(lock.Read());
     t.Members = ClampInt16(t.Members - 1);
     if (t.Members < 1) {
       t.Captain = 0;
       t.TeamPassword = "";
     }
-    bytes = t.Encode();
-  });
-  return left;
+    lock.Write(t.Encode());
+    return team;
+  }
 }
 
 }  // namespace starlane

@@ -34,8 +34,14 @@ void PutTeam(const FileOptions& options, int team, const TeamRecord& record);
 // Locked read-modify-write of team `team`.
 TeamRecord UpdateTeam(const FileOptions& options, int team, const std::function<void(TeamRecord&)>& change);
 // Takes the first record whose Captain is 0, else count + 1; returns the team
-// number. A missing SLTEAM.DAT is made.
+// number. A missing SLTEAM.DAT is made. The captain's record is left alone.
 int CreateTeam(const FileOptions& options, const std::string& name, const std::string& password, int captain);
+// A team made for `captain`, who becomes its one member: the captain's Team
+// is written while the new team's record is locked, so no recount or join
+// finds the team without its member. 0 (nothing made) when the captain is
+// in a team by then.
+int FormTeam(const FileOptions& options, GameData& data, const std::string& name, const std::string& password,
+             int captain);
 
 constexpr int kMaxTeamMembers = 4;
 

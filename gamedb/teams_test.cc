@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "gamedb/players.h"
 #include "gamedb/teams.h"
 #include "gamedb/testing.h"
 
@@ -121,6 +123,54 @@ TEST_F(TeamMembershipTest, TwoNodesNeverMakeAFifthMember) {
     EXPECT_EQ(GetTeam(dir_.Options(), 1).Members, 4);
     EXPECT_EQ((data_.GetPlayer(3).Team == 1) + (data_.GetPlayer(4).Team == 1), 1);
   }
+}
+
+// A node forming and leaving teams while another node recounts every team
+// (as a deletion or the daily run does): the count never misses the member
+// that is being written, so a new team has its one member and a team left
+// by its last member has none, never fewer.
+TEST_F(TeamMembershipTest, RecountsOnAnotherNodeNeverFallBetweenAPlayerAndItsTeam) {
+  constexpr int kRounds = 400;
+  const pid_t recounter = fork();
+  ASSERT_GE(recounter, 0);
+  if (recounter == 0) {
+    GameData data = GameData::Open(dir_.Options(true));
+    for (;;) {
+      for (int t = 1; t <= TeamCount(dir_.Options(true)); ++t) RecountTeamMembers(dir_.Options(true), data, t);
+    }
+  }
+  GameData data = GameData::Open(dir_.Options(true));
+  int faults = 0;
+  for (int round = 0; round < kRounds && faults == 0; ++round) {
+    const int team = FormTeam(dir_.Options(true), data, "Comets", "pw", 5);
+    const TeamRecord formed = GetTeam(dir_.Options(true), team);
+    if (formed.Members != 1 || formed.Captain != 5 || data.GetPlayer(5).Team != team) {
+      ADD_FAILURE() << "round " << round << ": a new team has " << formed.Members << " members, captain "
+                    << formed.Captain;
+      ++faults;
+    }
+    LeaveTeam(dir_.Options(true), data, 5, std::nullopt);
+    const TeamRecord left = GetTeam(dir_.Options(true), team);
+    if (left.Members != 0 || left.Captain != 0) {
+      ADD_FAILURE() << "round " << round << ": a team left by its last member has " << left.Members
+                    << " members, captain " << left.Captain;
+      ++faults;
+    }
+  }
+  kill(recounter, SIGKILL);
+  waitpid(recounter, nullptr, 0);
+}
+
+TEST_F(TeamMembershipTest, FormingATeamSeatsItsCaptainOrMakesNothing) {
+  const int team = FormTeam(dir_.Options(), data_, "Comets", "pw", 3);
+  EXPECT_EQ(team, 2);
+  EXPECT_EQ(data_.GetPlayer(3).Team, 2);
+  EXPECT_EQ(GetTeam(dir_.Options(), 2).Members, 1);
+  // A captain already in a team (player 2 is in team 1): no team is made.
+  EXPECT_EQ(FormTeam(dir_.Options(), data_, "Novas", "pw", 2), 0);
+  EXPECT_EQ(data_.GetPlayer(2).Team, 1);
+  ASSERT_EQ(TeamCount(dir_.Options()), 3);  // the appended record stays, free
+  EXPECT_EQ(GetTeam(dir_.Options(), 3).Captain, 0);
 }
 
 }  // namespace
