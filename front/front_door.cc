@@ -1,5 +1,6 @@
 #include "front/front_door.h"
 
+#include <algorithm>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,30 +134,31 @@ void WaitAfterFailure(Caller& caller, int failures) {
 // that name would be handed that player's ship.
 bool NameKnownToTheGame(const FileOptions& files, const GameConfig& config, const std::string& name) {
   if (config.UsesAliases()) return LookUpAlias(files, name).has_value();
-  const GameData data = GameData::Open(files);
-  for (int p = 2; p <= data.Map().lastPlayerRecord; ++p) {
-    const PlayerRecord player = data.GetPlayer(p);
-    if (player.InUse() && TrimRight(player.Name) == name) return true;
-  }
-  return false;
+  const std::vector<PlayerRecord> players = GameData::Open(files).GetPlayers();
+  return std::any_of(players.begin(), players.end(),
+                     [&](const PlayerRecord& p) { return p.InUse() && TrimRight(p.Name) == name; });
 }
 
-// A new player's password, typed twice; nothing (after saying why) when it
-// does not fit or the two differ.
-std::optional<std::string> ChoosePassword(Caller& caller) {
-  const auto first = caller.Ask("Choose a password (6 to 64 characters): ", kMaxPasswordLength, true);
-  if (!first) return std::nullopt;
-  if (first->size() < kMinPasswordLength) {
-    caller.SayLine("A password has 6 to 64 characters.");
-    return std::nullopt;
-  }
-  const auto second = caller.Ask("Type it again: ", kMaxPasswordLength, true);
-  if (!second) return std::nullopt;
-  if (*second != *first) {
+// A new player's password, typed twice. One that does not fit, or a second
+// typing that differs, is said and counts as a failed try; the password is
+// asked again while tries are left. Nothing after a hang-up, the idle
+// time-out or the last try.
+std::optional<std::string> ChoosePassword(Caller& caller, int& failures) {
+  while (failures < kFailuresAllowed) {
+    const auto first = caller.Ask("Choose a password (6 to 64 characters): ", kMaxPasswordLength, true);
+    if (!first) return std::nullopt;
+    if (first->size() < kMinPasswordLength) {
+      caller.SayLine("A password has 6 to 64 characters.");
+      ++failures;
+      continue;
+    }
+    const auto second = caller.Ask("Type it again: ", kMaxPasswordLength, true);
+    if (!second) return std::nullopt;
+    if (*second == *first) return first;
     caller.SayLine("The two passwords differ.");
-    return std::nullopt;
+    ++failures;
   }
-  return first;
+  return std::nullopt;
 }
 
 // The log-in: a known player's password, or a new player's name and
@@ -194,11 +196,10 @@ std::optional<Player> LogIn(Caller& caller, const Accounts& accounts, const File
       ++failures;
       continue;
     }
-    const auto password = ChoosePassword(caller);
+    const auto password = ChoosePassword(caller, failures);
     if (!password) {
-      if (caller.TimedOut()) return std::nullopt;
-      ++failures;
-      continue;
+      if (failures < kFailuresAllowed) return std::nullopt;  // gone or idle
+      break;
     }
     const auto number = accounts.Add(*name, *password);
     if (!number) {

@@ -249,7 +249,10 @@ TEST(FrontDoor, ANewPlayersMistakesAreToldAndTheNameIsNotTaken) {
   ASSERT_TRUE(again.Answer("Choose a password (6 to 64 characters): ", "long enough")) << again.Shown();
   ASSERT_TRUE(again.Answer("Type it again: ", "long enougg")) << again.Shown();
   ASSERT_TRUE(again.See("The two passwords differ.")) << again.Shown();
-  ASSERT_TRUE(again.Answer("Your name: ", "Bob Pilot")) << again.Shown();
+  // The password is asked again, not the name.
+  ASSERT_TRUE(again.Answer("Choose a password (6 to 64 characters): ", "tiny")) << again.Shown();
+  ASSERT_TRUE(again.See("A password has 6 to 64 characters.")) << again.Shown();
+  ASSERT_TRUE(again.Answer("Choose a password (6 to 64 characters): ", "")) << again.Shown();
   again.HangUp();
   EXPECT_TRUE(again.Exit().has_value());
   EXPECT_FALSE(Accounts(game.Path()).Find("Bob Pilot").has_value());
