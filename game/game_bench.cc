@@ -1,7 +1,8 @@
 // The work of single commands, counted in system calls: D (the sector
 // display), M (a move), P (a trade), the log-on of a known player (again
-// that day, and first that day) and the exit's ranking, on a galaxy of 250 and of 31,346 players (every slot in use), without and with
-// the network setting; and the wake-ups of a caller idle at a prompt.
+// that day, and first that day) and the exit's ranking, on a galaxy of 250
+// and of 31,346 players (every slot in use), without and with the network
+// setting; and the wake-ups of a caller idle at a prompt.
 //
 // The linker puts the wrappers below in place of the calls the game's
 // libraries make (game/CMakeLists.txt: --wrap), so every pread, pwrite,

@@ -105,7 +105,8 @@ class ShownPlayers {
     std::vector<PlayerRecord> read;
     if (fresh_ == nullptr) read = game_.data.GetPlayers(listed.front(), listed.back());
     for (const int p : listed) {
-      const PlayerRecord other = fresh_ != nullptr ? fresh_->Get(p) : read[static_cast<std::size_t>(p - listed.front())];
+      const PlayerRecord other =
+          fresh_ != nullptr ? fresh_->Get(p) : read[static_cast<std::size_t>(p - listed.front())];
       if (other.Cloaked == 0) ships.push_back(ShipLine(other));
     }
     return ships;

@@ -40,7 +40,8 @@ std::vector<int> PlayerSlots::Locations() const {
 
 PlayerRecord PlayerSlots::Get(int recordNumber) const {
   if (recordNumber < 2 || recordNumber > LastRecord()) {
-    throw GameError(kErrBadFileName, "PlayerSlots", "player record " + std::to_string(recordNumber) + " is outside the player slots");
+    throw GameError(kErrBadFileName, "PlayerSlots",
+                    "player record " + std::to_string(recordNumber) + " is outside the player slots");
   }
   return PlayerRecord::Decode(raw_[static_cast<std::size_t>(recordNumber - 2)]);
 }

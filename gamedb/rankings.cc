@@ -104,9 +104,10 @@ std::vector<int> WalkRanking(const GameData& data, int top) {
   std::vector<bool> seen(static_cast<std::size_t>(map.lastPlayerRecord + 1), false);
   std::vector<int> order;
   const std::vector<PlayerRecord> players = data.GetPlayers();
-  for (int p = top; map.IsPlayer(p) && !seen[static_cast<std::size_t>(p)]; p = players[static_cast<std::size_t>(p)].RankNext) {
+  for (int p = top; map.IsPlayer(p) && !seen[static_cast<std::size_t>(p)];) {
     seen[static_cast<std::size_t>(p)] = true;
     order.push_back(p);
+    p = players[static_cast<std::size_t>(p)].RankNext;
   }
   return order;
 }
