@@ -102,8 +102,12 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
   std::string original = TrimLeft(rawTail);
   session.dropFilePath = TakeDropFileOption(original);
   original = TrimLeft(original);
-  const std::string tail = ToUpper(original);
+  const std::string upper = ToUpper(original);
   const bool editor = session.program == DoorProgram::kEditor;
+  // "/P" takes the rest of the tail as its file name: the letters of that
+  // path ("/usr/local/...") are no options.
+  const std::size_t infoAt = upper.find("/P");
+  const std::string tail = upper.substr(0, infoAt);
   auto has = [&](const char* option) { return tail.find(option); };
 
   if (has("/L") != std::string::npos) {
@@ -116,9 +120,9 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
     const double minutes = LeadingNumber(tail.substr(at + 2, 2));
     session.opusMinutes = static_cast<int>(minutes);  // two characters: 0 to 99
   }
-  if (auto at = has("/P"); at != std::string::npos) {
+  if (infoAt != std::string::npos) {
     // The file name keeps the case it was given in: Linux file names have case.
-    session.pcbInfoFile = at + 3 < original.size() ? original.substr(at + 3) : "";
+    session.pcbInfoFile = infoAt + 3 < original.size() ? original.substr(infoAt + 3) : "";
   }
   if (auto at = has("/G"); at != std::string::npos) session.graphicsOption = static_cast<int>(at) + 1;
   if (auto at = has("/N"); at != std::string::npos) session.noGraphicsOption = static_cast<int>(at) + 1;
@@ -128,8 +132,8 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
     session.nodeRecord = 2;
     return;
   }
-  SetNode(session, tail);
-  if (tail.empty()) {
+  SetNode(session, upper);
+  if (upper.empty()) {
     session.node = "1";
     session.timeoffFile = "TIMEOFF0.DOR";
     session.pointsFile = "POINTS0.DOR";

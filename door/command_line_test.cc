@@ -56,6 +56,10 @@ TEST(CommandLineTest, OptionsNodeAndFileNames) {
       {"4 /D=node4/DORINFO1.DEF /G", "4", 5, "DORINFO4.DEF", "TIMEOFF4.DOR", "POINTS4.DOR", 0, 0, 0, "", 4, 0,
        "node4/DORINFO1.DEF"},
       {"5 /P:/pcb/X/D", "5", 6, "DORINFO5.DEF", "TIMEOFF5.DOR", "POINTS5.DOR", 0, 0, 0, "/pcb/X/D", 0, 0, ""},
+      // So is the information file's path, the rest of the tail: its "/L",
+      // "/U", "/G", "/T" and "/F" are no options either; those before it are.
+      {"6 /G /P:/usr/local/games/tmp/Fpcb", "6", 7, "DORINFO6.DEF", "TIMEOFF6.DOR", "POINTS6.DOR", 0, 0, 0,
+       "/usr/local/games/tmp/Fpcb", 3, 0, ""},
   };
   for (const Case& c : cases) {
     FakeSession f;
