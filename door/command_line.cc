@@ -127,6 +127,9 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
   if (auto at = has("/G"); at != std::string::npos) session.graphicsOption = static_cast<int>(at) + 1;
   if (auto at = has("/N"); at != std::string::npos) session.noGraphicsOption = static_cast<int>(at) + 1;
   if (has("/U") != std::string::npos) session.utf8Caller = -1;
+  // Today's UTF-8 terminals take the music sequence's ESC [ M for "delete
+  // line" and print the notes: their callers hear a bell instead.
+  if (has("/B") != std::string::npos || session.utf8Caller != 0) session.bellForMusic = -1;
 
   if (session.localOption == -1) {
     session.nodeRecord = 2;

@@ -85,6 +85,18 @@ TEST(CommandLineTest, OptionsNodeAndFileNames) {
   }
 }
 
+TEST(CommandLineTest, TunesGoAsABellWithBOrForAUtf8Terminal) {
+  const struct {
+    const char* tail;
+    int bell;
+  } cases[] = {{"3 /B", -1}, {"3 /U", -1}, {"3 /G", 0}, {"3 /D/bbs/node3 /F", 0}, {"3 /P:/bbs/pcb", 0}};
+  for (const auto& c : cases) {
+    FakeSession f;
+    ParseCommandTail(f.session, c.tail);
+    EXPECT_EQ(f.session.bellForMusic, c.bell) << c.tail;
+  }
+}
+
 TEST(CommandLineTest, TheEditorKnowsOnlyLAndP) {
   FakeSession f(DoorProgram::kEditor);
   ParseCommandTail(f.session, "1 /F /T30");

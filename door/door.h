@@ -182,6 +182,7 @@ struct DoorSession {
   std::string pointsFile = "POINTS0.DOR";
   std::string dorinfoFile = "DORINFO1.DEF";
   int utf8Caller = 0;           // -1 = "/U": the caller's terminal is UTF-8
+  int bellForMusic = 0;         // -1 = "/B" or "/U": the terminal plays no ANSI music; tunes go as a bell
   int lineHandle = -1;          // inherited descriptor of the caller's line
 
   // --- sysop facilities and status line ---

@@ -221,7 +221,11 @@ void PlaySound(DoorSession& session, int tune) {
   const bool localSpeaker = session.localOption == -1 || (session.localSound != 0 && session.snoop != 0);
   if (session.ansiPreference != 0 || session.graphics != 0) {
     if (tune < 1 || tune > 5) return;
-    if (session.localMode == 0) SendRemote(session, std::string("\x1b[") + kTunes[tune] + "\x0e");
+    if (session.localMode == 0 && session.bellForMusic == 0) {
+      SendRemote(session, std::string("\x1b[") + kTunes[tune] + "\x0e");
+    } else if (session.localMode == 0 && tune != 2 && tune != 4) {
+      SendRemote(session, "\a");  // as without ANSI
+    }
   } else {
     if (tune < 0 || tune > 5 || tune == 2 || tune == 4) return;
     if (session.localMode != 1) SendRemote(session, "\a");
