@@ -33,6 +33,7 @@
 #include "gamedb/clock.h"
 #include "gamedb/messages.h"
 #include "gamedb/names.h"
+#include "gamedb/random.h"
 #include "gamedb/route.h"
 #include "gamedb/teams.h"
 #include "gamedb/testing.h"
@@ -99,6 +100,7 @@ namespace {
 constexpr int kPilot = 2;
 constexpr int kHome = 500;
 constexpr const char* kPilotName = "Bench Pilot";
+constexpr std::uint64_t kSalesSeed = 1;
 
 // A galaxy of `players` slots, all in use, on a ring of 1000 sectors; the
 // pilot in sector 500 beside a trading port with four other ships, the
@@ -297,8 +299,12 @@ void BM_LogOn(benchmark::State& state) {
 BENCHMARK(BM_LogOn)->Apply(Players);
 
 // The pilot's first log-on of the day: the day's turns, the day's sales and
-// the lottery offer (declined) as well.
+// the lottery offer (declined) as well. The clock stands still and the
+// draws start from one seed, so that every log-on announces the same sales
+// (more of them would fill the page and bring the paging prompt).
 void BM_FirstLogOnOfDay(benchmark::State& state) {
+  const ClockReading now = ReadClock();
+  SetTestClock([now] { return now; });
   CountCalls(
       state,
       [](Bench& b) {
@@ -310,9 +316,11 @@ void BM_FirstLogOnOfDay(benchmark::State& state) {
         b.game->sessionLock.reset();
         b.game->player = 0;
         b.game->onToday = false;
+        SeedRandom(kSalesSeed);
         b.Type("N\r");
       },
       [](Game& game) { LogOn(game); });
+  SetTestClock({});
 }
 BENCHMARK(BM_FirstLogOnOfDay)->Apply(Players);
 
