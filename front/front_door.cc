@@ -19,6 +19,7 @@
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
 #include "gamedb/names.h"
+#include "gamedb/players.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
 
@@ -134,9 +135,11 @@ void WaitAfterFailure(Caller& caller, int failures) {
 // that name would be handed that player's ship.
 bool NameKnownToTheGame(const FileOptions& files, const GameConfig& config, const std::string& name) {
   if (config.UsesAliases()) return LookUpAlias(files, name).has_value();
-  const std::vector<PlayerRecord> players = GameData::Open(files).GetPlayers();
-  return std::any_of(players.begin(), players.end(),
-                     [&](const PlayerRecord& p) { return p.InUse() && TrimRight(p.Name) == name; });
+  const PlayerSlots slots(GameData::Open(files));
+  for (int p = 2; p <= slots.LastRecord(); ++p) {
+    if (slots.InUse(p) && TrimRight(slots.Name(p)) == name) return true;
+  }
+  return false;
 }
 
 // A new player's password, typed twice. One that does not fit, or a second

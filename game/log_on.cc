@@ -10,9 +10,9 @@ namespace starlane {
 // but is free, and is handed to the next new player.
 int FindPlayerRecord(const Game& game, const std::string& name) {
   int found = 0;
-  const std::vector<PlayerRecord> players = game.data.GetPlayers();
-  for (std::size_t p = 2; p < players.size(); ++p) {
-    if (players[p].InUse() && TrimRight(players[p].Name) == name) found = static_cast<int>(p);
+  const PlayerSlots slots(game.data);
+  for (int p = 2; p <= slots.LastRecord(); ++p) {
+    if (slots.InUse(p) && TrimRight(slots.Name(p)) == name) found = p;
   }
   return found;
 }

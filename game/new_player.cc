@@ -12,9 +12,9 @@ namespace {
 // The free player slots in record order, from one range read.
 std::vector<int> FreeRecords(const Game& game) {
   std::vector<int> free;
-  const std::vector<PlayerRecord> players = game.data.GetPlayers();
-  for (std::size_t p = 2; p < players.size(); ++p) {
-    if (!players[p].InUse()) free.push_back(static_cast<int>(p));
+  const PlayerSlots slots(game.data);
+  for (int p = 2; p <= slots.LastRecord(); ++p) {
+    if (!slots.InUse(p)) free.push_back(p);
   }
   return free;
 }

@@ -56,6 +56,10 @@ class RecordRun {
   std::int16_t Int(std::size_t i, int k) const {
     return DecodeInt16(bytes_.data() + i * kDataRecordLength + IntSlotOffset(k));
   }
+  // Text at `offset` of record i, as DataRecord::Text reads it.
+  std::string Text(std::size_t i, int offset, int width) const {
+    return DecodeText(bytes_.data() + i * kDataRecordLength + offset, width);
+  }
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -163,6 +163,8 @@ TEST(GameDataTest, PlayerSlotsPlaceEveryShipInUseAndDecodeAnyRecordWhole) {
     EXPECT_EQ(locations[static_cast<std::size_t>(c.record)], c.expected) << c.record;
     EXPECT_EQ(slots.Get(c.record).Credits, 1000 + c.record) << c.record;
     EXPECT_EQ(slots.Get(c.record).TrimmedName(), c.name) << c.record;
+    EXPECT_EQ(slots.InUse(c.record), c.expected != 0 || c.record == 4) << c.record;
+    EXPECT_EQ(slots.Name(c.record), data.GetPlayer(c.record).Name) << c.record;
   }
   EXPECT_EQ(slots.LastRecord(), 5);
   EXPECT_THROW(slots.Get(6), GameError);

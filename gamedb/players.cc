@@ -38,12 +38,22 @@ std::vector<int> PlayerSlots::Locations() const {
   return locations;
 }
 
-PlayerRecord PlayerSlots::Get(int recordNumber) const {
+std::size_t PlayerSlots::IndexOf(int recordNumber) const {
   if (recordNumber < 2 || recordNumber > LastRecord()) {
     throw GameError(kErrBadFileName, "PlayerSlots",
                     "player record " + std::to_string(recordNumber) + " is outside the player slots");
   }
-  return PlayerRecord::Decode(raw_[static_cast<std::size_t>(recordNumber - 2)]);
+  return static_cast<std::size_t>(recordNumber - 2);
+}
+
+PlayerRecord PlayerSlots::Get(int recordNumber) const { return PlayerRecord::Decode(raw_[IndexOf(recordNumber)]); }
+
+bool PlayerSlots::InUse(int recordNumber) const {
+  return raw_.Int(IndexOf(recordNumber), PlayerRecord::kNameLengthSlot) > 0;
+}
+
+std::string PlayerSlots::Name(int recordNumber) const {
+  return raw_.Text(IndexOf(recordNumber), PlayerRecord::kNameOffset, PlayerRecord::kNameFieldWidth);
 }
 
 std::vector<int> BuildPlayerLocations(const GameData& data) { return PlayerSlots(data).Locations(); }

@@ -21,10 +21,15 @@ class PlayerSlots {
   std::vector<int> Locations() const;
   // The whole record of slot `recordNumber` (within the slots).
   PlayerRecord Get(int recordNumber) const;
+  // A slot's InUse() and its Name as stored (the padded field), decoded alone.
+  bool InUse(int recordNumber) const;
+  std::string Name(int recordNumber) const;
   // The last record number read.
   int LastRecord() const { return static_cast<int>(raw_.size()) + 1; }
 
  private:
+  std::size_t IndexOf(int recordNumber) const;  // throws outside the slots
+
   RecordRun raw_;  // raw_[0] is record 2
 };
 

@@ -70,7 +70,7 @@ void Fields(R& g, Io& io) {
 template <class R, class Io>
   requires std::same_as<std::remove_const_t<R>, PlayerRecord>
 void Fields(R& p, Io& io) {
-  io.Text(0, 33, p.Name);
+  io.Text(PlayerRecord::kNameOffset, PlayerRecord::kNameFieldWidth, p.Name);
   io.Text(33, 8, p.LocalPassword);
   io.Int(1, p.LastDayOn);
   io.Int(2, p.KilledBy);

@@ -76,8 +76,10 @@ struct GeneralRecord {
 };
 
 struct PlayerRecord {
-  // The number slots of the two fields a table of every ship's place reads
-  // straight from the raw records, without decoding the rest.
+  // The fields a table or a search of every slot reads straight from the raw
+  // records, without decoding the rest: the name text and two number slots.
+  static constexpr int kNameOffset = 0;
+  static constexpr int kNameFieldWidth = 33;
   static constexpr int kSectorSlot = 5;
   static constexpr int kNameLengthSlot = 12;
 
