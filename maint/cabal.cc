@@ -16,6 +16,7 @@
 #include "gamedb/rankings.h"
 #include "gamedb/text.h"
 #include "maint/maintenance_random.h"
+#include "maint/noted_step.h"
 
 namespace starlane {
 namespace {
@@ -60,6 +61,11 @@ bool InUnion(int sector) { return sector >= 1 && sector <= kLastUnionSector; }
 
 std::size_t At(int k) { return static_cast<std::size_t>(k); }
 
+// A group's move writes two sector records, an attack on a ship the ship
+// and its sector: both are noted steps (maint/noted_step.h).
+constexpr StepKind<SectorRecord, SectorRecord> kMoveStep{"move", "from", "to"};
+constexpr StepKind<PlayerRecord, SectorRecord> kAttackStep{"attack", "ship", "sector"};
+
 // ---- the journal ----
 
 long long Cursor(const Cabal& c, const std::string& key, long long otherwise = 0) {
@@ -80,6 +86,9 @@ void Save(Cabal& c, int phase, int k = 0, int turn = kTurnStart, int dest = 0) {
     cursor["loc." + std::to_string(g)] = c.location[At(g)];
     cursor["size." + std::to_string(g)] = c.size[At(g)];
   }
+  // A noted step the resumed run did not come back to is not reported.
+  ForgetStep(c.m, kMoveStep);
+  ForgetStep(c.m, kAttackStep);
   c.m.SaveProgress();
 }
 
@@ -178,6 +187,117 @@ void Equip(Cabal& c, int k, const Kit& kit) {
     c.size[At(k)] = static_cast<int>(kit.medium * s);
   }
   c.reserve -= c.size[At(k)];
+}
+
+// What came of a move.
+struct MoveOutcome {
+  bool owned = false, fought = false, repelled = false;
+  int n = 0, owner = 0, cabalLosses = 0, defenderLosses = 0;
+
+  StepValues Values(int k, int from, int to) const {
+    return {{"k", k},       {"from", from},   {"to", to},           {"owned", owned},
+            {"fought", fought}, {"repelled", repelled}, {"n", n}, {"owner", owner},
+            {"cabalLosses", cabalLosses}, {"defenderLosses", defenderLosses}};
+  }
+  static MoveOutcome From(const StepValues& v) {
+    const auto get = [&v](const char* key) { return static_cast<int>(v.at(key)); };
+    return {get("owned") != 0, get("fought") != 0, get("repelled") != 0, get("n"),
+            get("owner"),      get("cabalLosses"), get("defenderLosses")};
+  }
+};
+
+MoveOutcome MakeMove(Cabal& c, int k, int from, int to) {
+  MoveOutcome o;
+  // Both sectors in one locked step: the fighters that leave one arrive in
+  // the other, whatever another node does meanwhile.
+  c.m.data.UpdateTogether(
+      [&](SectorRecord& a, SectorRecord& b) {
+        if (a.FighterOwner != kCabal) return;
+        const SectorRecord aBefore = a, bBefore = b;
+        o.owned = true;
+        o.n = std::clamp<int>(c.size[At(k)], 0, a.Fighters);
+        a.Fighters = static_cast<std::int16_t>(a.Fighters - o.n);
+        if (a.Fighters == 0) a.FighterOwner = 0;
+        if (b.Fighters <= 0 || b.FighterOwner == kCabal) {
+          b.Fighters = ClampInt16(static_cast<long long>(std::max<std::int16_t>(b.Fighters, 0)) + o.n);
+          b.FighterOwner = b.Fighters > 0 ? kCabal : 0;
+        } else {
+          o.fought = true;
+          o.owner = b.FighterOwner;
+          const int f = b.Fighters;
+          while (o.defenderLosses < f && o.cabalLosses < o.n) {
+            if (DefenderLosesRound()) {
+              ++o.defenderLosses;
+            } else {
+              ++o.cabalLosses;
+            }
+          }
+          o.repelled = o.defenderLosses < f;
+          if (o.repelled) {
+            b.Fighters = static_cast<std::int16_t>(f - o.defenderLosses);
+          } else {
+            b.Fighters = static_cast<std::int16_t>(o.n - o.cabalLosses);
+            b.FighterOwner = b.Fighters > 0 ? kCabal : 0;
+          }
+        }
+        NoteStep(c.m, kMoveStep, o.Values(k, from, to), StepRecord<SectorRecord>{from, aBefore, a},
+                 StepRecord<SectorRecord>{to, bBefore, b});
+      },
+      SectorRef(from), SectorRef(to));
+  ForgetStep(c.m, kMoveStep);
+  return o;
+}
+
+// What came of an attack on a ship.
+struct AttackOutcome {
+  bool attacked = false, destroyed = false;
+  int playerLosses = 0, cabalLosses = 0, carried = 0;
+
+  StepValues Values(int k, int player, int at) const {
+    return {{"k", k},
+            {"ship", player},
+            {"sector", at},
+            {"attacked", attacked},
+            {"destroyed", destroyed},
+            {"playerLosses", playerLosses},
+            {"cabalLosses", cabalLosses},
+            {"carried", carried}};
+  }
+  static AttackOutcome From(const StepValues& v) {
+    const auto get = [&v](const char* key) { return static_cast<int>(v.at(key)); };
+    return {get("attacked") != 0, get("destroyed") != 0, get("playerLosses"), get("cabalLosses"), get("carried")};
+  }
+};
+
+AttackOutcome MakeAttack(Cabal& c, int k, int player, int at, int a) {
+  AttackOutcome o;
+  c.m.data.UpdateTogether(
+      [&](PlayerRecord& p, SectorRecord& here) {
+        if (here.FighterOwner != kCabal || !p.InUse() || p.KilledBy != 0 || p.Sector != at) return;
+        const PlayerRecord pBefore = p;
+        const SectorRecord hereBefore = here;
+        o.attacked = true;
+        // Only an attack that happens alerts a ship on line.
+        if (p.OnLine == -1) p.AttackedBy = kCabal;
+        o.carried = std::max<int>(p.Fighters, 0);
+        while (o.playerLosses <= o.carried && o.cabalLosses < a) {
+          if (DefenderLosesRound()) {
+            ++o.playerLosses;
+          } else {
+            ++o.cabalLosses;
+          }
+        }
+        o.destroyed = o.playerLosses > o.carried;
+        p.Fighters = static_cast<std::int16_t>(o.destroyed ? 0 : o.carried - o.playerLosses);
+        // The group's losses only: another group's fighters merged here stay.
+        here.Fighters = static_cast<std::int16_t>(std::max(0, here.Fighters - o.cabalLosses));
+        if (here.Fighters == 0) here.FighterOwner = 0;
+        NoteStep(c.m, kAttackStep, o.Values(k, player, at), StepRecord<PlayerRecord>{player, pBefore, p},
+                 StepRecord<SectorRecord>{at, hereBefore, here});
+      },
+      PlayerRef(player), SectorRef(at));
+  ForgetStep(c.m, kAttackStep);
+  return o;
 }
 
 // ---- the headquarters ----
@@ -309,7 +429,10 @@ bool AfterStep(Cabal& c, int k, int dest, int turn) {
     Save(c, kAttacking, k, kBombed, dest);
   }
   if (k != c.groups) {
-    if (const int p = PlayerIn(c, c.location[At(k)]); p != 0) AttackPlayer(c, p, 3 * c.strength, k);
+    // A noted attack is reported even when its ship has moved on since.
+    const auto noted = PeekNotedOutcome(c.m, kAttackStep, {{"k", k}});
+    const int p = noted ? static_cast<int>(noted->at("ship")) : PlayerIn(c, c.location[At(k)]);
+    if (p != 0) AttackPlayer(c, p, 3 * c.strength, k);
   }
   return true;
 }
@@ -445,128 +568,34 @@ void LoadCabal(Cabal& c) {
   }
 }
 
-// A move writes two sector records; a run killed between the two writes
-// would lose (or copy) the fighters in flight. While both locks are held the
-// journal notes each sector's fighters before and after ("move.*"), and a
-// resumed run completes a sector still as it was before.
-void NoteMove(Cabal& c, const SectorRecord& fromBefore, const SectorRecord& fromAfter, int from,
-              const SectorRecord& toBefore, const SectorRecord& toAfter, int to) {
-  auto& cursor = c.m.state.cursor;
-  const auto note = [&cursor](const std::string& side, int sector, const SectorRecord& before,
-                              const SectorRecord& after) {
-    cursor["move." + side] = sector;
-    cursor["move." + side + ".was"] = before.Fighters;
-    cursor["move." + side + ".wasOwner"] = before.FighterOwner;
-    cursor["move." + side + ".now"] = after.Fighters;
-    cursor["move." + side + ".nowOwner"] = after.FighterOwner;
-  };
-  note("from", from, fromBefore, fromAfter);
-  note("to", to, toBefore, toAfter);
-  c.m.SaveProgress();
-}
-
-void ForgetMove(Cabal& c) {
-  std::erase_if(c.m.state.cursor, [](const auto& entry) { return entry.first.starts_with("move."); });
-}
-
-// A sector of the noted move: its number and its fighters before and after.
-struct NotedSector {
-  int sector;
-  long long was, wasOwner, now, nowOwner;
-
-  bool Is(const SectorRecord& s, long long fighters, long long owner) const {
-    return s.Fighters == fighters && s.FighterOwner == owner;
-  }
-  bool Changes() const { return was != now || wasOwner != nowOwner; }
-};
-
-NotedSector ReadNote(const Cabal& c, const std::string& side) {
-  const std::string key = "move." + side;
-  return {static_cast<int>(Cursor(c, key)), Cursor(c, key + ".was"), Cursor(c, key + ".wasOwner"),
-          Cursor(c, key + ".now"), Cursor(c, key + ".nowOwner")};
-}
-
-// When one sector of the noted move was written and the other not, the
-// other gets its noted state; when neither was written, the resumed turn
-// makes the move afresh (with its news and loss reports).
-void FinishNotedMove(Cabal& c) {
-  const NotedSector sides[] = {ReadNote(c, "from"), ReadNote(c, "to")};
-  bool written = false;
-  for (const NotedSector& side : sides) {
-    if (!c.m.data.Map().IsSector(side.sector) || !side.Changes()) continue;
-    if (side.Is(c.m.data.GetSector(side.sector), side.now, side.nowOwner)) written = true;
-  }
-  if (written) {
-    for (const NotedSector& side : sides) {
-      if (!c.m.data.Map().IsSector(side.sector)) continue;
-      c.m.data.UpdateSector(side.sector, [&side](SectorRecord& s) {
-        if (!side.Is(s, side.was, side.wasOwner)) return;  // written, or changed since
-        s.Fighters = static_cast<std::int16_t>(side.now);
-        s.FighterOwner = static_cast<std::int16_t>(side.nowOwner);
-      });
-    }
-  }
-  ForgetMove(c);
-}
-
 void MoveGroup(Cabal& c, int k, int from, int to) {
   GameData& data = c.m.data;
-  if (!data.Map().IsSector(from) || !data.Map().IsSector(to) || from == to) return;
-  bool owned = false, fought = false, repelled = false;
-  int n = 0, owner = 0, cabalLosses = 0, defenderLosses = 0;
-  // Both sectors in one locked step: the fighters that leave one arrive in
-  // the other, whatever another node does meanwhile.
-  data.UpdateTogether(
-      [&](SectorRecord& a, SectorRecord& b) {
-        if (a.FighterOwner != kCabal) return;
-        const SectorRecord aBefore = a, bBefore = b;
-        owned = true;
-        n = std::clamp<int>(c.size[At(k)], 0, a.Fighters);
-        a.Fighters = static_cast<std::int16_t>(a.Fighters - n);
-        if (a.Fighters == 0) a.FighterOwner = 0;
-        if (b.Fighters <= 0 || b.FighterOwner == kCabal) {
-          b.Fighters = ClampInt16(static_cast<long long>(std::max<std::int16_t>(b.Fighters, 0)) + n);
-          b.FighterOwner = b.Fighters > 0 ? kCabal : 0;
-        } else {
-          fought = true;
-          owner = b.FighterOwner;
-          const int f = b.Fighters;
-          while (defenderLosses < f && cabalLosses < n) {
-            if (DefenderLosesRound()) {
-              ++defenderLosses;
-            } else {
-              ++cabalLosses;
-            }
-          }
-          repelled = defenderLosses < f;
-          if (repelled) {
-            b.Fighters = static_cast<std::int16_t>(f - defenderLosses);
-          } else {
-            b.Fighters = static_cast<std::int16_t>(n - cabalLosses);
-            b.FighterOwner = b.Fighters > 0 ? kCabal : 0;
-          }
-        }
-        NoteMove(c, aBefore, a, from, bBefore, b, to);
-      },
-      SectorRef(from), SectorRef(to));
-  ForgetMove(c);
-  if (!owned) {
+  MoveOutcome o;
+  if (const auto noted = TakeNotedOutcome(c.m, kMoveStep, {{"k", k}, {"from", from}, {"to", to}})) {
+    o = MoveOutcome::From(*noted);  // written before the run was cut short
+  } else {
+    if (!data.Map().IsSector(from) || !data.Map().IsSector(to) || from == to) return;
+    o = MakeMove(c, k, from, to);
+  }
+  if (!o.owned) {
     Dissolve(c, k);  // its sector was taken
     return;
   }
   c.location[At(k)] = to;
-  c.size[At(k)] = n;
-  if (!fought) return;
-  if (repelled) {
+  c.size[At(k)] = o.n;
+  if (!o.fought) return;
+  if (o.repelled) {
     Dissolve(c, k);
   } else {
-    c.size[At(k)] = n - cabalLosses;
+    c.size[At(k)] = o.n - o.cabalLosses;
     if (c.size[At(k)] == 0) Dissolve(c, k);
   }
-  if (data.Map().IsPlayer(owner) && defenderLosses > 0) RecordFighterLoss(c.m.files, owner, kCabal, defenderLosses);
-  c.m.News("      Group" + NumberText(k) + " in Sctr" + NumberText(to) + "(" + OwnerName(data, owner) + "): lost" +
-           NumberText(cabalLosses) + ", dstrd" + NumberText(defenderLosses) + " (" +
-           (repelled ? "Cabal ftrs dstrd)" : "Plyr ftrs dstrd)"));
+  if (data.Map().IsPlayer(o.owner) && o.defenderLosses > 0) {
+    RecordFighterLoss(c.m.files, o.owner, kCabal, o.defenderLosses);
+  }
+  c.m.News("      Group" + NumberText(k) + " in Sctr" + NumberText(to) + "(" + OwnerName(data, o.owner) + "): lost" +
+           NumberText(o.cabalLosses) + ", dstrd" + NumberText(o.defenderLosses) + " (" +
+           (o.repelled ? "Cabal ftrs dstrd)" : "Plyr ftrs dstrd)"));
 }
 
 void AttackPlanet(Cabal& c, int k) {
@@ -595,51 +624,32 @@ void AttackPlayer(Cabal& c, int player, int strength, int k) {
   const int at = c.location[At(k)];
   if (!data.Map().IsPlayer(player) || !data.Map().IsSector(at)) return;
   c.m.Show("Cabal Group" + NumberText(k) + " is attacking " + data.GetPlayer(player).TrimmedName());
-  const int a = std::min(strength, c.size[At(k)]);
-  if (a < 1) return;
+  AttackOutcome o;
+  if (const auto noted = TakeNotedOutcome(c.m, kAttackStep, {{"k", k}, {"ship", player}, {"sector", at}})) {
+    o = AttackOutcome::From(*noted);  // written before the run was cut short
+  } else {
+    const int a = std::min(strength, c.size[At(k)]);
+    if (a < 1) return;
+    o = MakeAttack(c, k, player, at, a);
+  }
+  if (!o.attacked) return;
 
-  bool attacked = false, destroyed = false;
-  int playerLosses = 0, cabalLosses = 0, carried = 0;
-  std::string name;
-  data.UpdateTogether(
-      [&](PlayerRecord& p, SectorRecord& here) {
-        if (here.FighterOwner != kCabal || !p.InUse() || p.KilledBy != 0 || p.Sector != at) return;
-        attacked = true;
-        name = p.TrimmedName();
-        // Only an attack that happens alerts a ship on line.
-        if (p.OnLine == -1) p.AttackedBy = kCabal;
-        carried = std::max<int>(p.Fighters, 0);
-        while (playerLosses <= carried && cabalLosses < a) {
-          if (DefenderLosesRound()) {
-            ++playerLosses;
-          } else {
-            ++cabalLosses;
-          }
-        }
-        destroyed = playerLosses > carried;
-        p.Fighters = static_cast<std::int16_t>(destroyed ? 0 : carried - playerLosses);
-        // The group's losses only: another group's fighters merged here stay.
-        here.Fighters = static_cast<std::int16_t>(std::max(0, here.Fighters - cabalLosses));
-        if (here.Fighters == 0) here.FighterOwner = 0;
-      },
-      PlayerRef(player), SectorRef(at));
-  if (!attacked) return;
-
-  c.size[At(k)] -= cabalLosses;
+  const std::string name = data.GetPlayer(player).TrimmedName();
+  c.size[At(k)] -= o.cabalLosses;
   const bool dissolved = c.size[At(k)] < 1;
   if (dissolved) Dissolve(c, k);
   // The ship itself is the loss beyond its fighters.
-  const int fightersLost = std::min(playerLosses, carried);
+  const int fightersLost = std::min(o.playerLosses, o.carried);
   if (fightersLost > 0) RecordFighterLoss(c.m.files, player, kCabal, fightersLost);
-  if (destroyed) {
+  if (o.destroyed) {
     RecordDeath(c.m.files, data, player, kCabal);
     data.UpdatePlayer(player, [](PlayerRecord& p) { p.AttackedBy = 0; });
     c.m.locations[At(player)] = 0;
   }
-  c.m.News("      Group" + NumberText(k) + " --> " + name + ": lost" + NumberText(cabalLosses) + ", dstrd" +
-           NumberText(playerLosses) + (dissolved ? " (Cabal dstrd)" : destroyed ? " (Player dstrd)" : ""));
+  c.m.News("      Group" + NumberText(k) + " --> " + name + ": lost" + NumberText(o.cabalLosses) + ", dstrd" +
+           NumberText(o.playerLosses) + (dissolved ? " (Cabal dstrd)" : o.destroyed ? " (Player dstrd)" : ""));
   if (dissolved) return;
-  if (destroyed) {
+  if (o.destroyed) {
     SendRadioMessage(c.m.files, player, kCabal, "THEE QWIK DEMIZE", kKilledTexts[MaintenanceRandom(5) - 1], ReadClock(),
                      c.m.today);
   } else {
@@ -682,7 +692,8 @@ void RunCabal(Maintenance& m) {
   }
   m.locations = BuildPlayerLocations(m.data);
   if (resumed) {
-    if (m.state.cursor.contains("move.from")) FinishNotedMove(c);
+    FinishNotedStep(m, kMoveStep);
+    FinishNotedStep(m, kAttackStep);
     Restore(c);
   } else {
     Save(c, kLoaded);

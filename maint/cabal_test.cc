@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "gamedb/messages.h"
 #include "gamedb/planets.h"
 #include "gamedb/players.h"
@@ -296,6 +298,108 @@ TEST(CabalBombing, ADestroyedPlanetKeepsAMergedGroupsFighters) {
   EXPECT_NE(f.News().find("Planet \"Tiny\" destroyed!"), std::string::npos);
   const RadioMessage radio = DecodeRadioMessage(RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength).Get(2));
   EXPECT_EQ(TrimRight(radio.Subject), "USS ATTACK ON THEE PLANET");
+}
+
+long long CabalFighters(const MaintFixture& f) {
+  long long total = 0;
+  for (int s = 1; s <= f.m.data.Map().SectorCount(); ++s) {
+    const SectorRecord r = f.m.data.GetSector(s);
+    if (r.FighterOwner == kCabal) total += r.Fighters;
+  }
+  return total;
+}
+
+// The fighters a player's loss reports name.
+int ReportedLosses(const MaintFixture& f, int player) {
+  int total = 0;
+  for (const PlayerMessage& loss : TakePlayerMessages(f.m.files, player)) total += loss.Count;
+  return total;
+}
+
+// The two numbers after `start` in the newspaper ("lost X, dstrd Y").
+std::pair<int, int> LostAndDestroyed(const MaintFixture& f, const std::string& start) {
+  const std::string news = f.News();
+  const auto at = news.find(start);
+  if (at == std::string::npos) return {-1, -1};
+  int lost = -1, destroyed = -1;
+  std::sscanf(news.c_str() + at + start.size(), ": lost %d, dstrd %d", &lost, &destroyed);
+  return {lost, destroyed};
+}
+
+// A run killed inside a group's move or its attack on a ship, with neither
+// record written or with either one, then run again: the step is done once,
+// every fighter accounted for, its news line and loss report written once.
+constexpr int kNeitherWritten = -1;
+constexpr int kWrittenCases[] = {kNeitherWritten, 0, 1};
+
+TEST(CabalResume, AMoveKilledBetweenItsWritesIsFinishedOnceAndReportedOnce) {
+  for (const int written : kWrittenCases) {
+    CabalFixture f;
+    f.Fighters(20, 5000, kCabal);
+    f.m.data.UpdateCabalGroup(1, [](CabalGroup& g) { g.Location = 20; });
+    f.m.data.UpdateCabalGroup(3, [](CabalGroup& g) {
+      g.Location = 45;
+      g.Goal = 30;
+    });
+    f.Fighters(45, 20, kCabal);
+    f.Fighters(44, 1, kPirates);
+    f.KillAtNote("move", written, [&f] { return f.m.state.Get("move.from") == 45; });
+    EXPECT_THROW(RunCabal(f.m), MaintFixture::Killed) << written;
+    f.Resume();
+    RunCabal(f.m);
+
+    const std::string line = "      Group 3 in Sctr 44(the Pirates)";
+    EXPECT_EQ(f.NewsCount(line), 1) << "written " << written << "\n" << f.News();
+    const auto [lost, destroyed] = LostAndDestroyed(f, line);
+    EXPECT_EQ(destroyed, 1) << written;
+    // 5000 at the headquarters, 1000 new ones, group 3's 20, less its losses.
+    EXPECT_EQ(CabalFighters(f), 6020 - lost) << "written " << written;
+    EXPECT_EQ(f.m.data.GetCabalGroup(3).Location, 44) << "written " << written;
+  }
+}
+
+TEST(CabalResume, AnAttackOnAShipKilledBetweenItsWritesIsFinishedOnceAndReportedOnce) {
+  for (const int written : kWrittenCases) {
+    CabalFixture f;
+    f.Fighters(20, 5000, kCabal);
+    f.m.data.UpdateCabalGroup(1, [](CabalGroup& g) { g.Location = 20; });
+    f.AddPlayer(2, "Rich");
+    f.m.data.UpdatePlayer(2, [](PlayerRecord& p) {
+      p.Fighters = 1000;
+      p.Holds = 20;
+      p.BankCredits = 200'000;
+      p.Sector = 55;
+    });
+    f.KillAtNote("attack", written);
+    EXPECT_THROW(RunCabal(f.m), MaintFixture::Killed) << written;
+    // The hunter stands in sector 55; whatever of the sector was not written is as before.
+    const long long sectorBefore = f.journal->Load()->Get("attack.sector.was", f.Sector(55).Fighters);
+    f.Resume();
+    RunCabal(f.m);
+
+    const std::string line = "      Group 6 --> Rich";
+    EXPECT_EQ(f.NewsCount(line), 1) << "written " << written << "\n" << f.News();
+    const auto [lost, destroyed] = LostAndDestroyed(f, line);
+    ASSERT_GT(destroyed, 0) << written;
+    ASSERT_LE(destroyed, 1000) << written;
+    EXPECT_EQ(f.m.data.GetPlayer(2).Fighters, 1000 - destroyed) << "written " << written;
+    EXPECT_EQ(ReportedLosses(f, 2), destroyed) << "written " << written;
+    EXPECT_EQ(f.Sector(55).Fighters, sectorBefore - lost) << "written " << written;
+    EXPECT_EQ(f.m.data.GetPlayer(2).AttackedBy, 0) << "not on line: not alerted";
+  }
+}
+
+TEST(CabalResume, AnOlderMoveNoteIsStillCompleted) {
+  // As a run of the previous version noted a move from 45 to 44 and wrote 45 only.
+  CabalFixture f;
+  f.Fighters(20, 5000, kCabal);
+  f.m.data.UpdateCabalGroup(1, [](CabalGroup& g) { g.Location = 20; });
+  f.m.state.cursor = {{"move.from", 45}, {"move.from.was", 20},    {"move.from.wasOwner", kCabal},
+                      {"move.from.now", 0}, {"move.from.nowOwner", 0}, {"move.to", 44},
+                      {"move.to.was", 0},    {"move.to.wasOwner", 0}, {"move.to.now", 20},
+                      {"move.to.nowOwner", kCabal}, {"cabal.phase", 2}};
+  RunCabal(f.m);
+  EXPECT_EQ(CabalFighters(f), 5000 + 1000 + 20) << "the fighters in flight arrived";
 }
 
 TEST(CabalUnion, HeadquartersAndSecondaryInTheUnionDoNotHangTheRun) {

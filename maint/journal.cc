@@ -16,15 +16,6 @@ namespace {
 constexpr std::size_t kSlotSize = 8192;
 constexpr const char* kMagic = "SLMAINT journal";
 
-std::uint64_t Checksum(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 int OpenInDirectory(const FileOptions& options, const std::string& name) {
   options.TraceOpening(name);
   const int fd = ::open(options.PathOf(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -40,6 +31,15 @@ std::optional<long long> ParseNumber(std::string_view text) {
 }
 
 }  // namespace
+
+std::uint64_t Fnv1a(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
 
 RunLock::RunLock(const FileOptions& options, const std::function<void()>& waiting) {
   fd_ = OpenInDirectory(options, kRunLockFile);
@@ -92,7 +92,7 @@ std::string Journal::Encode(const JournalState& state, std::uint64_t sequence) {
       << "step " << state.step << "\n";
   for (const auto& [key, value] : state.cursor) out << key << " " << value << "\n";
   std::string body = out.str();
-  return body + "sum " + std::to_string(Checksum(body)) + "\n";
+  return body + "sum " + std::to_string(Fnv1a(body)) + "\n";
 }
 
 std::optional<JournalState> Journal::Decode(const std::string& text, std::uint64_t* sequence) {
@@ -101,7 +101,7 @@ std::optional<JournalState> Journal::Decode(const std::string& text, std::uint64
   const auto sumEnd = text.find('\n', sumAt);
   if (sumEnd == std::string::npos) return std::nullopt;
   const std::string body = text.substr(0, sumAt);
-  if (std::to_string(Checksum(body)) != text.substr(sumAt + 4, sumEnd - sumAt - 4)) return std::nullopt;
+  if (std::to_string(Fnv1a(body)) != text.substr(sumAt + 4, sumEnd - sumAt - 4)) return std::nullopt;
 
   JournalState state;
   std::istringstream in(body);

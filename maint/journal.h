@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "gamedb/record_file.h"
 
@@ -25,6 +26,9 @@ namespace starlane {
 
 inline constexpr const char* kRunLockFile = "SLMAINT.LCK";
 inline constexpr const char* kJournalFile = "SLMAINT.JNL";
+
+// The FNV-1a checksum of the journal's saves (and of the records it notes).
+std::uint64_t Fnv1a(std::string_view text);
 
 class RunLock {
  public:

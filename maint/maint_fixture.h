@@ -3,6 +3,7 @@
 // lines collected in `shown`.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <string>
@@ -91,6 +92,31 @@ class MaintFixture {
     std::string all;
     for (const std::string& l : lines.value_or(std::vector<std::string>{})) all += l + "\n";
     return all;
+  }
+
+  // What KillAtNote throws.
+  struct Killed {};
+  // Ends the run as a kill would once a two-record step of `kind` is noted
+  // (and `when` holds): after writing its record `written` (0 or 1), or
+  // with neither written (-1).
+  void KillAtNote(const std::string& kind, int written, std::function<bool()> when = {}) {
+    m.afterNote = [=](std::string_view noted, const std::function<void(int)>& write) {
+      if (noted != kind || (when && !when())) return;
+      if (written >= 0) write(written);
+      throw Killed{};
+    };
+  }
+  // The run's state as the next run finds it in the journal.
+  void Resume() {
+    m.state = *journal->Load();
+    m.afterNote = {};
+  }
+  // How often `text` stands in the newspaper.
+  int NewsCount(const std::string& text) const {
+    const std::string all = News();
+    int count = 0;
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++count;
+    return count;
   }
 
   bool Shown(const std::string& line) const {

@@ -49,6 +49,10 @@ struct Maintenance {
 
   Journal* journal = nullptr;
   JournalState state;
+  // For tests: called when a two-record step is noted (maint/noted_step.h),
+  // its locks held and neither record written yet; `write(0)` or `write(1)`
+  // writes one of them, as a run killed after that write leaves it.
+  std::function<void(std::string_view kind, const std::function<void(int)>& write)> afterNote;
 
   void Show(std::string_view line) const {
     if (show) show(line);

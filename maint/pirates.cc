@@ -15,6 +15,7 @@
 #include "gamedb/text.h"
 #include "maint/maintenance.h"
 #include "maint/maintenance_random.h"
+#include "maint/noted_step.h"
 #include "maint/pirates.h"
 
 namespace starlane {
@@ -24,6 +25,10 @@ struct Pirates {
   Maintenance& m;
 };
 
+// A plunder writes the sector and its planet: a noted step
+// (maint/noted_step.h).
+constexpr StepKind<SectorRecord, PlanetRecord> kPlunderStep{"plunder", "sector", "planet"};
+
 void SaveFleet(Pirates& p, const Fleet& fleet, int next) {
   auto& cursor = p.m.state.cursor;
   cursor["pirates.next"] = next;
@@ -32,6 +37,8 @@ void SaveFleet(Pirates& p, const Fleet& fleet, int next) {
   cursor["fleet.target"] = fleet.target;
   cursor["fleet.at"] = fleet.at;
   cursor["fleet.direct"] = fleet.direct ? 1 : 0;
+  // A noted plunder the resumed voyage did not come back to is not reported.
+  ForgetStep(p.m, kPlunderStep);
   p.m.SaveProgress();
 }
 
@@ -84,28 +91,45 @@ std::optional<Fleet> Launch(Pirates& p, int home) {
 // A planet sector with no one else's fighters: the pirates take the
 // planet's fighters and end their voyage there, unless the pile would reach
 // the cap (then they pass by).
-bool Plunder(Maintenance& m, Fleet& fleet, int s, int planet) {
+bool Plunder(Maintenance& m, Fleet& fleet, int s) {
   GameData& data = m.data;
   bool taken = false;
-  int found = 0, plundered = 0;
-  std::string name;
-  data.UpdateTogether(
-      [&](SectorRecord& here, PlanetRecord& world) {
-        if (here.Planet != planet || (here.FighterOwner != kPirates && here.FighterOwner != 0)) return;
-        found = std::max<int>(here.Fighters, 0);
-        plundered = std::max<int>(world.FactoryFighters, 0);
-        name = world.TrimmedName();
-        if (static_cast<long long>(fleet.size) + found + plundered >= kPirateCap) return;
-        world.FactoryFighters = 0;
-        here.Fighters = static_cast<std::int16_t>(fleet.size + found + plundered);
-        here.FighterOwner = kPirates;
-        taken = true;
-      },
-      SectorRef(s), PlanetRef(planet));
+  int found = 0, plundered = 0, crew = fleet.size, planet = 0;
+  if (const auto noted = TakeNotedOutcome(m, kPlunderStep, {{"sector", s}})) {
+    // Written before the run was cut short.
+    taken = true;
+    found = static_cast<int>(noted->at("found"));
+    plundered = static_cast<int>(noted->at("plundered"));
+    crew = static_cast<int>(noted->at("crew"));
+    planet = static_cast<int>(noted->at("planet"));
+  } else {
+    const SectorRecord seen = data.GetSector(s);
+    planet = seen.Planet;
+    if (!data.Map().IsPlanet(planet) || (seen.FighterOwner != kPirates && seen.FighterOwner != 0)) return false;
+    data.UpdateTogether(
+        [&](SectorRecord& here, PlanetRecord& world) {
+          if (here.Planet != planet || (here.FighterOwner != kPirates && here.FighterOwner != 0)) return;
+          found = std::max<int>(here.Fighters, 0);
+          plundered = std::max<int>(world.FactoryFighters, 0);
+          if (static_cast<long long>(fleet.size) + found + plundered >= kPirateCap) return;
+          const SectorRecord hereBefore = here;
+          const PlanetRecord worldBefore = world;
+          world.FactoryFighters = 0;
+          here.Fighters = static_cast<std::int16_t>(fleet.size + found + plundered);
+          here.FighterOwner = kPirates;
+          taken = true;
+          NoteStep(m, kPlunderStep,
+                   {{"sector", s}, {"planet", planet}, {"crew", crew}, {"found", found}, {"plundered", plundered}},
+                   StepRecord<SectorRecord>{s, hereBefore, here}, StepRecord<PlanetRecord>{planet, worldBefore, world});
+        },
+        SectorRef(s), PlanetRef(planet));
+    ForgetStep(m, kPlunderStep);
+  }
   if (!taken) return false;
-  const std::string crew = "   " + NumberText(fleet.size + found);
-  if (s != fleet.home) m.News(crew + " Pirate Ships captured the Planet " + name);
-  if (plundered > 0) m.News(crew + " Pirates taking" + NumberText(plundered) + " fighters from the Planet " + name);
+  const std::string name = data.GetPlanet(planet).TrimmedName();
+  const std::string pirates = "   " + NumberText(crew + found);
+  if (s != fleet.home) m.News(pirates + " Pirate Ships captured the Planet " + name);
+  if (plundered > 0) m.News(pirates + " Pirates taking" + NumberText(plundered) + " fighters from the Planet " + name);
   fleet.size = 0;
   return true;
 }
@@ -208,14 +232,7 @@ void Voyage(Pirates& p, Fleet fleet, int next) {
 
 }  // namespace
 
-bool VisitSector(Maintenance& m, Fleet& fleet, int s) {
-  const SectorRecord here = m.data.GetSector(s);
-  const bool planet = m.data.Map().IsPlanet(here.Planet);
-  if (planet && (here.FighterOwner == kPirates || here.FighterOwner == 0) && Plunder(m, fleet, s, here.Planet)) {
-    return true;
-  }
-  return Meet(m, fleet, s);
-}
+bool VisitSector(Maintenance& m, Fleet& fleet, int s) { return Plunder(m, fleet, s) || Meet(m, fleet, s); }
 
 void SettleFleet(Maintenance& m, const Fleet& fleet, int lastFree) {
   if (fleet.size <= 0) return;
@@ -230,6 +247,7 @@ void MovePirates(Maintenance& m) {
     m.Show(" - The Pirates are now pummeling and pillaging the players...");
   }
   Pirates p{m};
+  if (resumed) FinishNotedStep(m, kPlunderStep);
   int next = static_cast<int>(m.state.Get("pirates.next", m.data.Map().SectorCount()));
   if (const auto fleet = SavedFleet(m)) Voyage(p, *fleet, next);
   for (int home = next; home >= 1; --home) {

@@ -156,5 +156,40 @@ TEST(PirateDay, EveryPileSailsAndNoFighterIsMadeOrLost) {
   EXPECT_FALSE(launched("    Moving 0 Pirate Ships"));
 }
 
+// A run killed inside a plunder (neither record written, the sector only,
+// the planet only), then run again: the planet is plundered once, no
+// fighter is made or lost, and the news tell it once.
+TEST(PirateResume, APlunderKilledBetweenItsWritesIsFinishedOnceAndReportedOnce) {
+  for (const int written : {-1, 0, 1}) {
+    MaintFixture f;
+    f.Line(1, 1000);
+    f.Link(1000, 1);
+    // Home in sector 1, the last the scan reaches: its neighbours both hold a planet.
+    f.Fighters(1, 300, kPirates);
+    for (auto [planet, sector] : {std::pair{1, 2}, {2, 1000}}) {
+      f.m.data.UpdatePlanet(planet, [&](PlanetRecord& p) {
+        p.Name = "World";
+        p.Owner = 2;
+        p.FactoryFighters = 200;
+      });
+      f.m.data.UpdateSector(sector, [&](SectorRecord& s) { s.Planet = static_cast<std::int16_t>(planet); });
+    }
+    f.KillAtNote("plunder", written);
+    EXPECT_THROW(MovePirates(f.m), MaintFixture::Killed) << written;
+    f.Resume();
+    MovePirates(f.m);
+
+    long long total = f.m.data.GetPlanet(1).FactoryFighters + f.m.data.GetPlanet(2).FactoryFighters;
+    for (int s = 1; s <= 1000; ++s) {
+      const SectorRecord r = f.m.data.GetSector(s);
+      if (r.FighterOwner == kPirates) total += r.Fighters;
+    }
+    EXPECT_EQ(total, 300 + 400) << "written " << written;
+    EXPECT_EQ(f.m.data.GetPlanet(1).FactoryFighters + f.m.data.GetPlanet(2).FactoryFighters, 200) << written;
+    EXPECT_EQ(f.NewsCount("    300 Pirate Ships captured the Planet World\n"), 1) << written << "\n" << f.News();
+    EXPECT_EQ(f.NewsCount("    300 Pirates taking 200 fighters from the Planet World\n"), 1) << written;
+  }
+}
+
 }  // namespace
 }  // namespace starlane
