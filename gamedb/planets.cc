@@ -39,7 +39,8 @@ Productions ProductionsOf(const PlanetRecord& planet) {
   return {planet.ProdOre, planet.ProdOrganics, planet.ProdEquipment};
 }
 
-BombingResult BombPlanet(GameData& data, int sector, int fighters, const BombingRules& rules) {
+BombingResult BombPlanet(GameData& data, int sector, int fighters, const BombingRules& rules,
+                         const BombingNote& inLock) {
   BombingResult result;
   if (fighters < 1 || !data.Map().IsSector(sector)) return result;
   const int planet = data.GetSector(sector).Planet;
@@ -47,6 +48,8 @@ BombingResult BombPlanet(GameData& data, int sector, int fighters, const Bombing
   data.UpdateTogether(
       [&](SectorRecord& here, PlanetRecord& target) {
         if (here.Planet != planet) return;  // destroyed meanwhile
+        const SectorRecord hereBefore = here;
+        const PlanetRecord targetBefore = target;
         result.bombed = true;
         result.planet = planet;
         result.name = target.TrimmedName();
@@ -57,9 +60,11 @@ BombingResult BombPlanet(GameData& data, int sector, int fighters, const Bombing
         }
         SetProductions(target, result.after);
         result.destroyed = !AnyProduction(result.after);
-        if (!result.destroyed) return;
-        target.Owner = 0;
-        here.Planet = 0;
+        if (result.destroyed) {
+          target.Owner = 0;
+          here.Planet = 0;
+        }
+        if (inLock) inLock(result, hereBefore, here, targetBefore, target);
       },
       SectorRef(sector), PlanetRef(planet));
   return result;

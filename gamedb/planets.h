@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "gamedb/game_data.h"
@@ -46,8 +47,14 @@ struct BombingResult {
 // update of the sector and the planet writes the new productions and, when
 // none is left, destroys the planet in the same step, whatever becomes of
 // the bombers: its Owner becomes 0 (the record is free again, its name
-// kept) and the sector's Planet 0.
-BombingResult BombPlanet(GameData& data, int sector, int fighters, const BombingRules& rules);
+// kept) and the sector's Planet 0. `inLock`, when given, is called with the
+// result and both records before and after while their locks are held, and
+// may change the sector further (the daily run takes a Cabal group's losses
+// from it there, and notes the step in its journal).
+using BombingNote = std::function<void(const BombingResult&, const SectorRecord& sectorBefore, SectorRecord& sector,
+                                       const PlanetRecord& planetBefore, const PlanetRecord& planet)>;
+BombingResult BombPlanet(GameData& data, int sector, int fighters, const BombingRules& rules,
+                         const BombingNote& inLock = {});
 
 // The planet's defence force: one shot for each unit of `production`, each
 // hitting with even chance. Returns the hits.

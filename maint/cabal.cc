@@ -38,8 +38,10 @@ enum Phase : int {
 enum Turn : int {
   kTurnStart = 0,
   kHeading,  // the destination is chosen ("cabal.dest")
-  kMoved,    // the group made its step; its planet attack is next
+  kMoved,    // the group made its step; its planet attack is next (a
+             // wandering group: its whole step is done)
   kBombed,   // the planet attack is done; the attack on a player is next
+  kWanderedOn,  // a wandering group made its step; its planet attack is next
 };
 
 constexpr const char* kKilledTexts[] = {
@@ -62,9 +64,11 @@ bool InUnion(int sector) { return sector >= 1 && sector <= kLastUnionSector; }
 std::size_t At(int k) { return static_cast<std::size_t>(k); }
 
 // A group's move writes two sector records, an attack on a ship the ship
-// and its sector: both are noted steps (maint/noted_step.h).
+// and its sector, a bombing the sector and its planet: each is a noted step
+// (maint/noted_step.h).
 constexpr StepKind<SectorRecord, SectorRecord> kMoveStep{"move", "from", "to"};
 constexpr StepKind<PlayerRecord, SectorRecord> kAttackStep{"attack", "ship", "sector"};
+constexpr StepKind<SectorRecord, PlanetRecord> kBombingStep{"bombing", "sector", "planet"};
 
 // ---- the journal ----
 
@@ -89,6 +93,7 @@ void Save(Cabal& c, int phase, int k = 0, int turn = kTurnStart, int dest = 0) {
   // A noted step the resumed run did not come back to is not reported.
   ForgetStep(c.m, kMoveStep);
   ForgetStep(c.m, kAttackStep);
+  ForgetStep(c.m, kBombingStep);
   c.m.SaveProgress();
 }
 
@@ -126,13 +131,10 @@ void Dissolve(Cabal& c, int k) {
 
 // Takes `losses` of a group's fighters from its sector, leaving the rest
 // (another group's share) there.
-void TakeLosses(Cabal& c, int sector, int losses) {
-  if (losses <= 0 || !c.m.data.Map().IsSector(sector)) return;
-  c.m.data.UpdateSector(sector, [losses](SectorRecord& s) {
-    if (s.FighterOwner != kCabal) return;
-    s.Fighters = static_cast<std::int16_t>(std::max(0, s.Fighters - losses));
-    if (s.Fighters == 0) s.FighterOwner = 0;
-  });
+void TakeLosses(SectorRecord& s, int losses) {
+  if (losses <= 0 || s.FighterOwner != kCabal) return;
+  s.Fighters = static_cast<std::int16_t>(std::max(0, s.Fighters - losses));
+  if (s.Fighters == 0) s.FighterOwner = 0;
 }
 
 int RandomDestination(const Cabal& c) {
@@ -364,7 +366,8 @@ void SendOut(Cabal& c) {
 
 // ---- wandering groups ----
 
-void WandererStep(Cabal& c, int k) {
+// True when the group made its step: its planet attack is next.
+bool WandererStep(Cabal& c, int k) {
   for (int tries = 0; tries < kUnionTries; ++tries) {
     if (c.size[At(k)] == 0 || c.location[At(k)] <= 0) EquipWanderer(c, k);
     // A goal outside the galaxy (the editor stores any number) is no goal.
@@ -382,18 +385,22 @@ void WandererStep(Cabal& c, int k) {
   }
   c.m.Show(MoveText(k, c.location[At(k)], goal));
   const int next = NextStep(c, c.location[At(k)], goal);
-  if (next == 0) return;
+  if (next == 0) return false;
   MoveGroup(c, k, c.location[At(k)], next);
-  AttackPlanet(c, k);
-  if (c.size[At(k)] < 0 || c.location[At(k)] == 0) EquipWanderer(c, k);
+  return true;
 }
 
 void WandererTurn(Cabal& c, int k, int turn) {
   for (int tries = 0; tries < kUnionTries; ++tries) {
-    if (turn != kMoved) {
-      WandererStep(c, k);
-      Save(c, kWandering, k, kMoved);
+    if (turn != kMoved && turn != kWanderedOn && WandererStep(c, k)) {
+      Save(c, kWandering, k, kWanderedOn);
+      turn = kWanderedOn;
     }
+    if (turn == kWanderedOn) {
+      AttackPlanet(c, k);
+      if (c.size[At(k)] < 0 || c.location[At(k)] == 0) EquipWanderer(c, k);
+    }
+    if (turn != kMoved) Save(c, kWandering, k, kMoved);
     turn = kTurnStart;
     if (!InUnion(c.location[At(k)]) || c.size[At(k)] == 0) return;
   }
@@ -600,12 +607,37 @@ void MoveGroup(Cabal& c, int k, int from, int to) {
 
 void AttackPlanet(Cabal& c, int k) {
   const int at = c.location[At(k)];
-  if (at <= 0 || c.size[At(k)] < 1) return;
-  const BombingResult bombing = BombPlanet(c.m.data, at, c.size[At(k)], kCabalBombing);
+  BombingResult bombing;
+  if (const auto noted = TakeNotedOutcome(c.m, kBombingStep, {{"k", k}, {"sector", at}})) {
+    // Written before the run was cut short.
+    bombing.bombed = true;
+    bombing.planet = static_cast<int>(noted->at("planet"));
+    bombing.name = c.m.data.GetPlanet(bombing.planet).TrimmedName();
+    bombing.formerOwner = static_cast<int>(noted->at("formerOwner"));
+    bombing.fightersLost = static_cast<int>(noted->at("fightersLost"));
+    bombing.destroyed = noted->at("destroyed") != 0;
+  } else {
+    if (at <= 0 || c.size[At(k)] < 1) return;
+    // The group's losses leave the sector in the same locked step.
+    bombing = BombPlanet(c.m.data, at, c.size[At(k)], kCabalBombing,
+                         [&](const BombingResult& r, const SectorRecord& hereBefore, SectorRecord& here,
+                             const PlanetRecord& planetBefore, const PlanetRecord& planet) {
+                           TakeLosses(here, r.fightersLost);
+                           NoteStep(c.m, kBombingStep,
+                                    {{"k", k},
+                                     {"sector", at},
+                                     {"planet", r.planet},
+                                     {"formerOwner", r.formerOwner},
+                                     {"fightersLost", r.fightersLost},
+                                     {"destroyed", r.destroyed}},
+                                    StepRecord<SectorRecord>{at, hereBefore, here},
+                                    StepRecord<PlanetRecord>{r.planet, planetBefore, planet});
+                         });
+    ForgetStep(c.m, kBombingStep);
+  }
   if (!bombing.bombed) return;
   c.m.News("Cabal group" + NumberText(k) + " attacked the planet \"" + bombing.name + "\"");
   c.size[At(k)] -= bombing.fightersLost;
-  TakeLosses(c, at, bombing.fightersLost);
   if (bombing.destroyed) {
     if (c.m.data.Map().IsPlayer(bombing.formerOwner)) {
       SendRadioMessage(c.m.files, bombing.formerOwner, kCabal, "USS ATTACK ON THEE PLANET",
@@ -694,6 +726,7 @@ void RunCabal(Maintenance& m) {
   if (resumed) {
     FinishNotedStep(m, kMoveStep);
     FinishNotedStep(m, kAttackStep);
+    FinishNotedStep(m, kBombingStep);
     Restore(c);
   } else {
     Save(c, kLoaded);

@@ -389,6 +389,42 @@ TEST(CabalResume, AnAttackOnAShipKilledBetweenItsWritesIsFinishedOnceAndReported
   }
 }
 
+TEST(CabalResume, ABombingKilledBetweenItsWritesIsFinishedOnceAndReportedOnce) {
+  for (const int written : kWrittenCases) {
+    CabalFixture f;
+    f.Fighters(20, 5000, kCabal);
+    f.m.data.UpdateCabalGroup(1, [](CabalGroup& g) { g.Location = 20; });
+    f.m.data.UpdateCabalGroup(3, [](CabalGroup& g) {
+      g.Location = 45;
+      g.Goal = 30;
+    });
+    f.Fighters(45, 20, kCabal);
+    f.AddPlayer(2, "Farmer");
+    f.m.data.UpdatePlanet(1, [](PlanetRecord& p) {
+      p.Name = "Tiny";
+      p.Owner = 2;
+      p.Sector = 44;
+      p.ProdOre = p.ProdOrganics = p.ProdEquipment = 1;
+    });
+    f.m.data.UpdateSector(44, [](SectorRecord& s) { s.Planet = 1; });
+    f.KillAtNote("bombing", written);
+    EXPECT_THROW(RunCabal(f.m), MaintFixture::Killed) << written;
+    const long long lost = f.journal->Load()->Get("bombing.fightersLost");
+    f.Resume();
+    RunCabal(f.m);
+
+    EXPECT_EQ(f.NewsCount("Cabal group 3 attacked the planet \"Tiny\""), 1) << written << "\n" << f.News();
+    const PlanetRecord planet = f.m.data.GetPlanet(1);
+    const bool destroyed = f.Sector(44).Planet == 0;
+    EXPECT_EQ(planet.Owner, destroyed ? 0 : 2) << "written " << written;
+    EXPECT_EQ(planet.ProdOre + planet.ProdOrganics + planet.ProdEquipment == 0, destroyed) << written;
+    EXPECT_EQ(f.NewsCount("Planet \"Tiny\" destroyed!"), destroyed ? 1 : 0) << written;
+    if (written != kNeitherWritten) {
+      EXPECT_EQ(CabalFighters(f), 6020 - lost) << "written " << written;
+    }
+  }
+}
+
 TEST(CabalResume, AnOlderMoveNoteIsStillCompleted) {
   // As a run of the previous version noted a move from 45 to 44 and wrote 45 only.
   CabalFixture f;

@@ -4,7 +4,7 @@
 // after the other; a run killed in between would leave the step half done:
 // fighters in flight lost, or plunder both taken and left. While both locks
 // are held the step notes in the journal, under its kind ("move", "attack",
-// "plunder"): each record's number, the fields it changes before and after,
+// "bombing", "plunder"): each record's number, the fields it changes before and after,
 // a checksum of the whole record before and after, and the step's outcome
 // (what its news lines, loss reports and the run's own bookkeeping need).
 // The note is forgotten once the step and its reports are done.
@@ -74,7 +74,11 @@ struct NotedRecord<PlayerRecord> {
 
 template <>
 struct NotedRecord<PlanetRecord> {
-  static constexpr NotedField<PlanetRecord> kFields[] = {{"", &PlanetRecord::FactoryFighters}};
+  static constexpr NotedField<PlanetRecord> kFields[] = {{"", &PlanetRecord::FactoryFighters},
+                                                         {"Owner", &PlanetRecord::Owner},
+                                                         {"Ore", &PlanetRecord::ProdOre},
+                                                         {"Organics", &PlanetRecord::ProdOrganics},
+                                                         {"Equipment", &PlanetRecord::ProdEquipment}};
   static bool Exists(const GameData& data, int n) { return data.Map().IsPlanet(n); }
   static PlanetRecord Get(const GameData& data, int n) { return data.GetPlanet(n); }
   static void Put(GameData& data, int n, const PlanetRecord& r) { data.PutPlanet(n, r); }
