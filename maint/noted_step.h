@@ -89,11 +89,18 @@ struct NotedRecord<PlanetRecord> {
 
 // A kind of two-record step: its journal prefix and its two records' names
 // there; "<kind>.<side>" holds the record's number.
-template <class A, class B>
+template <class A, class B = void>
 struct StepKind {
   const char* kind;
   const char* sideA;
   const char* sideB;
+};
+// A step of one record, noted with the journal's progress that goes with
+// it (a fleet setting out from the sector it empties, say).
+template <class A>
+struct StepKind<A, void> {
+  const char* kind;
+  const char* sideA;
 };
 
 // One record of a step being noted: its number and its state before and
@@ -198,6 +205,21 @@ void NoteStep(Maintenance& m, const StepKind<A, B>& step, const StepValues& valu
   }
 }
 
+template <class A>
+void NoteStep(Maintenance& m, const StepKind<A>& step, const StepValues& values, const StepRecord<A>& a) {
+  auto& cursor = m.state.cursor;
+  noted_detail::EraseKind(cursor, step.kind);
+  for (const auto& [name, value] : values) cursor[noted_detail::Key(step.kind, name)] = value;
+  cursor[noted_detail::Key(step.kind, "outcome")] = 1;
+  noted_detail::NoteRecord(cursor, noted_detail::Key(step.kind, step.sideA), a);
+  m.SaveProgress();
+  if (m.afterNote) {
+    m.afterNote(step.kind, [&](int side) {
+      if (side == 0) NotedRecord<A>::Put(m.data, a.number, a.after);
+    });
+  }
+}
+
 // Forgets the note of a step of this kind (kept in the journal until the
 // next record of progress).
 template <class A, class B>
@@ -228,6 +250,20 @@ void FinishNotedStep(Maintenance& m, const StepKind<A, B>& step) {
   if (foundB == Found::kBefore) b.Complete(m.data);
   // An older note holds no outcome to hand over.
   if (!cursor.contains(noted_detail::Key(step.kind, "outcome"))) {
+    ForgetStep(m, step);
+    return;
+  }
+  cursor[noted_detail::Key(step.kind, "written")] = 1;
+}
+
+// On resuming: keeps a noted one-record step that was written for
+// TakeNotedOutcome, and forgets one that was not.
+template <class A>
+void FinishNotedStep(Maintenance& m, const StepKind<A>& step) {
+  auto& cursor = m.state.cursor;
+  const noted_detail::NotedSide<A> a{cursor, noted_detail::Key(step.kind, step.sideA)};
+  if (!cursor.contains(a.side)) return;
+  if (!a.Valid(m.data) || !a.Changes() || a.State(m.data) != noted_detail::Found::kAfter) {
     ForgetStep(m, step);
     return;
   }

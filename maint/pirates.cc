@@ -26,8 +26,20 @@ struct Pirates {
 };
 
 // A plunder writes the sector and its planet: a noted step
-// (maint/noted_step.h).
+// (maint/noted_step.h). A fleet's launch, its meeting with fighters and its
+// settling write one sector each, the fleet's progress going with it: noted
+// steps of one record.
 constexpr StepKind<SectorRecord, PlanetRecord> kPlunderStep{"plunder", "sector", "planet"};
+constexpr StepKind<SectorRecord> kLaunchStep{"launch", "sector"};
+constexpr StepKind<SectorRecord> kMeetStep{"meet", "sector"};
+constexpr StepKind<SectorRecord> kSettleStep{"settle", "sector"};
+
+void ForgetSteps(Maintenance& m) {
+  ForgetStep(m, kPlunderStep);
+  ForgetStep(m, kLaunchStep);
+  ForgetStep(m, kMeetStep);
+  ForgetStep(m, kSettleStep);
+}
 
 void SaveFleet(Pirates& p, const Fleet& fleet, int next) {
   auto& cursor = p.m.state.cursor;
@@ -37,8 +49,8 @@ void SaveFleet(Pirates& p, const Fleet& fleet, int next) {
   cursor["fleet.target"] = fleet.target;
   cursor["fleet.at"] = fleet.at;
   cursor["fleet.direct"] = fleet.direct ? 1 : 0;
-  // A noted plunder the resumed voyage did not come back to is not reported.
-  ForgetStep(p.m, kPlunderStep);
+  // A noted step the resumed voyage did not come back to is not reported.
+  ForgetSteps(p.m);
   p.m.SaveProgress();
 }
 
@@ -63,27 +75,39 @@ std::string DefenderName(const GameData& data, int owner) {
 // the sector holds none.
 std::optional<Fleet> Launch(Pirates& p, int home) {
   GameData& data = p.m.data;
-  int n = 0;
-  data.UpdateSector(home, [&](SectorRecord& s) {
-    if (s.FighterOwner != kPirates || s.Fighters <= 0) return;
-    // A pile the pirates did not make may pass the cap: the rest stays home.
-    n = std::min<int>(s.Fighters, kPirateCap - 1);
-    s.Fighters = static_cast<std::int16_t>(s.Fighters - n);
-    if (s.Fighters == 0) s.FighterOwner = 0;
-  });
-  if (n == 0) return std::nullopt;
   Fleet fleet;
-  fleet.size = n;
   fleet.home = fleet.at = home;
-  const int sectors = data.Map().SectorCount();
-  fleet.target = home;
-  for (int tries = 0; sectors > 1 && fleet.target == home && tries < 1000; ++tries) {
-    fleet.target = MaintenanceRandom(sectors);
-  }
-  if (data.GetSector(home).Planet != 0 && MaintenanceFraction() < 0.2) {
-    fleet.direct = true;
+  if (const auto noted = TakeNotedOutcome(p.m, kLaunchStep, {{"sector", home}})) {
+    // Sent out before the run was cut short.
+    fleet.size = static_cast<int>(noted->at("size"));
+    fleet.target = static_cast<int>(noted->at("target"));
+    fleet.direct = noted->at("direct") != 0;
   } else {
-    p.m.Show("    Moving" + NumberText(n) + " Pirate Ships from" + NumberText(home) + " to" + NumberText(fleet.target));
+    const SectorRecord seen = data.GetSector(home);
+    if (seen.FighterOwner != kPirates || seen.Fighters <= 0) return std::nullopt;
+    data.UpdateSector(home, [&](SectorRecord& s) {
+      if (s.FighterOwner != kPirates || s.Fighters <= 0) return;
+      const SectorRecord before = s;
+      // A pile the pirates did not make may pass the cap: the rest stays home.
+      fleet.size = std::min<int>(s.Fighters, kPirateCap - 1);
+      s.Fighters = static_cast<std::int16_t>(s.Fighters - fleet.size);
+      if (s.Fighters == 0) s.FighterOwner = 0;
+      const int sectors = data.Map().SectorCount();
+      fleet.target = home;
+      for (int tries = 0; sectors > 1 && fleet.target == home && tries < 1000; ++tries) {
+        fleet.target = MaintenanceRandom(sectors);
+      }
+      fleet.direct = s.Planet != 0 && MaintenanceFraction() < 0.2;
+      NoteStep(p.m, kLaunchStep,
+               {{"sector", home}, {"size", fleet.size}, {"target", fleet.target}, {"direct", fleet.direct}},
+               StepRecord<SectorRecord>{home, before, s});
+    });
+    ForgetStep(p.m, kLaunchStep);
+  }
+  if (fleet.size == 0) return std::nullopt;
+  if (!fleet.direct) {
+    p.m.Show("    Moving" + NumberText(fleet.size) + " Pirate Ships from" + NumberText(home) + " to" +
+             NumberText(fleet.target));
   }
   return fleet;
 }
@@ -141,32 +165,53 @@ bool Meet(Maintenance& m, Fleet& fleet, int s) {
   GameData& data = m.data;
   enum class Outcome { kPassed, kFought, kJoined } outcome = Outcome::kPassed;
   int owner = 0, defenders = 0, defenderLosses = 0;
-  const int n = fleet.size;
+  int n = fleet.size;
   int survivors = n;
-  data.UpdateSector(s, [&](SectorRecord& here) {
-    owner = here.FighterOwner;
-    defenders = here.Fighters;
-    if (defenders <= 0 || owner == 0 || owner == kPirates) return;
-    if (owner != kCabal && static_cast<long long>(n) + defenders <= kPirateCap) {
-      here.Fighters = static_cast<std::int16_t>(defenders + n);
-      outcome = Outcome::kJoined;
-      return;
-    }
-    outcome = Outcome::kFought;
-    ReseedFromClock();
-    int left = defenders;
-    survivors = n;
-    while (left > 0 && survivors > 0) {
-      if (RandomFraction() < 0.5) {
-        --left;
+  if (const auto noted = TakeNotedOutcome(m, kMeetStep, {{"sector", s}})) {
+    // Met before the run was cut short.
+    outcome = noted->at("joined") != 0 ? Outcome::kJoined : Outcome::kFought;
+    owner = static_cast<int>(noted->at("owner"));
+    defenders = static_cast<int>(noted->at("defenders"));
+    defenderLosses = static_cast<int>(noted->at("defenderLosses"));
+    n = static_cast<int>(noted->at("size"));
+    survivors = static_cast<int>(noted->at("survivors"));
+  } else {
+    data.UpdateSector(s, [&](SectorRecord& here) {
+      owner = here.FighterOwner;
+      defenders = here.Fighters;
+      if (defenders <= 0 || owner == 0 || owner == kPirates) return;
+      const SectorRecord before = here;
+      if (owner != kCabal && static_cast<long long>(n) + defenders <= kPirateCap) {
+        here.Fighters = static_cast<std::int16_t>(defenders + n);
+        outcome = Outcome::kJoined;
       } else {
-        --survivors;
+        outcome = Outcome::kFought;
+        ReseedFromClock();
+        int left = defenders;
+        survivors = n;
+        while (left > 0 && survivors > 0) {
+          if (RandomFraction() < 0.5) {
+            --left;
+          } else {
+            --survivors;
+          }
+        }
+        defenderLosses = defenders - left;
+        here.Fighters = static_cast<std::int16_t>(left);
+        if (left == 0) here.FighterOwner = 0;
       }
-    }
-    defenderLosses = defenders - left;
-    here.Fighters = static_cast<std::int16_t>(left);
-    if (left == 0) here.FighterOwner = 0;
-  });
+      NoteStep(m, kMeetStep,
+               {{"sector", s},
+                {"joined", outcome == Outcome::kJoined},
+                {"owner", owner},
+                {"defenders", defenders},
+                {"defenderLosses", defenderLosses},
+                {"size", n},
+                {"survivors", survivors}},
+               StepRecord<SectorRecord>{s, before, here});
+    });
+    ForgetStep(m, kMeetStep);
+  }
   switch (outcome) {
     case Outcome::kPassed:
       return false;
@@ -199,10 +244,13 @@ bool SettleIn(Maintenance& m, const Fleet& fleet, int s) {
     const bool empty = here.Fighters <= 0;
     const bool room = here.FighterOwner == kPirates && static_cast<long long>(here.Fighters) + fleet.size < kPirateCap;
     if (!empty && !room) return;
+    const SectorRecord before = here;
     here.Fighters = static_cast<std::int16_t>(std::max<std::int16_t>(here.Fighters, 0) + fleet.size);
     here.FighterOwner = kPirates;
     settled = true;
+    NoteStep(m, kSettleStep, {{"sector", s}}, StepRecord<SectorRecord>{s, before, here});
   });
+  ForgetStep(m, kSettleStep);
   return settled;
 }
 
@@ -232,27 +280,34 @@ void Voyage(Pirates& p, Fleet fleet, int next) {
 
 }  // namespace
 
-bool VisitSector(Maintenance& m, Fleet& fleet, int s) { return Plunder(m, fleet, s) || Meet(m, fleet, s); }
+bool VisitSector(Maintenance& m, Fleet& fleet, int s) {
+  // A meeting noted before the run was cut short may have left the sector empty.
+  if (PeekNotedOutcome(m, kMeetStep, {{"sector", s}})) return Meet(m, fleet, s);
+  return Plunder(m, fleet, s) || Meet(m, fleet, s);
+}
 
 void SettleFleet(Maintenance& m, const Fleet& fleet, int lastFree) {
   if (fleet.size <= 0) return;
+  if (TakeNotedOutcome(m, kSettleStep, {})) return;  // settled before the run was cut short
   if (SettleIn(m, fleet, fleet.target) || SettleIn(m, fleet, fleet.home)) return;
   SettleIn(m, fleet, lastFree);
 }
 
 void MovePirates(Maintenance& m) {
-  const bool resumed = m.state.cursor.contains("pirates.next");
-  if (!resumed) {
+  Pirates p{m};
+  if (m.state.cursor.contains("pirates.next")) {
+    FinishNotedStep(m, kPlunderStep);
+    FinishNotedStep(m, kLaunchStep);
+    FinishNotedStep(m, kMeetStep);
+    FinishNotedStep(m, kSettleStep);
+  } else {
     m.Show("");
     m.Show(" - The Pirates are now pummeling and pillaging the players...");
+    SaveFleet(p, Fleet{}, m.data.Map().SectorCount());  // so that a noted first launch is found on resuming
   }
-  Pirates p{m};
-  if (resumed) FinishNotedStep(m, kPlunderStep);
   int next = static_cast<int>(m.state.Get("pirates.next", m.data.Map().SectorCount()));
   if (const auto fleet = SavedFleet(m)) Voyage(p, *fleet, next);
   for (int home = next; home >= 1; --home) {
-    const SectorRecord s = m.data.GetSector(home);
-    if (s.FighterOwner != kPirates || s.Fighters == 0) continue;
     const auto fleet = Launch(p, home);
     if (!fleet) continue;
     SaveFleet(p, *fleet, home - 1);

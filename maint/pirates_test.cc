@@ -191,5 +191,43 @@ TEST(PirateResume, APlunderKilledBetweenItsWritesIsFinishedOnceAndReportedOnce) 
   }
 }
 
+// A run killed as a fleet sets out, meets a player's fighters or settles,
+// before or after its one sector write, then run again: the fleet sails
+// once, no fighter is made or lost, and a joining is told once.
+TEST(PirateResume, AFleetKilledAtAnyOfItsStepsSailsOnce) {
+  struct Case {
+    const char* kind;
+    bool guarded;  // the home's neighbours hold a player's fighters, which the fleet joins
+  } cases[] = {{"launch", false}, {"settle", false}, {"meet", true}};
+  for (const Case& c : cases) {
+    for (const int written : {-1, 0}) {
+      MaintFixture f;
+      f.AddPlayer(2, "Keeper");
+      f.Line(1, 1000);
+      f.Link(1000, 1);
+      f.Fighters(1, 300, kPirates);
+      if (c.guarded) {
+        f.Fighters(2, 500, 2);
+        f.Fighters(1000, 500, 2);
+      }
+      f.KillAtNote(c.kind, written);
+      EXPECT_THROW(MovePirates(f.m), MaintFixture::Killed) << c.kind << " " << written;
+      f.Resume();
+      MovePirates(f.m);
+
+      long long pirates = 0, all = 0;
+      for (int s = 1; s <= 1000; ++s) {
+        const SectorRecord r = f.m.data.GetSector(s);
+        all += r.Fighters;
+        if (r.FighterOwner == kPirates) pirates += r.Fighters;
+      }
+      EXPECT_EQ(all, c.guarded ? 1300 : 300) << c.kind << " " << written;
+      EXPECT_EQ(pirates, c.guarded ? 0 : 300) << c.kind << " " << written;
+      EXPECT_EQ(f.NewsCount("    300 Pirates grew tired of pillaging and joined the defense\n"), c.guarded ? 1 : 0)
+          << c.kind << " " << written << "\n" << f.News();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace starlane
