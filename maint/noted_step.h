@@ -1,12 +1,15 @@
-// Two-record steps of the daily run that survive a kill between their writes.
+// Steps of the daily run that survive a kill between their writes.
 //
 // A locked update of two records (GameData::UpdateTogether) writes them one
 // after the other; a run killed in between would leave the step half done:
-// fighters in flight lost, or plunder both taken and left. While both locks
-// are held the step notes in the journal, under its kind ("move", "attack",
-// "bombing", "plunder"): each record's number, the fields it changes before and after,
-// a checksum of the whole record before and after, and the step's outcome
-// (what its news lines, loss reports and the run's own bookkeeping need).
+// fighters in flight lost, or plunder both taken and left. (A step of one
+// record whose outcome the run keeps only in memory, a pirate fleet under
+// way, is torn the same way between its write and the next record of
+// progress.) While the locks are held the step notes in the journal, under
+// its kind ("move", "attack", "bombing", "plunder", "launch", ...): each
+// record's number, the fields it changes before and after, a checksum of
+// the whole record before and after, and the step's outcome (what its news
+// lines, loss reports and the run's own bookkeeping need).
 // The note is forgotten once the step and its reports are done.
 //
 // A resumed run first finishes the noted step (FinishNotedStep): when one
