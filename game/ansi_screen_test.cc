@@ -285,5 +285,25 @@ TEST_F(AnsiPanelTest, AShipLostInARetreatIsReportedOnCleanLines) {
   EXPECT_NE(text.find("\nYou will start over with a new ship.\n"), std::string::npos) << text;
 }
 
+// The menu that follows a deposit made at the second try no longer says
+// that the first was refused.
+TEST_F(AnsiPanelTest, ABankRefusalIsGoneOnceTheDepositIsMade) {
+  SetMe([](PlayerRecord& p) {
+    p.Credits = 1000;
+    p.BankCredits = 0;
+  });
+  std::string atMenu;
+  waiter_->beforeAnswer = [&](const std::string& next) {
+    if (next == "1") atMenu = line_->output;
+  };
+  Answers({"2", "5000", "400", "1"});
+  ASSERT_TRUE(Run(BankCommand));
+  const Terminal screen(atMenu);
+  EXPECT_EQ(Me().BankCredits, 400);
+  EXPECT_TRUE(screen.Shows("Banking Credits:   400")) << screen.Text();
+  EXPECT_FALSE(screen.Shows("You don't have that many!")) << screen.Text();
+  EXPECT_EQ(TrimRight(screen.Row(21)), "Auto-Transactor Command (1,2,3)?") << screen.Text();
+}
+
 }  // namespace
 }  // namespace starlane::testing

@@ -94,6 +94,8 @@ void Deposit(Game& game) {
     if (!refused) break;
     NotThatMany(game);
   }
+  // A refusal of an earlier try no longer stands under the menu.
+  if (game.AnsiOn()) SendText(game.session, game.Screen().Row22);
   BlankLines(game.session, 1);
 }
 
