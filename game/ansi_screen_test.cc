@@ -285,6 +285,27 @@ TEST_F(AnsiPanelTest, AShipLostInARetreatIsReportedOnCleanLines) {
   EXPECT_NE(text.find("\nYou will start over with a new ship.\n"), std::string::npos) << text;
 }
 
+// The scanner's mark is gone when the player's own sector is shown again,
+// whether or not the scanned sector held fighters.
+TEST_F(AnsiPanelTest, TheSensorsMarkGoesWithTheScannedSector) {
+  int next = 0;
+  for (int slot = 0; slot < 6 && next == 0; ++slot) next = Warp(home_, slot);
+  for (const int fighters : {0, 12}) {
+    SetSector(next, [&](SectorRecord& s) {
+      s.Fighters = static_cast<std::int16_t>(fighters);
+      s.FighterOwner = fighters > 0 ? kCabal : 0;
+    });
+    line_->output.clear();
+    game_->sensorMode = true;
+    ShowSectorDisplay(*game_, next);
+    game_->sensorMode = false;
+    EXPECT_NE(Terminal(line_->output).At(6, 52, 21).find("[Sensors "), std::string::npos) << fighters;
+    ShowSectorDisplay(*game_, home_);
+    const Terminal screen(line_->output);
+    EXPECT_EQ(screen.At(6, 52, 21), std::string(21, ' ')) << fighters << "\n" << screen.Text();
+  }
+}
+
 // The menu that follows a deposit made at the second try no longer says
 // that the first was refused.
 TEST_F(AnsiPanelTest, ABankRefusalIsGoneOnceTheDepositIsMade) {

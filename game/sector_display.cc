@@ -19,6 +19,8 @@ constexpr int kShipRows = 4;
 constexpr std::size_t kPanelWidth = 36;
 // The panel's frame stands in column 80: a port or planet name is cut there.
 constexpr int kPanelEdge = 79;
+// "[Sensors Activated]" and "[Sensors Deactivated]" at row 6, column 52.
+constexpr int kSensorsMarkWidth = 21;
 
 // Cursor to (row, column), `width` blanks, back to (row, column).
 std::string Blanked(int row, int column, int width) {
@@ -215,6 +217,9 @@ void ShowSectorDisplay(Game& game, int sector, const PlayerSlots* players) {
   session.lineCount = 0;
   if (game.sensorMode) {
     SendLine(session, (game.AnsiOn() ? CursorTo(6, 52) : "") + "[Sensors Activated]", 5);
+  } else if (game.AnsiOn()) {
+    // The scanner's mark goes with the scanned sector.
+    SendText(session, Blanked(6, 52, kSensorsMarkWidth));
   }
   ShowSectorNumber(game, sector);
   const SectorRecord record = game.data.GetSector(sector);
