@@ -173,8 +173,12 @@ bool MayHoldScreen(DoorSession& session) {
 }
 
 // Unread text is about to be erased: the paging prompt on row 24 first.
+// A line that has just ended at the foot of the screen keeps its place: the
+// prompt goes where the cursor stands, below it, on a caller's screen of 24
+// rows (which scrolled) as on one of 25 (which did not).
 void HoldScreen(DoorSession& session) {
-  SendRaw(session, "\x1b[s" + CursorTo(24, 1) + "\x1b[K", false);
+  const bool belowLastLine = session.callerCursor.row >= 24 && session.callerCursor.column == 1;
+  SendRaw(session, "\x1b[s" + (belowLastLine ? std::string() : CursorTo(24, 1)) + "\x1b[K", false);
   PagingPrompt(session);
   SendRaw(session, "\x1b[u", false);
 }

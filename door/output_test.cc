@@ -7,6 +7,7 @@
 
 #include "door/door.h"
 #include "door/door_fakes.h"
+#include "door/screen_model.h"
 #include "gamedb/testing.h"
 #include "gamedb/text.h"
 
@@ -272,6 +273,30 @@ TEST(UnreadResultTest, IsHeldBeforeItIsErased) {
       EXPECT_LT(held, f.line->sent.find(c.erase)) << c.name;
       EXPECT_NE(f.line->sent.find("\x1b[u"), std::string::npos) << c.name << ": the cursor goes back";
     }
+  }
+}
+
+// A result on the last line of a full screen stays in sight under the hold,
+// on the caller's 80 x 25 screen as on the 24 rows of one that scrolls there.
+TEST(UnreadResultTest, TheLastLineOfAFullScreenIsNotOverwrittenByTheHold) {
+  for (const bool scrollsAt24 : {false, true}) {
+    FakeSession f;
+    SetScreenCodes(f.session, true);
+    const std::string region = scrollsAt24 ? "\x1b[1;24r" : "";
+    for (int line = 1; line <= 30; ++line) {
+      SendLine(f.session, "Line " + std::to_string(line));
+      f.session.lineCount = 0;
+    }
+    SendLine(f.session, "You have 190 credits.");
+    const std::size_t from = f.line->sent.size();
+    f.line->Type("\r", 1000);
+    SendText(f.session, "\x1b[2J");
+    const std::string sent = f.line->sent;
+    const auto held = sent.find("[ENTER] to continue, [E] to end ", from);
+    ASSERT_NE(held, std::string::npos) << sent.substr(from);
+    const harness::Terminal screen(region + sent.substr(0, held + 32));
+    EXPECT_TRUE(screen.Shows("You have 190 credits.")) << scrollsAt24 << "\n" << screen.Text();
+    EXPECT_TRUE(screen.Shows("Line 30")) << scrollsAt24 << "\n" << screen.Text();
   }
 }
 
