@@ -150,6 +150,20 @@ TEST(AnsiScreen, ThePanelOffersTheEditorToTheSysopOnly) {
   }
 }
 
+TEST(AnsiScreen, ThePanelShowsTheFightersJustLeftInTheSector) {
+  GameDirectory game;
+  SetUpPlayer(game);
+  game.WriteDoor32("John Smith", false, true);
+  Visit v(game, Caller());
+  ASSERT_TRUE(v.See("Command? ")) << v.Shown();
+  v.Type("F");
+  ASSERT_TRUE(v.Answer("How many fighters do you want defending this sector? ", "5")) << v.Shown();
+  ASSERT_TRUE(v.See("Command? ")) << v.Shown();
+  const Terminal screen(v.Raw());
+  EXPECT_EQ(TrimRight(screen.At(18, 43, 36)), " 5 (belong to You)") << screen.Text();
+  EXPECT_TRUE(QuitHere(v)) << v.Shown();
+}
+
 // The local sysop with ANSI screens.
 VisitOptions LocalAnsi() {
   VisitOptions o;

@@ -103,7 +103,11 @@ void Dispatch(Game& game, int command) {
     case 'C': ComputerCommand(game); game.redisplay = true; break;
     case 'D': DisplayCommand(game); break;
     case 'E': EditorHandover(game); break;
-    case 'F': FightersCommand(game); break;
+    case 'F':
+      FightersCommand(game);
+      // The panel's fighter line shows what the sector holds now.
+      if (game.AnsiOn()) game.redisplay = true;
+      break;
     case 'G': GambleCommand(game); break;
     case 'I':
       if (!game.AnsiOn()) SendLine(session, "[Info]");
