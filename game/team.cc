@@ -113,6 +113,8 @@ std::optional<std::string> AskNewPassword(Game& game) {
       Notice(game, "Password MUST be more than 2 characters and no more than 8!");
       continue;
     }
+    // The refusal of a shorter try goes once a password passes.
+    if (game.AnsiOn()) SendText(game.session, game.Screen().Row22);
     const std::string confirm = Question(game, "[" + password + "]   Is this password correct ([Y]/N)? ");
     if (confirm.empty() || IsYes(confirm)) return password;
   }

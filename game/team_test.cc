@@ -252,6 +252,23 @@ TEST_F(TeamTest, TheAnsiWindowShowsTheMemberMenuAfterAJoin) {
   EXPECT_EQ(screen.At(11, 2, 34), "8) Xfer fighters to defense force.") << screen.Text();
 }
 
+// A password refused as too short is no longer said to be wrong once a
+// longer one is taken.
+TEST_F(TeamTest, TheAnsiPromptAreaDropsTheRefusalOfAShortPassword) {
+  session_.ansiPreference = 1;
+  session_.graphics = -1;
+  SetScreenCodes(session_, true);
+  std::string atName;
+  waiter_->beforeAnswer = [&](const std::string& next) {
+    if (next == "Hawks") atName = line_->output;
+  };
+  Answers({"2", "ab", "hawk", "Y", "Hawks", "1"});
+  EXPECT_TRUE(Run(TeamCommand));
+  const Terminal screen(atName);
+  EXPECT_TRUE(screen.Shows("REMEMBER YOUR TEAM PASSWORD!  -=> hawk")) << screen.Text();
+  EXPECT_FALSE(screen.Shows("Password MUST be")) << screen.Text();
+}
+
 TEST_F(TeamTest, MembersOnlyCommands) {
   Answers({"4", "7", "?", "9", "1"});
   EXPECT_TRUE(Run(TeamCommand));
