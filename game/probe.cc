@@ -61,12 +61,28 @@ bool Friendly(const Game& game, const Flight& flight, int owner) {
   return flight.team > 0 && game.data.Map().IsPlayer(owner) && TeamOfPlayer(game, owner) == flight.team;
 }
 
+// `text` in lines of the command panel's width on the ANSI screen, broken
+// at blanks, so that no line runs over the panel's frame.
+std::vector<std::string> PanelLines(const Game& game, const std::string& text) {
+  if (!game.AnsiOn()) return {text};
+  std::vector<std::string> lines;
+  std::string rest = text;
+  while (rest.size() > kPanelWidth) {
+    std::size_t at = rest.rfind(' ', kPanelWidth);
+    if (at == std::string::npos || at == 0) at = kPanelWidth;
+    lines.push_back(rest.substr(0, at));
+    rest = TrimLeft(rest.substr(at));
+  }
+  if (!rest.empty()) lines.push_back(rest);
+  return lines;
+}
+
 void MeetFighters(Game& game, Flight& flight, int h, const SectorRecord& sector) {
   const int owner = sector.FighterOwner;
   const std::string name = owner == game.player ? "YOU" : KillerName(game.data, owner);
-  Report(game, flight,
-         "Sector:" + NumberText(h) + " is defended by " + name + " with" + NumberText(sector.Fighters) + " fighters.",
-         2);
+  const std::string line =
+      "Sector:" + NumberText(h) + " is defended by " + name + " with" + NumberText(sector.Fighters) + " fighters.";
+  for (const std::string& part : PanelLines(game, line)) Report(game, flight, part, 2);
   if (Friendly(game, flight, owner)) return;
   SendLine(game.session, flight.Line("Your probe is under attack!"), 1);
   flight.lost = true;

@@ -141,6 +141,26 @@ TEST_F(ProbeTest, AStrangersMine) {
             !dud);
 }
 
+// On the ANSI screen the report stands inside the command panel: a long
+// fighter line goes on on the next line instead of over the panel's frame.
+TEST_F(ProbeTest, TheAnsiReportKeepsInsideThePanel) {
+  session_.ansiPreference = 1;
+  session_.graphics = -1;
+  SetScreenCodes(session_, true);
+  MakePlayer(3, "Theodora Longname-Fortescue", 1);
+  Data().UpdatePlayer(3, [](PlayerRecord& p) { p.Team = 4; });
+  Fighters(route_[0], 3, 1234);
+  Answers({std::to_string(route_[2])});
+  ASSERT_TRUE(Run(ProbeCommand));
+  const Terminal screen(line_->output);
+  const std::string first = TrimRight(screen.At(4, 2, 78));
+  EXPECT_EQ(first, "Sector:" + NumberText(route_[0]) + " is defended by Theodora") << screen.Text();
+  EXPECT_EQ(TrimRight(screen.At(5, 2, 78)), "Longname-Fortescue with 1234 fighters.") << screen.Text();
+  for (int row = 3; row <= 8; ++row) {
+    EXPECT_EQ(TrimRight(screen.At(row, 1, 80)).size() <= 39, true) << "row " << row << "\n" << screen.Text();
+  }
+}
+
 // The probe is taken inside the locked update: one spent meanwhile is not launched twice.
 TEST_F(ProbeTest, TheLastProbeFliesOnce) {
   SetMe([](PlayerRecord& p) { p.Probes = 1; });
