@@ -220,7 +220,11 @@ void ComputerCommand(Game& game) {
       case '5': ComposeRadioMessage(game); break;
       case '6': Newspaper(game); break;
       case '7': DroppedFighters(game); break;
-      case '8': ReviewRadioMessages(game); break;
+      case '8':
+        ReviewRadioMessages(game);
+        // The messages scrolled the ANSI screen: its panel comes back in place.
+        if (game.AnsiOn()) ShowCommandHelp(s);
+        break;
       case '9': Scanner(game, here); break;
       default: ShowMenu(game); break;
     }

@@ -113,6 +113,25 @@ TEST_F(RadioTest, ABroadcastReachesTenReviewsAndFreesItself) {
   EXPECT_EQ(At(2).Active, 0);
 }
 
+// The review scrolls the ANSI screen; the computer's next prompt finds the
+// command panel drawn again in its place.
+TEST_F(RadioTest, TheComputersReviewLeavesTheAnsiPanelInPlace) {
+  session_.ansiPreference = 1;
+  session_.graphics = -1;
+  SetScreenCodes(session_, true);
+  MakePlayer(3, "Bob Sender", home_);
+  SendRadioMessage(game_->files, 2, 3, "HELLO", JoinRadioText({"line one", "line two", "line three"}), ReadClock(),
+                   game_->today);
+  std::string atPrompt;
+  waiter_->beforeAnswer = [&](const std::string& next) {
+    if (next == "1") atPrompt = line_->output;
+  };
+  Answers({"8", "E", "1"});
+  ASSERT_TRUE(Run(ComputerCommand));
+  const Terminal screen(atPrompt);
+  EXPECT_NE(screen.Row(17).find("Stack answers"), std::string::npos) << screen.Text();
+}
+
 TEST_F(RadioTest, NoMessageFileMeansNoMessages) {
   std::remove(game_->files.PathOf(kRadioMessageFile).c_str());
   EXPECT_TRUE(Run(ReviewRadioMessages));
