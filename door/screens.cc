@@ -23,6 +23,7 @@ constexpr const char* kNormalColours = "\x1b[0;37;40m";  // 7 on 0
 constexpr unsigned char kShade = 177;
 // The editor's entry of the command panel.
 constexpr std::string_view kEditorPanelEntry = "E  Editor (sysop)";
+constexpr std::string_view kEditorHelpEntry = "E Editor (sysop)";
 
 const char* const kTunes[6] = {
     "",
@@ -116,7 +117,11 @@ void ShowMenuHelp(DoorSession& session) {
   if (!lines) return;
   DrawWindow(session, " Help! ", 2, 1, 18, 40, 7);
   session.colour = 7;
-  for (std::size_t i = 0; i < lines->size() && i < 16; ++i) SendLine(session, (*lines)[i]);
+  for (std::size_t i = 0; i < lines->size() && i < 16; ++i) {
+    // Like the panel, the help offers the editor to the sysop only.
+    if (session.isSysop == 0) BlankVisible((*lines)[i], kEditorHelpEntry);
+    SendLine(session, (*lines)[i]);
+  }
 }
 
 void DrawWindow(DoorSession& session, std::string_view title, int row, int column, int height, int width,

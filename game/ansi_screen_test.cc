@@ -136,7 +136,7 @@ TEST(AnsiScreen, EveryResultIsOnTheScreenWhenTheProgramWaitsForAKey) {
   }
 }
 
-TEST(AnsiScreen, ThePanelOffersTheEditorToTheSysopOnly) {
+TEST(AnsiScreen, ThePanelAndTheHelpOfferTheEditorToTheSysopOnly) {
   for (bool sysop : {false, true}) {
     GameDirectory game;
     SetUpPlayer(game);
@@ -146,6 +146,11 @@ TEST(AnsiScreen, ThePanelOffersTheEditorToTheSysopOnly) {
     const Terminal screen(v.Raw());
     EXPECT_EQ(screen.Shows("E  Editor (sysop)"), sysop) << screen.Text();
     EXPECT_TRUE(screen.Shows("M  Move")) << screen.Text();
+    v.Type("?");
+    ASSERT_TRUE(v.See("Command? ")) << v.Shown();
+    const Terminal help(v.Raw());
+    EXPECT_TRUE(help.Shows("This help")) << help.Text();
+    EXPECT_EQ(help.Shows("E Editor (sysop)"), sysop) << help.Text();
     EXPECT_TRUE(QuitHere(v)) << v.Shown();
   }
 }
