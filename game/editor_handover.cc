@@ -10,6 +10,9 @@ void EditorHandover(Game& game) {
   SendLine(session, "[SL Editor]");
   if (FirstLetter(InputLine(session, "Do you wish to use the editor (Y/[N])? ")) != 'Y') return;
   SendLine(session, "Running Starlane ][ Editor...", 6);
+  // The sysop is out of the game while editing; SLEDIT's way back starts a
+  // new log-on, which marks the ship on line again.
+  game.data.UpdatePlayer(game.player, [](PlayerRecord& p) { p.OnLine = 0; });
   HandOver(game.session, "SLEDIT");
 }
 

@@ -383,6 +383,7 @@ TEST(PlayLoop, EditorOnlyForTheSysop) {
     ASSERT_TRUE(v.See("Running Starlane ][ Editor...")) << v.Shown();
     EXPECT_EQ(v.Exit(), 0);
     EXPECT_EQ(game.ReadFile("STARTED.TXT"), "SLEDIT \n");
+    EXPECT_EQ(game.Player(kPlayer).OnLine, 0) << "the ship is not left marked on line";
   }
 }
 
