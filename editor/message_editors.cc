@@ -167,7 +167,7 @@ RadioMessage GetRadioMessage(const Editor& ed, int m) {
 
 void ShowRadioMessage(Editor& ed, int m) {
   const RadioMessage r = GetRadioMessage(ed, m);
-  Say(ed, "Message #:" + NumberText(m) + "    Message Active: " + (r.Active >= 1 ? "Yes" : "NO"));
+  Say(ed, "Message #: " + NumberText(m) + "    Message Active: " + (r.Active >= 1 ? "Yes" : "NO"));
   Say(ed, "Message From " + (r.From > 1 ? NameOf(ed, r.From) : std::string("The Cabal")) + ":");
   Say(ed, "Message To   " + (r.Active > 1 ? std::string("ALL") : NameOf(ed, r.To)) + ":");
   Say(ed, "Date:         " + TrimRight(r.Sent));

@@ -67,6 +67,7 @@ TEST(RadioMessageEditor, AMessageMovedByACompactionIsEditedWhereItWent) {
   v.Type("M");
   const std::string choose = "Which message do you wish to edit - [L]ist, [ENTER]=end? ";
   ASSERT_TRUE(v.Answer(choose, std::to_string(second)));
+  ASSERT_TRUE(v.See("Message #: " + NumberText(second) + "    Message Active: Yes"));
   ASSERT_TRUE(v.See("Message To   ALL:"));
   ASSERT_TRUE(v.See("Subject:      SECOND"));
   ASSERT_TRUE(v.Answer("Correct message to edit (Y/[N])? ", "y"));
