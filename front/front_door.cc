@@ -135,11 +135,7 @@ void WaitAfterFailure(Caller& caller, int failures) {
 // that name would be handed that player's ship.
 bool NameKnownToTheGame(const FileOptions& files, const GameConfig& config, const std::string& name) {
   if (config.UsesAliases()) return LookUpAlias(files, name).has_value();
-  const PlayerSlots slots(GameData::Open(files));
-  for (int p = 2; p <= slots.LastRecord(); ++p) {
-    if (slots.InUse(p) && TrimRight(slots.Name(p)) == name) return true;
-  }
-  return false;
+  return FindPlayerNamed(GameData::Open(files), name) != 0;
 }
 
 // A new player's password, typed twice. One that does not fit, or a second

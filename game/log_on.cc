@@ -6,17 +6,6 @@
 
 namespace starlane {
 
-// Only records in use are searched: a deleted player's record keeps its name
-// but is free, and is handed to the next new player.
-int FindPlayerRecord(const Game& game, const std::string& name) {
-  int found = 0;
-  const PlayerSlots slots(game.data);
-  for (int p = 2; p <= slots.LastRecord(); ++p) {
-    if (slots.InUse(p) && TrimRight(slots.Name(p)) == name) found = p;
-  }
-  return found;
-}
-
 namespace {
 
 // Takes the session lock of the player named game.playerName and returns the
@@ -26,7 +15,7 @@ namespace {
 // is no longer the caller's.
 int LockKnownPlayer(Game& game, PlayerRecord& player) {
   for (;;) {
-    const int record = FindPlayerRecord(game, game.playerName);
+    const int record = FindPlayerNamed(game.data, game.playerName);
     if (record == 0) return 0;
     game.sessionLock = PlayerSessionLock::TryLock(game.files, record);
     if (!game.sessionLock) {

@@ -16,9 +16,6 @@ constexpr std::size_t kNameWidth = 33;
 // chosen now (the full name when the caller wants none).
 std::string ChooseAlias(Game& game);
 
-// The record in use whose name is `name`, the last of several; 0 when none.
-int FindPlayerRecord(const Game& game, const std::string& name);
-
 // A new player: the free record is taken and given a ship, or the caller is
 // turned away (game full).
 void EnterNewPlayer(Game& game);

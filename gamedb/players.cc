@@ -58,6 +58,15 @@ std::string PlayerSlots::Name(int recordNumber) const {
 
 std::vector<int> BuildPlayerLocations(const GameData& data) { return PlayerSlots(data).Locations(); }
 
+int FindPlayerNamed(const GameData& data, const std::string& name) {
+  int found = 0;
+  const PlayerSlots slots(data);
+  for (int p = 2; p <= slots.LastRecord(); ++p) {
+    if (slots.InUse(p) && TrimRight(slots.Name(p)) == name) found = p;
+  }
+  return found;
+}
+
 std::string KillerName(const GameData& data, int killer) {
   if (killer == kCabal) return "The Cabal";
   if (killer == kSectorMine) return "a Sector Mine";

@@ -36,6 +36,11 @@ class PlayerSlots {
 // PlayerSlots(data).Locations(): the location table with one range read.
 std::vector<int> BuildPlayerLocations(const GameData& data);
 
+// The slot in use whose name, without its trailing blanks, is `name` (the
+// last of several), or 0; one range read. A deleted player's slot keeps its
+// name but is free, so it is not found.
+int FindPlayerNamed(const GameData& data, const std::string& name);
+
 // A fresh ship in `p` as of day `day`, from the general record's starting
 // values: turns, sector 1, fighters, holds and credits; no cargo, killer,
 // mines, cloak or attacker, and the day the player left a team cleared.
