@@ -1,9 +1,12 @@
 #include "gamedb/game_data.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
 #include "gamedb/errors.h"
+#include "gamedb/news.h"
 
 namespace starlane {
 namespace {
@@ -45,12 +48,19 @@ GameData GameData::Open(const FileOptions& options, const std::string& name) {
                         " records but the file holds " + std::to_string(records));
   }
   d.map_ = *map;
+  if (name == kGameDataFile) {
+    d.journal_ = std::make_unique<ChangeJournal>(ChangeJournal::Open(options));
+    const ChangeJournal::Recovery recovery = d.journal_->Recover(d.file_, options);
+    for (const std::string& line : recovery.leftAlone) AppendNewsUnconditionally(options, NewsStamp() + ": " + line);
+  }
   return d;
 }
 
 GameData GameData::Create(const FileOptions& options, const std::string& name) {
   GameData d;
   d.file_ = RecordFile::Open(options, name, kDataRecordLength, RecordFile::Mode::kTruncate);
+  // The intents of an old game's changes do not belong to the new one.
+  if (name == kGameDataFile) ::unlink(options.PathOf(kChangeJournalFile).c_str());
   return d;
 }
 
@@ -88,7 +98,8 @@ void GameData::UpdateRecord(int n, const std::function<void(DataRecord&)>& chang
 }
 
 void GameData::UpdateRecords(const std::vector<int>& numbers,
-                             const std::function<void(std::vector<DataRecord>&)>& change) {
+                             const std::function<void(std::vector<DataRecord>&)>& change,
+                             std::span<JournalledWrite> alongside) {
   std::vector<int> order = numbers;
   std::sort(order.begin(), order.end());
   if (std::adjacent_find(order.begin(), order.end()) != order.end()) {
@@ -101,8 +112,22 @@ void GameData::UpdateRecords(const std::vector<int>& numbers,
   const std::vector<DataRecord> before = records;
   change(records);
   // A record the change leaves as it was is not written.
+  // An alongside record whose `after` the change left empty is not written.
+  std::vector<JournalledWrite> writes;
+  for (const JournalledWrite& w : alongside) {
+    if (!w.after.empty()) writes.push_back(w);
+  }
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (records[i].bytes != before[i].bytes) file_.WriteUnlocked(numbers[i], records[i].bytes);
+    if (records[i].bytes == before[i].bytes) continue;
+    writes.push_back({&file_, numbers[i], {before[i].bytes.begin(), before[i].bytes.end()},
+                      {records[i].bytes.begin(), records[i].bytes.end()}});
+  }
+  if (journal_) {
+    journal_->Write(writes);
+  } else {
+    for (const JournalledWrite& w : writes) {
+      if (w.after != w.before) w.file->WriteUnlocked(w.number, w.after);
+    }
   }
 }
 
@@ -135,6 +160,21 @@ void GameData::CheckRange(int number, int count, const char* what) const {
     throw GameError(kErrBadFileName, "GetRecord " + file_.Name(),
                     std::string(what) + " " + std::to_string(number) + " is outside 1 .. " + std::to_string(count));
   }
+}
+
+PlayerRecord GameData::UpdatePlayerAlongside(int recordNumber, const std::function<void(PlayerRecord&)>& change,
+                                             std::span<JournalledWrite> alongside) {
+  CheckPlayer(recordNumber);
+  PlayerRecord result;
+  UpdateRecords(
+      {recordNumber},
+      [&](std::vector<DataRecord>& raw) {
+        result = PlayerRecord::Decode(raw[0]);
+        change(result);
+        raw[0] = result.Encode();
+      },
+      alongside);
+  return result;
 }
 
 GeneralRecord GameData::GetGeneral() const { return GeneralRecord::Decode(GetRecord(1)); }

@@ -15,15 +15,21 @@
 // UpdateTogether changes several records in one locked step (a buyer's
 // credits and the planet bought, an attacker and its target): the write
 // locks are taken in ascending record order, so two nodes never wait for
-// each other, and all are held until every record is written.
+// each other, and all are held until every record is written. A change
+// that writes two records or more is crash-atomic: its intent goes to the
+// journal SLDATA.JNL first (gamedb/change_journal.h), and Open completes the
+// change of a program killed between the writes.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "gamedb/change_journal.h"
 #include "gamedb/record_file.h"
 #include "gamedb/records.h"
 
@@ -72,6 +78,10 @@ class GameData {
   std::vector<PlayerRecord> GetPlayers(int first, int last) const;
   void PutPlayer(int recordNumber, const PlayerRecord& r);
   PlayerRecord UpdatePlayer(int recordNumber, const std::function<void(PlayerRecord&)>& change);
+  // UpdatePlayer with records of another file in the same change (see
+  // UpdateRecords): a player joining or leaving a team and the team's record.
+  PlayerRecord UpdatePlayerAlongside(int recordNumber, const std::function<void(PlayerRecord&)>& change,
+                                     std::span<JournalledWrite> alongside);
 
   // Sectors, ports and planets by their numbers (1 .. count).
   SectorRecord GetSector(int sector) const;
@@ -92,7 +102,11 @@ class GameData {
 
   // Locked read-modify-write of distinct records `numbers` at once; `change`
   // gets them in the order given and must not touch the file itself.
-  void UpdateRecords(const std::vector<int>& numbers, const std::function<void(std::vector<DataRecord>&)>& change);
+  // `alongside` are records of another file (a team's) that the caller has
+  // locked and read into their `before`; `change` sets the `after` of those
+  // it changes, and they are written in the same crash-atomic change.
+  void UpdateRecords(const std::vector<int>& numbers, const std::function<void(std::vector<DataRecord>&)>& change,
+                     std::span<JournalledWrite> alongside = {});
 
   // UpdateTogether(change, PlayerRef(p), PlanetRef(n)) calls
   // change(PlayerRecord&, PlanetRecord&) on fresh reads under both locks.
@@ -128,6 +142,7 @@ class GameData {
 
   RecordFile file_;
   RecordMap map_;
+  std::unique_ptr<ChangeJournal> journal_;  // none for a file other than SLDATA.DAT
 };
 
 }  // namespace starlane

@@ -83,8 +83,9 @@ TEST(RecordFileTest, DebugTraceNamesEveryOpening) {
   options.trace = [&](const std::string& line) { traced.push_back(line); };
   testing::MakeBlankGame(options, 1);
   GameData::Open(options);
-  ASSERT_EQ(traced.size(), 2u);
+  ASSERT_EQ(traced.size(), 3u);
   EXPECT_EQ(traced[0], "OPENING SLDATA.DAT");
+  EXPECT_EQ(traced[2], "OPENING SLDATA.JNL");
 }
 
 TEST(GameDataTest, UpdateChangesOnlyWhatTheCallerChanges) {

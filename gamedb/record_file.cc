@@ -138,6 +138,22 @@ void RecordFile::LockRecords(std::int64_t first, std::int64_t count, bool write)
   LockCall(fd_, write ? F_WRLCK : F_RDLCK, (first - 1) * length_, count * length_, name_);
 }
 
+bool RecordFile::TryLockRange(std::int64_t n) const {
+  if (!network_) return true;
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>((n - 1) * length_);
+  fl.l_len = static_cast<off_t>(length_);
+  ++lockCalls;
+  while (fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    ThrowFileError(errno, "LockRecord", name_);
+  }
+  return true;
+}
+
 void RecordFile::UnlockRecords(std::int64_t first, std::int64_t count) const {
   if (!network_ || count < 1) return;
   LockCall(fd_, F_UNLCK, (first - 1) * length_, count * length_, name_);
@@ -174,6 +190,16 @@ void RecordFile::Update(std::int64_t n, const std::function<void(std::vector<std
   change(buf);
   // An update that changes nothing writes nothing.
   if (buf != before) lock.Write(buf);
+}
+
+void RecordFile::Reserve(std::int64_t records) {
+  const off_t size = static_cast<off_t>(records * length_);
+  if (RecordCount() >= records) return;
+  // fallocate keeps whatever another process wrote meanwhile; a file system
+  // without it gets the length alone.
+  if (::fallocate(fd_, 0, 0, size) == 0) return;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) ThrowFileError(errno, "PutRecord " + name_, name_);
+  if (::ftruncate(fd_, size) != 0 && RecordCount() < records) ThrowFileError(errno, "PutRecord " + name_, name_);
 }
 
 void RecordFile::Sync() {

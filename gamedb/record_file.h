@@ -68,17 +68,28 @@ class RecordFile {
   // leaves the bytes as they were.
   void Update(std::int64_t n, const std::function<void(std::vector<std::uint8_t>&)>& change);
 
+  // Makes the file at least `records` long, its blocks allocated where the
+  // file system can, so that writes within it never need new room.
+  void Reserve(std::int64_t records);
+
   void Sync();
   void Close();
 
   // The unlocked primitives; callers hold the lock themselves.
   std::vector<std::uint8_t> ReadUnlocked(std::int64_t n) const;
+  // Records first .. first + count - 1 with one read and no lock.
+  std::vector<std::uint8_t> ReadRangeUnlocked(std::int64_t first, std::int64_t count) const {
+    return ReadRunUnlocked(first, count);
+  }
   void WriteUnlocked(std::int64_t n, std::span<const std::uint8_t> data);
   void LockRange(std::int64_t n, bool write) const { LockRecords(n, 1, write); }
   void UnlockRange(std::int64_t n) const { UnlockRecords(n, 1); }
   // The same over the run of `count` records from `first`.
   void LockRecords(std::int64_t first, std::int64_t count, bool write) const;
   void UnlockRecords(std::int64_t first, std::int64_t count) const;
+  // The write lock of record n if no other holds it, without waiting
+  // (always true without the network flag).
+  bool TryLockRange(std::int64_t n) const;
 
  private:
   void CheckRun(std::int64_t first, std::int64_t count) const;

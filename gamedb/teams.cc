@@ -66,22 +66,26 @@ TeamRecord UpdateTeam(const FileOptions& options, int team, const std::function<
 namespace {
 
 // Takes the first record whose Captain is 0, else count + 1, for a team of
-// one, and calls seatCaptain(team) while that record is still locked; when
-// it returns false the record is given back as it was (an appended one as a
-// free slot) and the result is 0.
+// one. With `seatCaptain` the record is written only by seatCaptain(team,
+// write), while the record is still locked, in one change with the
+// captain's record; when it returns false nothing was written and the
+// result is 0.
 int TakeTeamSlot(const FileOptions& options, const std::string& name, const std::string& password, int captain,
-                 const std::function<bool(int)>& seatCaptain) {
+                 const std::function<bool(int, JournalledWrite&)>& seatCaptain) {
   RecordFile f = OpenTeams(options, RecordFile::Mode::kCreate);
   // Record 1's lock serialises team creation, so two nodes never take the same slot.
   RecordLock first(f, 1);
   const std::int64_t count = f.RecordCount();
   std::int64_t chosen = count + 1;
   TeamRecord t;
+  std::vector<std::uint8_t> before;  // empty for a record appended
   for (std::int64_t n = 1; n <= count; ++n) {
-    TeamRecord candidate = TeamRecord::Decode(first.Get(n));
+    std::vector<std::uint8_t> bytes = first.Get(n);
+    TeamRecord candidate = TeamRecord::Decode(bytes);
     if (candidate.Captain == 0) {
       chosen = n;
       t = std::move(candidate);
+      before = std::move(bytes);
       break;
     }
   }
@@ -90,17 +94,16 @@ int TakeTeamSlot(const FileOptions& options, const std::string& name, const std:
   std::optional<RecordLock> slot;
   if (chosen != 1) slot.emplace(f, chosen);
   RecordLock& held = slot ? *slot : first;
-  const TeamRecord before = t;
   t.TeamName = name;
   t.TeamPassword = password;
   t.Members = 1;
   t.Captain = ClampInt16(captain);
-  held.Write(t.Encode());
-  if (seatCaptain && !seatCaptain(static_cast<int>(chosen))) {
-    held.Write(before.Encode());
-    return 0;
+  if (!seatCaptain) {
+    held.Write(t.Encode());
+    return static_cast<int>(chosen);
   }
-  return static_cast<int>(chosen);
+  JournalledWrite write{&f, chosen, before, t.Encode()};
+  return seatCaptain(static_cast<int>(chosen), write) ? static_cast<int>(chosen) : 0;
 }
 
 }  // namespace
@@ -111,13 +114,19 @@ int CreateTeam(const FileOptions& options, const std::string& name, const std::s
 
 int FormTeam(const FileOptions& options, GameData& data, const std::string& name, const std::string& password,
              int captain) {
-  return TakeTeamSlot(options, name, password, captain, [&](int team) {
+  return TakeTeamSlot(options, name, password, captain, [&](int team, JournalledWrite& write) {
     bool seated = false;
-    data.UpdatePlayer(captain, [&](PlayerRecord& p) {
-      if (p.Team != 0 || !p.InUse()) return;
-      p.Team = static_cast<std::int16_t>(team);
-      seated = true;
-    });
+    data.UpdatePlayerAlongside(
+        captain,
+        [&](PlayerRecord& p) {
+          seated = p.Team == 0 && p.InUse();
+          if (!seated) {
+            write.after.clear();  // nothing written
+            return;
+          }
+          p.Team = static_cast<std::int16_t>(team);
+        },
+        std::span(&write, 1));
     return seated;
   });
 }
@@ -127,29 +136,29 @@ JoinResult JoinTeam(const FileOptions& options, GameData& data, int player, int 
   RecordFile f = OpenTeams(options);
   if (team > f.RecordCount()) return JoinResult::kNoSuchTeam;
   RecordLock lock(f, team);
-  TeamRecord t = TeamRecord::Decode(lock.Read());
+  const std::vector<std::uint8_t> bytes = lock.Read();
+  TeamRecord t = TeamRecord::Decode(bytes);
   if (t.Captain == 0) return JoinResult::kInactive;
   if (t.Members >= kMaxTeamMembers) return JoinResult::kFull;
   if (rules.password && !StoredPasswordMatches(t, *rules.password)) return JoinResult::kWrongPassword;
-  auto refusal = [&](const PlayerRecord& p) -> std::optional<JoinResult> {
-    if (p.Team != 0) return JoinResult::kAlreadyMember;
-    if (rules.today && p.DayQuitTeam >= *rules.today) return JoinResult::kMustWait;
-    return std::nullopt;
-  };
-  if (auto why = refusal(data.GetPlayer(player))) return *why;
-  const TeamRecord before = t;
-  t.Members = static_cast<std::int16_t>(t.Members + 1);
-  lock.Write(t.Encode());
-  std::optional<JoinResult> late;
-  data.UpdatePlayer(player, [&](PlayerRecord& p) {
-    late = refusal(p);
-    if (!late) p.Team = static_cast<std::int16_t>(team);
-  });
-  if (late) {
-    lock.Write(before.Encode());
-    return *late;
-  }
-  return JoinResult::kJoined;
+  std::optional<JoinResult> refused;
+  // The player's Team and the team's new count are one change.
+  JournalledWrite write{&f, team, bytes, {}};
+  data.UpdatePlayerAlongside(
+      player,
+      [&](PlayerRecord& p) {
+        if (p.Team != 0) {
+          refused = JoinResult::kAlreadyMember;
+        } else if (rules.today && p.DayQuitTeam >= *rules.today) {
+          refused = JoinResult::kMustWait;
+        }
+        if (refused) return;
+        p.Team = static_cast<std::int16_t>(team);
+        t.Members = static_cast<std::int16_t>(t.Members + 1);
+        write.after = t.Encode();
+      },
+      std::span(&write, 1));
+  return refused ? *refused : JoinResult::kJoined;
 }
 
 int LeaveTeam(const FileOptions& options, GameData& data, int player, std::optional<int> quitDay) {
@@ -173,22 +182,28 @@ int LeaveTeam(const FileOptions& options, GameData& data, int player, std::optio
       continue;
     }
     // The team's lock is held from the player's Team to the new count, as a
-    // join holds it, so a recount never falls between the two.
+    // join holds it, so a recount never falls between the two; both are
+    // written as one change.
     RecordLock lock(*f, team);
+    const std::vector<std::uint8_t> bytes = lock.Read();
+    JournalledWrite write{&*f, team, bytes, {}};
     bool left = false;
-    data.UpdatePlayer(player, [&](PlayerRecord& p) {
-      if (p.Team != team) return;  // changed meanwhile: looked at again
-      leave(p);
-      left = true;
-    });
+    data.UpdatePlayerAlongside(
+        player,
+        [&](PlayerRecord& p) {
+          if (p.Team != team) return;  // changed meanwhile: looked at again
+          leave(p);
+          left = true;
+          TeamRecord t = TeamRecord::Decode(bytes);
+          t.Members = ClampInt16(t.Members - 1);
+          if (t.Members < 1) {
+            t.Captain = 0;
+            t.TeamPassword = "";
+          }
+          write.after = t.Encode();
+        },
+        std::span(&write, 1));
     if (!left) continue;
-    TeamRecord t = TeamRecord::Decode(lock.Read());
-    t.Members = ClampInt16(t.Members - 1);
-    if (t.Members < 1) {
-      t.Captain = 0;
-      t.TeamPassword = "";
-    }
-    lock.Write(t.Encode());
     return team;
   }
 }

@@ -169,8 +169,7 @@ TEST_F(TeamMembershipTest, FormingATeamSeatsItsCaptainOrMakesNothing) {
   // A captain already in a team (player 2 is in team 1): no team is made.
   EXPECT_EQ(FormTeam(dir_.Options(), data_, "Novas", "pw", 2), 0);
   EXPECT_EQ(data_.GetPlayer(2).Team, 1);
-  ASSERT_EQ(TeamCount(dir_.Options()), 3);  // the appended record stays, free
-  EXPECT_EQ(GetTeam(dir_.Options(), 3).Captain, 0);
+  EXPECT_EQ(TeamCount(dir_.Options()), 2);  // no record was written for it
 }
 
 }  // namespace

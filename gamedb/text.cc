@@ -158,4 +158,13 @@ std::int32_t WholeOrZero(double value) {
   return static_cast<std::int32_t>(whole);
 }
 
+std::uint64_t Fnv1a(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
 }  // namespace starlane

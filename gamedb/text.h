@@ -38,6 +38,9 @@ std::string RightAligned(std::string_view text, std::size_t width);
 // around it. An empty line is one empty item.
 std::vector<std::string> SplitInputItems(std::string_view line);
 
+// The FNV-1a checksum of the journals' entries and of the records they note.
+std::uint64_t Fnv1a(std::string_view text);
+
 // The value of the leading number of `text` (leading blanks skipped), as the
 // numeric value of an answer: 0 when it starts with no number.
 double LeadingNumber(std::string_view text);

@@ -32,15 +32,6 @@ std::optional<long long> ParseNumber(std::string_view text) {
 
 }  // namespace
 
-std::uint64_t Fnv1a(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 RunLock::RunLock(const FileOptions& options, const std::function<void()>& waiting) {
   fd_ = OpenInDirectory(options, kRunLockFile);
   struct flock fl{};

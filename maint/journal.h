@@ -21,14 +21,12 @@
 #include <string_view>
 
 #include "gamedb/record_file.h"
+#include "gamedb/text.h"
 
 namespace starlane {
 
 inline constexpr const char* kRunLockFile = "SLMAINT.LCK";
 inline constexpr const char* kJournalFile = "SLMAINT.JNL";
-
-// The FNV-1a checksum of the journal's saves (and of the records it notes).
-std::uint64_t Fnv1a(std::string_view text);
 
 class RunLock {
  public:
