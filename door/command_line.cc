@@ -127,6 +127,14 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
   if (auto at = has("/G"); at != std::string::npos) session.graphicsOption = static_cast<int>(at) + 1;
   if (auto at = has("/N"); at != std::string::npos) session.noGraphicsOption = static_cast<int>(at) + 1;
   if (has("/U") != std::string::npos) session.utf8Caller = -1;
+  // "/H"n (any number of them): an inherited descriptor to keep open.
+  for (std::size_t at = tail.find("/H"); at != std::string::npos; at = tail.find("/H", at + 2)) {
+    const std::size_t from = at + 2;
+    const std::size_t end = std::min(tail.find_first_not_of("0123456789", from), tail.size());
+    if (end == from || end - from > 5) continue;
+    const int fd = std::stoi(tail.substr(from, end - from));
+    if (fd > 2) session.keptHandles.push_back(fd);
+  }
   // Today's UTF-8 terminals take the music sequence's ESC [ M for "delete
   // line" and print the notes: their callers hear a bell instead.
   if (has("/B") != std::string::npos || session.utf8Caller != 0) session.bellForMusic = -1;
@@ -335,6 +343,7 @@ void StartDoorSession(DoorSession& session, const std::vector<std::string>& args
   ReadSessionConfig(session);
 
   if (session.localOption != -1) ReadDropFile(session);
+  if (session.program == DoorProgram::kGame) CloseUnexpectedDescriptors(session);
   if (session.bbsGraphics >= 1) session.graphics = -1;
   if (session.localOption == -1 && session.userFirst.empty() && session.userLast.empty()) AskLocalNames(session);
   ProperCaseNames(session);

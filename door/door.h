@@ -184,6 +184,8 @@ struct DoorSession {
   int utf8Caller = 0;           // -1 = "/U": the caller's terminal is UTF-8
   int bellForMusic = 0;         // -1 = "/B" or "/U": the terminal plays no ANSI music; tunes go as a bell
   int lineHandle = -1;          // inherited descriptor of the caller's line
+  std::vector<int> keptHandles; // "/H"n: inherited descriptors to keep open (a front door's node lock)
+  std::vector<int> inheritedDescriptors;  // open above 2 when the program started
 
   // --- sysop facilities and status line ---
   int flowControl = 0;          // -1 after the line stalled; "FLOW " shown
@@ -346,6 +348,13 @@ void SetupSessionTime(DoorSession& session);
 void WritePointsFile(DoorSession& session);
 // Attaches the real local console (standard I/O locally, /dev/tty remotely).
 void AttachLocalConsole(DoorSession& session);
+// The descriptors above standard error that are open now: at the start of a
+// program, the ones it inherited.
+std::vector<int> OpenDescriptorsAbove2();
+// Closes every inherited descriptor (session.inheritedDescriptors) but the
+// caller's line (session.lineHandle) and the ones "/H" names: a door started
+// by a BBS that runs other callers' lines in its process never holds them.
+void CloseUnexpectedDescriptors(DoorSession& session);
 
 // Files of the session's game directory; with debug set, every opening is
 // traced on the local console.

@@ -168,6 +168,7 @@ Visit::Visit(const GameDirectory& game, const VisitOptions& options) {
   const std::string program = options.program.empty() ? BinPath("SL2") : options.program;
   harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), options.day, program, args);
   o.line = options.local ? harness::LineKind::kTerminal : options.line;
+  o.lineDescriptor = options.lineDescriptor;
   o.env.insert(o.env.end(), options.env.begin(), options.env.end());
   program_ = std::make_unique<harness::Program>(o);
   if (!options.local || options.localDropFile) return;

@@ -105,6 +105,7 @@ struct VisitOptions {
   // A caller's line: the socket of a telnet BBS, or the pseudo-terminal or
   // pipes of a BBS that runs its doors on standard I/O.
   harness::LineKind line = harness::LineKind::kSocket;
+  int lineDescriptor = -1;  // kSocket: the socket at this descriptor, standard I/O /dev/null
   std::vector<std::pair<std::string, std::string>> env;  // more environment
 };
 
@@ -151,6 +152,8 @@ class Visit {
   void Kill();
   // The exit status.
   std::optional<int> Exit();
+  // The program's process.
+  pid_t Pid() const { return program_->Pid(); }
   // What the program wrote to standard error (pipes and socket lines only).
   std::string Errors() { return program_->Errors().Output(); }
   // Everything shown so far, plain, and as sent.

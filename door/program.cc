@@ -61,6 +61,8 @@ int Exec(const Handover& next) {
 
 int RunDoorProgram(DoorSession& session, DoorProgram program, int argc, char** argv,
                    const std::function<void()>& body) {
+  // Taken before this program opens anything of its own.
+  session.inheritedDescriptors = OpenDescriptorsAbove2();
   InitDoorSession(session, program);
   session.commandArgs.assign(argv + std::min(argc, 1), argv + argc);
   session.programDirectory = ProgramDirectory(argc > 0 ? argv[0] : nullptr);

@@ -226,8 +226,11 @@ int IdleSeconds(const GameConfig& config) {
   return static_cast<int>(std::min(minutes, 60.0)) * 60;
 }
 
-[[noreturn]] void BecomeSl2(const FrontOptions& options, const char* argv0, int node) {
-  std::vector<std::string> words{ProgramDirectory(argv0) + "/SL2", std::to_string(node), "/D" + NodeDropFileName(node)};
+[[noreturn]] void BecomeSl2(const FrontOptions& options, const char* argv0, const NodeLock& node) {
+  // "/H": the node's lock descriptor, which SL2 keeps while it closes every
+  // other descriptor it inherited.
+  std::vector<std::string> words{ProgramDirectory(argv0) + "/SL2", std::to_string(node.Node()),
+                                 "/D" + NodeDropFileName(node.Node()), "/H" + std::to_string(node.Descriptor())};
   if (options.utf8) words.push_back("/U");
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -317,7 +320,7 @@ int RunFrontDoor(const FrontOptions& options, const char* argv0) {
     talk.SayLine("Node " + std::to_string(node->Node()) + ": starting the game...");
     line->Deactivate();
     node->KeepAcrossExec();
-    BecomeSl2(options, argv0, node->Node());
+    BecomeSl2(options, argv0, *node);
   } catch (const std::exception& e) {
     talk.SayLine("The game cannot be reached now. Please call again later.");
     line->Deactivate();

@@ -31,6 +31,8 @@ class NodeLock {
   int Node() const { return node_; }
   // Lets the descriptor, and with it the lock, survive an exec.
   void KeepAcrossExec() { lock_.KeepAcrossExec(); }
+  // The descriptor that holds the lock (SL2 is told to keep it: "/H"n).
+  int Descriptor() const { return lock_.Descriptor(); }
 
  private:
   NodeLock(ByteLock lock, int node) : lock_(std::move(lock)), node_(node) {}

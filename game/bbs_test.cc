@@ -1,6 +1,12 @@
 // SL2 under a BBS: the drop file of each node, the caller's line the drop
 // file names, and the starts that cannot go on.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
 
 #include "door/play_testing.h"
 #include "gamedb/text.h"
@@ -124,6 +130,83 @@ TEST(Bbs, TelnetOnASocketOnly) {
     v.Type("Q");
     ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
     EXPECT_EQ(v.Exit(), 0);
+  }
+}
+
+// What /proc says descriptor `fd` of process `pid` is ("pipe:[123]", a
+// path), or empty when it is not open.
+std::string DescriptorTarget(pid_t pid, int fd) {
+  std::error_code ec;
+  const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
+  return ec ? std::string() : target.string();
+}
+
+std::set<std::string> OpenTargets(pid_t pid) {
+  std::set<std::string> targets;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code ec;
+    targets.insert(std::filesystem::read_symlink(entry.path(), ec).string());
+  }
+  return targets;
+}
+
+// A descriptor left open across the exec (as a BBS that runs every node's
+// line from one process leaves them), at `at` or above.
+int InheritedPipe(int at, int& other) {
+  int ends[2];
+  EXPECT_EQ(::pipe(ends), 0);
+  const int fd = ::fcntl(ends[0], F_DUPFD, at);
+  ::close(ends[0]);
+  other = ends[1];
+  ::fcntl(other, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+// SL2 closes every descriptor it inherited but the caller's line that its
+// drop file names and the ones "/H" tells it to keep (a front door's node
+// lock): another caller's line left open by the BBS is not the door's to hold.
+TEST(Bbs, TheGameClosesTheDescriptorsItDidNotExpect) {
+  GameDirectory game;
+  constexpr int kLine = 40;
+  struct Case {
+    int type;
+    std::string dropFile;
+  } cases[] = {
+      {8, "2\r\n" + std::to_string(kLine) + "\r\n38400\r\nTest Board\r\n7\r\nJohn Smith\r\nJohn Smith\r\n100\r\n60\r\n0\r\n1\r\n"},
+      {9, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    game.AddPlayer(2, "John Smith", game.Today() - 1);
+    game.ChangeConfig([&](GameConfig& config) { config.bbsType = c.type; });
+    if (c.type == 8) {
+      game.WriteFile("DOOR32.SYS", c.dropFile);
+    } else {
+      game.WriteDoorSys("COM0:SOCKET" + std::to_string(kLine), "John Smith");
+    }
+    int writeEnd1 = -1, writeEnd2 = -1;
+    const int stray = InheritedPipe(50, writeEnd1);
+    const int kept = InheritedPipe(60, writeEnd2);
+    const std::string strayTarget = DescriptorTarget(::getpid(), stray);
+    const std::string keptTarget = DescriptorTarget(::getpid(), kept);
+
+    VisitOptions o = Caller();
+    o.lineDescriptor = kLine;
+    o.args = {"1", "/H" + std::to_string(kept)};
+    Visit v(game, o);
+    ::close(stray);
+    ::close(kept);
+    ASSERT_TRUE(v.See("Tickets cost 10 Credits. ([Y]/N)? ")) << v.Shown();
+    const std::set<std::string> open = OpenTargets(v.Pid());
+    EXPECT_EQ(open.count(strayTarget), 0u) << strayTarget;
+    EXPECT_EQ(DescriptorTarget(v.Pid(), kept), keptTarget);
+    EXPECT_TRUE(DescriptorTarget(v.Pid(), kLine).starts_with("socket:")) << DescriptorTarget(v.Pid(), kLine);
+    v.Type("N");
+    ASSERT_TRUE(v.Answer(kMainPrompt, "Q")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
+    EXPECT_EQ(v.Exit(), 0);
+    ::close(writeEnd1);
+    ::close(writeEnd2);
   }
 }
 

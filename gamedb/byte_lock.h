@@ -48,6 +48,8 @@ class ByteLock {
 
   // Lets the descriptor, and with it the lock, survive an exec.
   void KeepAcrossExec();
+  // The descriptor that holds the lock.
+  int Descriptor() const { return fd_; }
 
  private:
   explicit ByteLock(int fd) : fd_(fd) {}
