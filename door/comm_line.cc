@@ -39,8 +39,8 @@ void OpenCommLine(DoorSession& session) {
   const bool sevenBits = session.commSettings.find('E') != std::string::npos;
   const long speed = WholeOrZero(LeadingNumber(session.commSettings));
 
-  // The editor never selects FOSSIL itself; only a DOOR32.SYS or DOOR.SYS
-  // caller on standard I/O or a socket, who has no serial device, sets it.
+  // The game and the editor alike: the editor is handed the game's command
+  // line and drop file, and so the caller's connection.
   if (session.useFossil != 0) {
     auto line = MakeStreamLine(session.lineHandle);
     if (!line->Activate()) {

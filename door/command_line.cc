@@ -115,7 +115,9 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
     session.directExit = 1;
     session.node = "LCL";
   }
-  if (!editor && has("/F") != std::string::npos) session.useFossil = -1;
+  // The editor takes "/F" too: handed the game's command line, it must talk
+  // to the caller on the same connection.
+  if (has("/F") != std::string::npos) session.useFossil = -1;
   if (auto at = has("/T"); !editor && at != std::string::npos) {
     const double minutes = LeadingNumber(tail.substr(at + 2, 2));
     session.opusMinutes = static_cast<int>(minutes);  // two characters: 0 to 99

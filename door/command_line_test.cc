@@ -97,10 +97,12 @@ TEST(CommandLineTest, TunesGoAsABellWithBOrForAUtf8Terminal) {
   }
 }
 
-TEST(CommandLineTest, TheEditorKnowsOnlyLAndP) {
+// Handed the game's command line, the editor talks to the caller on the same
+// connection ("/F"); the game's Opus minutes are no concern of it.
+TEST(CommandLineTest, TheEditorKnowsLPAndF) {
   FakeSession f(DoorProgram::kEditor);
   ParseCommandTail(f.session, "1 /F /T30");
-  EXPECT_EQ(f.session.useFossil, 0);
+  EXPECT_EQ(f.session.useFossil, -1);
   EXPECT_EQ(f.session.opusMinutes, 0);
 }
 
@@ -255,15 +257,16 @@ TEST(CommLineTest, TheEditorTalksToADoor32CallerOnItsSocket) {
   f.session.commSettings = "38400,N,8,1";
   EXPECT_FALSE(f.ExitOf([&] { OpenCommLine(f.session); }));
   ASSERT_TRUE(f.session.line);
-  f.session.line->Write("Hello");
+  f.session.line->Write("Hello\xff");
   EXPECT_EQ(f.session.line->Flush(1000), FlushResult::kDone);
   char got[32] = {};
   pollfd p{pair[1], POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 1000), 1) << "nothing reached the caller's socket";
   const ssize_t n = ::recv(pair[1], got, sizeof got, MSG_DONTWAIT);
   ASSERT_GT(n, 0);
-  // A socket speaks telnet: the door's echo and go-ahead options come first.
-  EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)), TelnetFilter::Announcement() + "Hello");
+  // The BBS's socket: its telnet session is the BBS's, so nothing is
+  // announced and the bytes go as they are (the BBS escapes them).
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)), "Hello\xff");
   f.session.line.reset();
   ::close(pair[0]);
   ::close(pair[1]);

@@ -214,7 +214,7 @@ void ReadDorinfo(DoorSession& session) {
   session.userLast = f.Text(8, "the caller's last name");
   session.bbsGraphics = static_cast<int>(f.Number(10, -32768, 32767, "the graphics mode"));
   session.timeAllowed = MinutesToSeconds(f.Number(12, 0, kMaxMinutes, "the minutes left"));
-  if (!editor && f.Has(13) && !f.Text(13, "the FOSSIL flag").empty()) {
+  if (f.Has(13) && !f.Text(13, "the FOSSIL flag").empty()) {
     session.useFossil = static_cast<int>(f.Number(13, -32768, 32767, "the FOSSIL flag"));
   }
   session.snoop = -1;
@@ -276,7 +276,8 @@ void ReadOpus(DoorSession& session) {
   session.boardName = info.Text(4, "the board name");
   session.comPort = ToUpper(info.Text(5, "the port"));
   std::string speed = info.Text(6, "the speed");
-  if (!editor) session.useFossil = static_cast<int>(info.Number(7, -32768, 32767, "the FOSSIL flag"));
+  // The editor reads an information file of six lines too (no FOSSIL value).
+  if (!editor || info.Has(7)) session.useFossil = static_cast<int>(info.Number(7, -32768, 32767, "the FOSSIL flag"));
   const std::string r = ReadBinary(session, recordFile);
   if (r.size() < 180) {
     throw DropFileError(recordFile + " holds " + std::to_string(r.size()) + " bytes, not a 180-byte record");

@@ -43,11 +43,20 @@ speed_t SpeedCode(long speed) {
   }
 }
 
+// What the line does about telnet.
+enum class Telnet {
+  kNone,    // standard I/O or a pseudo-terminal: the BBS removed telnet
+  kServer,  // a socket served straight to the door (inetd): the door is the
+            // telnet server, announces its options and answers requests
+  kFilter,  // a socket the BBS handed over: the BBS owns the telnet session
+            // and has negotiated it; commands that arrive are removed, and
+            // nothing is announced, answered or escaped
+};
+
 class FdLine : public CallerLine {
  public:
-  // `telnet`: the line is a socket that speaks telnet (a BBS on standard
-  // I/O or a pseudo-terminal has removed telnet already).
-  FdLine(int in, int out, bool ownsFds, bool telnet = false) : in_(in), out_(out), owns_(ownsFds), telnet_(telnet) {}
+  FdLine(int in, int out, bool ownsFds, Telnet telnet = Telnet::kNone)
+      : in_(in), out_(out), owns_(ownsFds), telnet_(telnet) {}
   ~FdLine() override {
     Deactivate();
     if (owns_) {
@@ -66,7 +75,7 @@ class FdLine : public CallerLine {
     MakeRaw(in_);
     if (out_ != in_) MakeRaw(out_);
     active_ = true;
-    if (telnet_) out_buffer_ += TelnetFilter::Announcement();
+    if (telnet_ == Telnet::kServer) out_buffer_ += TelnetFilter::Announcement();
     Fill();  // the carrier as the line is found
     return true;
   }
@@ -85,7 +94,7 @@ class FdLine : public CallerLine {
   }
 
   void Write(std::string_view bytes) override {
-    if (!hungUp_) out_buffer_.append(telnet_ ? TelnetFilter::Escape(bytes) : std::string(bytes));
+    if (!hungUp_) out_buffer_.append(telnet_ == Telnet::kServer ? TelnetFilter::Escape(bytes) : std::string(bytes));
   }
 
   FlushResult Flush(int waitMs) override {
@@ -190,9 +199,10 @@ class FdLine : public CallerLine {
     const ssize_t n = ::read(in_, buffer, sizeof buffer);
     if (n > 0) {
       const std::string_view bytes(buffer, static_cast<std::size_t>(n));
-      if (telnet_) {
+      if (telnet_ != Telnet::kNone) {
         pending_ += filter_.Filter(bytes);
-        out_buffer_ += filter_.TakeReplies();
+        const std::string replies = filter_.TakeReplies();
+        if (telnet_ == Telnet::kServer) out_buffer_ += replies;
       } else {
         pending_ += bytes;
       }
@@ -210,7 +220,7 @@ class FdLine : public CallerLine {
   int outSlot_ = -1;
   std::string out_buffer_;
   std::string pending_;
-  bool telnet_;
+  Telnet telnet_;
   TelnetFilter filter_;
 };
 
@@ -267,8 +277,10 @@ bool ApplySettings(int fd, const std::string& settings) {
 std::unique_ptr<CallerLine> MakeStreamLine(int fd) {
   struct stat st {};
   const bool socket = ::fstat(fd >= 0 ? fd : 0, &st) == 0 && S_ISSOCK(st.st_mode);
-  if (fd >= 0) return std::make_unique<FdLine>(fd, fd, false, socket);
-  return std::make_unique<FdLine>(0, 1, false, socket);
+  // A descriptor the drop file names is the BBS's connection; a socket on
+  // standard I/O is a connection served straight to the door.
+  if (fd >= 0) return std::make_unique<FdLine>(fd, fd, false, socket ? Telnet::kFilter : Telnet::kNone);
+  return std::make_unique<FdLine>(0, 1, false, socket ? Telnet::kServer : Telnet::kNone);
 }
 
 std::string SerialDevicePath(int portNumber) {

@@ -91,7 +91,10 @@ class Waiter {
 // The POSIX devices.
 //
 // The FOSSIL path: standard input/output, or the inherited descriptor
-// `fd` (a socket or a terminal) when fd >= 0.
+// `fd` (a socket or a terminal) when fd >= 0. A socket on standard I/O
+// speaks telnet as its server; a socket handed over as `fd` belongs to the
+// BBS's telnet session: telnet commands from it are removed, and nothing is
+// negotiated on it.
 std::unique_ptr<CallerLine> MakeStreamLine(int fd = -1);
 // The serial device of COMn: /dev/ttyS<n-1> or $STARLANE_COM<n>, set up by
 // `settings`, "speed,parity,data,stop[,CS,DS,CD]". Nothing when it cannot be

@@ -109,19 +109,21 @@ void GameDirectory::AddPlayer(int record, const std::string& name, int lastDay) 
   });
 }
 
-void GameDirectory::WriteDoor32(const std::string& name, bool sysop, bool ansi, const std::string& file) const {
+void GameDirectory::WriteDoor32(const std::string& name, bool sysop, bool ansi, const std::string& file,
+                                int handle) const {
   const std::vector<std::string> lines = {
-      "2", "-1", "38400", "Test Board", sysop ? "1" : "7", name, name, "100", "60", ansi ? "1" : "0", "1"};
+      "2", std::to_string(handle), "38400", "Test Board", sysop ? "1" : "7", name, name, "100", "60", ansi ? "1" : "0", "1"};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   fs::create_directories((fs::path(path_) / file).parent_path());
   WriteFile(file, text);
 }
 
-void GameDirectory::WriteDoorSys(const std::string& port, const std::string& name) const {
+void GameDirectory::WriteDoorSys(const std::string& port, const std::string& name, bool sysop) const {
   std::string text = port + "\r\n38400\r\n8\r\n1\r\n";
+  const std::string userRecord = sysop ? "1" : "7";
   for (int line = 5; line <= 52; ++line) {
-    text += line == 10 ? name : line == 19 ? "60" : line == 20 ? "NG" : line == 26 ? "7" : line == 35 ? "Sam Sysop" : "x";
+    text += line == 10 ? name : line == 19 ? "60" : line == 20 ? "NG" : line == 26 ? userRecord : line == 35 ? "Sam Sysop" : "x";
     text += "\r\n";
   }
   WriteFile("DOOR.SYS", text);

@@ -71,10 +71,12 @@ class GameDirectory {
   void AddPlayer(int record, const std::string& name, int lastDay) const;
 
   // DOOR32.SYS for a remote caller on standard I/O (or `file`, with the
-  // directories it needs).
-  void WriteDoor32(const std::string& name, bool sysop, bool ansi, const std::string& file = "DOOR32.SYS") const;
-  // DOOR.SYS with `port` on line 1 ("COM0:STDIO", "COM1:") for `name`.
-  void WriteDoorSys(const std::string& port, const std::string& name) const;
+  // directories it needs); with a `handle`, on that inherited socket.
+  void WriteDoor32(const std::string& name, bool sysop, bool ansi, const std::string& file = "DOOR32.SYS",
+                   int handle = -1) const;
+  // DOOR.SYS with `port` on line 1 ("COM0:STDIO", "COM1:") for `name`
+  // (user record 1, the sysop, with `sysop`).
+  void WriteDoorSys(const std::string& port, const std::string& name, bool sysop = false) const;
 
   std::string ReadFile(const std::string& name) const;
   // The last line of a text file that holds more than blanks, without its

@@ -12,6 +12,8 @@
 namespace starlane::testing {
 namespace {
 
+using harness::LineKind;
+
 // The instructions are shown line by line on an 80-column screen: a longer
 // line runs over into the next one.
 TEST(EditorInstructions, EveryLineFitsTheScreen) {
@@ -185,6 +187,62 @@ TEST(EditorHandover, TheGamesEditorCommandAndTBack) {
   EXPECT_TRUE(v.Exit().has_value());
 }
 
+
+// Under a BBS the sysop's E hands the caller's connection to SLEDIT with the
+// game's command line, and T hands it back, whatever the drop file: a
+// DOOR.SYS or DORINFO port "COM1" that "/F" (or the DORINFO FOSSIL line)
+// makes standard I/O, or the socket a DOOR32.SYS names. No serial device
+// may be opened in its place (there is none here).
+TEST(EditorHandover, TheCallersLineUnderEveryDropFile) {
+  struct Case {
+    const char* name;
+    int bbsType;
+    std::vector<std::string> args;
+    LineKind line;
+    int handle = -1;
+  } cases[] = {
+      {"DOOR.SYS COM1: with /F", 9, {"1", "/F"}, LineKind::kTerminal},
+      {"DORINFO COM1 with /F", 3, {"1", "/F"}, LineKind::kPipes},
+      {"DORINFO COM1, FOSSIL line -1", 3, {"1"}, LineKind::kTerminal},
+      {"DOOR32.SYS socket handle", 8, {"1"}, LineKind::kSocket, 6},
+  };
+  for (const Case& c : cases) {
+    GameDirectory game;
+    game.ChangeConfig([&](GameConfig& config) { config.bbsType = c.bbsType; });
+    game.AddPlayer(2, "John Smith", game.Today());
+    if (c.bbsType == 9) game.WriteDoorSys("COM1:", "John Smith", true);
+    if (c.bbsType == 8) game.WriteDoor32("John Smith", true, false, "DOOR32.SYS", c.handle);
+    if (c.bbsType == 3) {
+      const bool fossilLine = c.args.size() == 1;
+      game.WriteFile("DORINFO1.DEF", std::string("Test Board\r\nJOHN\r\nSMITH\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n") +
+                                         "JOHN\r\nSMITH\r\nTOWN\r\n0\r\n100\r\n60\r\n" +
+                                         (fossilLine ? "-1\r\n" : ""));
+    }
+    VisitOptions options = Caller();
+    options.args = c.args;
+    options.line = c.line;
+    options.lineDescriptor = c.handle;
+    options.env = {{"STARLANE_COM1", game.Path() + "/no-such-port"}};
+    Visit v(game, options);
+    ASSERT_TRUE(v.See("Main Command")) << c.name << "\n" << v.Shown();
+    v.Type("E");
+    ASSERT_TRUE(v.Answer("Do you wish to use the editor (Y/[N])? ", "Y")) << c.name;
+    ASSERT_TRUE(v.See("Running Starlane ][ Editor...")) << c.name;
+    ASSERT_TRUE(LogIn(v)) << c.name << "\n" << v.Shown();
+    v.Type("T");
+    ASSERT_TRUE(v.See("Returning to Starlane...")) << c.name;
+    ASSERT_TRUE(v.See("Welcome John Smith!")) << c.name << "\n" << v.Shown();
+    ASSERT_TRUE(v.See("Main Command")) << c.name << "\n" << v.Shown();
+    v.Type("Q");
+    ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << c.name;
+    EXPECT_EQ(v.Exit(), 0) << c.name;
+    EXPECT_EQ(v.Shown().find("cannot be opened"), std::string::npos) << c.name;
+    EXPECT_FALSE(game.Exists("ERRORS.DOR")) << c.name << ": " << game.ReadFile("ERRORS.DOR");
+    if (c.handle >= 0) {
+      EXPECT_EQ(v.Raw().find('\xff'), std::string::npos) << c.name << ": telnet on the BBS's socket";
+    }
+  }
+}
 
 // SLEDIT run from a folder without SL2: both ways back to the game end with
 // the failed hand-over in ERRORS.DOR.

@@ -210,5 +210,67 @@ TEST(Bbs, TheGameClosesTheDescriptorsItDidNotExpect) {
   }
 }
 
+// A socket that a BBS hands over in DOOR32.SYS carries the BBS's telnet
+// session, negotiated before the door started. The door sends nothing of
+// telnet there (the relay would show it as text), not even an answer to a
+// request the BBS passes on, and still removes the commands that arrive.
+TEST(Bbs, NoTelnetNegotiationOnTheBbsSocket) {
+  GameDirectory game;
+  game.AddPlayer(2, "John Smith", game.Today() - 1);
+  constexpr int kHandle = 7;
+  game.WriteDoor32("John Smith", false, false, "DOOR32.SYS", kHandle);
+  VisitOptions o = Caller();
+  o.lineDescriptor = kHandle;
+  Visit v(game, o);
+  // A window size and a terminal-type request, as a relay passes them on.
+  v.Press(std::string("\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0\xff\xfd\x18", 12));
+  ASSERT_TRUE(v.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "\xff\xfb\x01N")) << v.Shown();
+  ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+  EXPECT_EQ(game.Player(2).Credits, 200) << "the answer N came through the commands around it";
+  v.Type("Q");
+  ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
+  EXPECT_EQ(v.Exit(), 0);
+  EXPECT_EQ(v.Raw().find('\xff'), std::string::npos) << "a telnet command went to the BBS's session";
+  EXPECT_NE(v.Raw().find("Starlane Version 2  Release 6.30\xe1"), std::string::npos) << "bytes sent as they are";
+}
+
+// The README's recipe for a BBS that relays each caller's socket to its
+// native doors: "SL2 %# /D%N" in the game directory, DOOR32.SYS (comm type 2
+// and the socket's handle) in each node's directory, several nodes at once
+// on a network-mode game. Each node greets its own caller on its own socket
+// with no telnet of its own, and a caller who hangs up ends only that node.
+TEST(Bbs, TheRecipeForABbsThatRelaysTheSocket) {
+  GalaxyOptions options;
+  options.network = true;
+  GameDirectory game(options);
+  const std::string names[] = {"Ann Able", "Bob Baker"};
+  std::vector<std::unique_ptr<Visit>> visits;
+  for (int node = 1; node <= 2; ++node) {
+    const std::string& name = names[node - 1];
+    game.AddPlayer(node + 1, name, game.Today() - 1);
+    const int handle = 4 + node;
+    game.WriteDoor32(name, false, false, "node" + std::to_string(node) + "/DOOR32.SYS", handle);
+    VisitOptions o = Caller();
+    o.args = {std::to_string(node), "/D" + game.Path() + "/node" + std::to_string(node)};
+    o.lineDescriptor = handle;
+    visits.push_back(std::make_unique<Visit>(game, o));
+  }
+  for (int node = 1; node <= 2; ++node) {
+    Visit& v = *visits[node - 1];
+    ASSERT_TRUE(v.See("Welcome " + names[node - 1] + "!")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << v.Shown();
+    ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+    EXPECT_EQ(game.Player(node + 1).OnLine, -1) << names[node - 1];
+  }
+  visits[0]->HangUp();
+  EXPECT_TRUE(visits[0]->Exit().has_value());
+  EXPECT_EQ(game.Player(2).OnLine, 0) << "the hang-up saved the player off line";
+  EXPECT_EQ(game.Player(3).OnLine, -1) << "the other node plays on";
+  visits[1]->Type("Q");
+  ASSERT_TRUE(visits[1]->Answer("Are you sure ([Y]/N)? ", "")) << visits[1]->Shown();
+  EXPECT_EQ(visits[1]->Exit(), 0);
+  for (auto& v : visits) EXPECT_EQ(v->Raw().find('\xff'), std::string::npos) << v->Shown();
+}
+
 }  // namespace
 }  // namespace starlane::testing
