@@ -28,7 +28,7 @@ telnet_port="${STARLANE_TELNET_PORT:-2323}"
 web_port="${STARLANE_WEB_PORT:-8023}"
 
 . "$root/packages.sh"
-install_missing_packages g++ cmake make pkg-config libsodium-dev socat websocketd
+install_missing_packages g++ cmake make pkg-config libsodium-dev libgraphviz-dev socat websocketd
 command -v npm >/dev/null || install_missing_packages npm
 
 echo "Building Starlane..."

@@ -47,6 +47,11 @@ void PortEditor(Editor& ed);
 void PlanetEditor(Editor& ed);
 void SectorEditor(Editor& ed);
 void Report(Editor& ed);
+// GALAXY.SVG in the game directory: the galaxy as it is now (the report's G).
+void WriteLiveGalaxyPicture(Editor& ed);
+// `SLEDIT /SVG=<file>`: writes the picture with no one at the keyboard and
+// returns the exit status; nothing when the option is not given.
+std::optional<int> RunPictureCommand(int argc, const char* const* argv);
 void TeamEditor(Editor& ed);
 void PlayerMessageEditor(Editor& ed);
 void RadioMessageEditor(Editor& ed);

@@ -200,7 +200,12 @@ void ListTeams(Editor& ed, const std::function<void()>& row) {
 void Report(Editor& ed) {
   DoorSession& session = ed.session;
   Say(ed, "Where do you want report printed?");
+  Say(ed, "(G = the galaxy as it is now, drawn in GALAXY.SVG)");
   const char where = CommandKey(InputLine(session, "S = Screen, P = S + Printer, D = S + Disk, A = S + P + D (A,D,P,S)? "));
+  if (where == 'G') {
+    WriteLiveGalaxyPicture(ed);
+    return;
+  }
   // The report file is written under a new name and renamed when complete.
   const std::string reportPath = ed.files.PathOf(kReportFile);
   const std::string partPath = reportPath + ".NEW";

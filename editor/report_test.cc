@@ -138,5 +138,30 @@ TEST(TeamEditor, FreeingATeamClearsItsMembersAndActivatingItMakesTheCaptainAMemb
   EXPECT_EQ(team.Captain, 5);
 }
 
+// G at the report's question draws the galaxy as it is now in GALAXY.SVG,
+// with the players' fighters on it, and goes back to the menu without a
+// report.
+TEST(Report, GDrawsTheLiveGalaxyInsteadOfAReport) {
+  GameDirectory game;
+  FillGame(game);
+  game.ChangeSector(41, [](SectorRecord& s) {
+    s.Fighters = 321;
+    s.FighterOwner = 2;
+  });
+  Visit v(game, Sledit());
+  ASSERT_TRUE(LogIn(v));
+  v.Type("R");
+  EXPECT_TRUE(v.See("(G = the galaxy as it is now, drawn in GALAXY.SVG)"));
+  EXPECT_TRUE(v.Answer("S = Screen, P = S + Printer, D = S + Disk, A = S + P + D (A,D,P,S)? ", "g"));
+  EXPECT_TRUE(v.See("GALAXY.SVG (the galaxy as it is now) has been written"));
+  EXPECT_TRUE(AtMenu(v));
+  ExitToDos(v);
+  EXPECT_EQ(v.Shown().find("Ranking players"), std::string::npos);
+  const std::string svg = game.ReadFile("GALAXY.SVG");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find(">321 #2</text>"), std::string::npos) << "the fighters of sector 41 on its node";
+  EXPECT_NE(svg.find("Ann Trader"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace starlane::testing

@@ -67,13 +67,11 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
   ::close(fd);
 }
 
-void ReplaceTextLines(const std::string& path, const std::vector<std::string>& lines) {
+void ReplaceFileBytes(const std::string& path, const std::string& bytes) {
   std::string temporary = path + ".XXXXXX";
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) ThrowFileError(errno, "WriteFile", path);
-  std::string bytes;
-  for (const auto& l : lines) bytes += l + "\r\n";
-  // mkstemp's file is private; the list is for the BBS to read.
+  // mkstemp's file is private; the file is for others to read (the BBS, a browser).
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (::fchmod(fd, 0644 & ~mask) != 0) {
@@ -85,6 +83,7 @@ void ReplaceTextLines(const std::string& path, const std::vector<std::string>& l
   try {
     WriteAll(fd, bytes, path, "WriteFile");
   } catch (...) {
+    ::close(fd);
     ::unlink(temporary.c_str());
     throw;
   }
@@ -94,6 +93,12 @@ void ReplaceTextLines(const std::string& path, const std::vector<std::string>& l
     ::unlink(temporary.c_str());
     ThrowFileError(err, "WriteFile", path);
   }
+}
+
+void ReplaceTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\r\n";
+  ReplaceFileBytes(path, bytes);
 }
 
 std::optional<std::string> FindFileIgnoringCase(const std::string& directory, const std::string& name) {

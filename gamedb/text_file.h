@@ -22,6 +22,8 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
 // The same through a new file in the same directory renamed over the old
 // one, so that a reader sees the old lines or the new, never a part.
 void ReplaceTextLines(const std::string& path, const std::vector<std::string>& lines);
+// The same for any bytes, written as they are.
+void ReplaceFileBytes(const std::string& path, const std::string& bytes);
 
 // The file `name` in `directory` by exact name, else case-insensitively;
 // nothing when absent, when only directories carry the name, or when a name

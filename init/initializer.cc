@@ -14,6 +14,7 @@
 #include "init/galaxy.h"
 #include "init/port_list.h"
 #include "init/questions.h"
+#include "picture/galaxy_picture.h"
 
 namespace starlane {
 namespace {
@@ -220,6 +221,17 @@ void WritePlanetsAndCabal(Console& console, GameData& data, const GalaxyScan& sc
   data.UpdateSector(1, [&](SectorRecord& s) { s.GroupLocation = static_cast<std::int16_t>(scan.headquarters); });
 }
 
+// NEWMAP.SVG beside NEWMAP.SL2: the new galaxy as a picture. A picture that
+// cannot be drawn is reported and the run goes on; the game needs none.
+void WriteGalaxyPicture(Console& console, const FileOptions& files, const GameData& data) {
+  try {
+    WriteGalaxySvg(files.PathOf(kNewGalaxyPicture), DrawGalaxySvg(ReadGalaxyPicture(files, data, false)));
+    console.Line("NEWMAP.SVG (the galaxy's picture) has been written");
+  } catch (const std::exception& e) {
+    console.Line(std::string("NEWMAP.SVG could not be drawn: ") + e.what());
+  }
+}
+
 void WriteMessageFiles(Console& console, const FileOptions& files) {
   console.Line("Setting up messages to SL Sysop");
   const ClockReading now = ReadClock();
@@ -279,6 +291,7 @@ int RunInitializer(Console& console, const InitOptions& options) {
   GalaxyScan scan = BuildGalaxy(console, files, data, inputs.galaxy);
   WritePorts(console, data, inputs.ports, scan, now);
   WritePlanetsAndCabal(console, data, scan);
+  WriteGalaxyPicture(console, files, data);
   data.Sync();
   data.Close();
   WriteMessageFiles(console, files);

@@ -111,22 +111,6 @@ std::vector<std::string> FillTemplate(const GalaxyTemplate& galaxy, const Sector
   return out;
 }
 
-MapText ReadMapText(const std::vector<std::string>& mapFileLines) {
-  MapText text;
-  const std::string blank(kMapPadWidth, ' ');
-  text.greatestLength = kMapPadWidth;
-  for (int i = 0; i < 3; ++i) text.lines.push_back(blank);
-  for (std::size_t i = kMapHeaderLineCount; i < mapFileLines.size(); ++i) {
-    const std::string& line = mapFileLines[i];
-    if (line.size() <= 5) continue;
-    if (text.lines.size() >= static_cast<std::size_t>(kMaxMapTextLines - 3)) break;
-    text.lines.push_back(line.substr(1));
-    if (static_cast<int>(line.size()) > text.greatestLength) text.greatestLength = static_cast<int>(line.size());
-  }
-  for (int i = 0; i < 3; ++i) text.lines.push_back(blank);
-  return text;
-}
-
 ScanWindow WindowAt(const MapText& text, int row, int m) {
   ScanWindow window;
   const std::string prefix(row % 2 == 1 ? 4 : 8, ' ');
@@ -140,22 +124,6 @@ ScanWindow WindowAt(const MapText& text, int row, int m) {
     window[j] = part;
   }
   return window;
-}
-
-int SectorAt(const std::string& text, int column) {
-  // A column before the text or past its end holds no number.
-  if (column < 1 || static_cast<std::size_t>(column) > text.size()) return 0;
-  std::string digits = text.substr(static_cast<std::size_t>(column - 1), 3);
-  if (digits == "000") return kSectorCount;
-  std::size_t i = 0;
-  while (i < digits.size() && digits[i] == ' ') ++i;
-  int value = 0;
-  bool any = false;
-  for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i) {
-    value = value * 10 + (digits[i] - '0');
-    any = true;
-  }
-  return any && value >= 1 && value <= kSectorCount ? value : 0;
 }
 
 int ReadWindow(const ScanWindow& window, GalaxyScan& scan) {

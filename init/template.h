@@ -1,12 +1,9 @@
 // The galaxy drawing: TEMPLATE.SL2, the sysop map NEWMAP.SL2 written from it,
 // and the window scan that reads the map back into warps and markers.
 //
-// Template layout: 148 lines; line 3r-2 is the number line of grid row r, the
-// two lines after it are connector lines. The first character of every line is
-// a margin. Counting from the character after the margin, the cells of odd
-// rows start at positions 5, 13, 21, ... and those of even rows at 1, 9, 17,
-// ...; a cell is three characters and a marker. A cell that receives a random
-// sector is drawn "..."; the Union cells carry their own numbers.
+// The template has the map's layout (gamedb/galaxy_map.h) without the
+// header: a cell that receives a random sector is drawn "..."; the Union
+// cells carry their own numbers.
 #pragma once
 
 #include <array>
@@ -16,20 +13,14 @@
 #include <vector>
 
 #include "gamedb/clock.h"
+#include "gamedb/galaxy_map.h"
 
 namespace starlane {
 
-constexpr int kGridColumns = 20;
-constexpr int kGridRows = 50;
-constexpr int kSectorCount = 1000;
 constexpr int kTemplateLineCount = 148;
-constexpr int kMapHeaderLineCount = 13;
-constexpr int kMapPadWidth = 160;
-constexpr int kMaxMapTextLines = 160;
 constexpr int kHangOutCount = 6;
 
 inline constexpr const char* kTemplateFile = "TEMPLATE.SL2";
-inline constexpr const char* kMapFile = "NEWMAP.SL2";
 
 // Warp directions in the order of the sector record's warp slots.
 enum Direction { kEast = 1, kNorthEast, kNorthWest, kWest, kSouthWest, kSouthEast };
@@ -52,10 +43,6 @@ struct SectorGrid {
   void Set(int column, int row, int sector) { cells[row][column] = static_cast<std::int16_t>(sector); }
 };
 
-// Position (from the character after the margin) of the cell in `column`
-// of grid row `row`.
-constexpr int CellPosition(int column, int row) { return (row % 2 == 1 ? 5 : 1) + 8 * (column - 1); }
-
 // The template's lines as read. Load fails, with `error` naming the file, when
 // it is missing, has fewer than 148 lines, or has a line of 5 characters or
 // fewer among its first 148 (such a line would be dropped when the map is read
@@ -72,15 +59,6 @@ std::vector<std::string> MapHeader(const ClockReading& now);
 // The 148 template lines with the grid's sectors above 7 written into the
 // placeholders of each number line, as 3 digits ("000" for 1000).
 std::vector<std::string> FillTemplate(const GalaxyTemplate& galaxy, const SectorGrid& grid);
-
-// The map text read back from NEWMAP.SL2: after the header, every line longer
-// than 5 characters without its first character, framed by 3 blank lines of
-// 160 characters above and below.
-struct MapText {
-  std::vector<std::string> lines;
-  int greatestLength = 0;  // of the lines as read, before the margin was dropped
-};
-MapText ReadMapText(const std::vector<std::string>& mapFileLines);
 
 // What the scan derives: warps in direction order, port-class lists and the
 // Cabal's cells, all in scan order.
@@ -104,9 +82,5 @@ int ReadWindow(const ScanWindow& window, GalaxyScan& scan);
 // Scans every window, row by row; `shown` (optional) sees each window with the
 // running count of sectors found.
 GalaxyScan ScanMap(const MapText& text, const std::function<void(const ScanWindow&, int)>& shown = {});
-
-// The number at three characters of text as a sector: "000" is 1000, anything
-// that is not a number from 1 to 1000 is 0.
-int SectorAt(const std::string& text, int column);
 
 }  // namespace starlane
