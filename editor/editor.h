@@ -28,7 +28,6 @@ struct Editor {
   GameConfig config;
   GameData data;
   GeneralRecord general;        // reloaded by the main menu and by each editor
-  std::vector<int> locations;   // player-location table, index = record number
   // While a report is produced, every line shown is also handed here.
   std::function<void(std::string_view)> reportSink;
 

@@ -55,7 +55,6 @@ void EditorMainMenu(Editor& ed) {
   DoorSession& session = ed.session;
   while (true) {
     ed.general = ed.data.GetGeneral();
-    ed.locations = BuildPlayerLocations(ed.data);
     Say(ed);
     Say(ed, "SLEDIT Main functions (?=help)");
     const int pick = RandomNumber(4);

@@ -46,10 +46,9 @@ void ShowSector(Editor& ed, int s) {
   Say(ed, "[J] Fighters in sector:" + NumberText(r.Fighters));
   Say(ed, "       (Belong to: " + FighterOwnerText(ed, r.FighterOwner));
   Say(ed, "    People in sector:");
-  ed.locations = BuildPlayerLocations(ed.data);
   bool anyone = false;
-  for (int p = 2; p <= ed.Map().lastPlayerRecord; ++p) {
-    if (ed.locations[static_cast<std::size_t>(p)] != s) continue;
+  for (const Occupant& here : ed.data.Occupants(s)) {
+    const int p = here.record;
     if (!anyone) Say(ed);
     anyone = true;
     Say(ed, "   " + PlayerNameOf(ed, p) + "(#" + std::to_string(p) + ")");

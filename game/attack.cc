@@ -34,8 +34,10 @@ bool ShipHere(const PlayerRecord& r, int sector) { return r.InUse() && r.KilledB
 
 // Offers the ships of the sector one by one; the chosen one, or 0.
 int ChooseTarget(Game& game, int sector, bool* anyShip) {
-  for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
-    if (p == game.player || game.locations[static_cast<std::size_t>(p)] != sector) continue;
+  for (const Occupant& here : game.data.Occupants(sector)) {
+    const int p = here.record;
+    if (p == game.player) continue;
+    // Read again after the answer about the one before.
     const PlayerRecord other = game.data.GetPlayer(p);
     if (!ShipHere(other, sector)) continue;
     *anyShip = true;
@@ -144,7 +146,6 @@ void ReportFight(Game& game, int target, const ShipAttack& attack) {
   }
   PlaySound(s, 3);
   FinishDeath(game.files, game.data, target, game.player);
-  RebuildLocations(game);
   ReportSalvage(game, attack);
 }
 
@@ -175,7 +176,6 @@ bool Attack(Game& game) {
   const ShipAttack attack = Fight(game, target, static_cast<int>(committed));
   switch (attack.refusal) {
     case ShipAttack::Refusal::kTargetGone:
-      RebuildLocations(game);
       SendLine(s, rows.Row21 + "There are no other ships here to attack.");
       return true;
     case ShipAttack::Refusal::kTooFew:

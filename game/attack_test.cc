@@ -15,7 +15,6 @@ class AttackTest : public PlayTest {
     PlayTest::SetUp();
     Data().UpdateGeneral([](GeneralRecord& g) { g.MaxHolds = 50; });
     MakePlayer(kTarget, "Victim", home_);
-    RebuildLocations(*game_);
   }
   PlayerRecord Target() { return Data().GetPlayer(kTarget); }
   void SetTarget(const std::function<void(PlayerRecord&)>& change) { Data().UpdatePlayer(kTarget, change); }
@@ -48,7 +47,7 @@ TEST_F(AttackTest, AShipWithoutFightersIsDestroyedAndSalvaged) {
   EXPECT_EQ(Me().BankCredits, 600) << "30 % of 2001, rounded";
   EXPECT_EQ(Me().Holds, 22) << "INT(7 / 4) + 1";
   EXPECT_EQ(Me().Ore, 2);
-  EXPECT_EQ(game_->locations[kTarget], 0);
+  for (const Occupant& o : Data().Occupants(home_)) EXPECT_NE(o.record, kTarget) << "the wreck is in no sector";
   EXPECT_TRUE(Shows(galaxy_->ReadFile("SLMESG.DAT"), "  -  Tester killed Victim"));
   EXPECT_TRUE(TakePlayerMessages(galaxy_->Files(), kTarget).empty()) << "no fighters were lost";
 }
@@ -116,7 +115,6 @@ TEST_F(AttackTest, AttacksThatNeverStart) {
 
 TEST_F(AttackTest, NothingToAttackCostsATurn) {
   SetTarget([](PlayerRecord& p) { p.Sector = 9; });
-  RebuildLocations(*game_);
   ASSERT_TRUE(Run(AttackShipCommand));
   EXPECT_TRUE(Shows(Screen(), "There are no other ships here to attack."));
   EXPECT_EQ(Me().TurnsLeft, 99);

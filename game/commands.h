@@ -15,15 +15,14 @@ void LogOn(Game& game);                   // finds or creates the player
 void InitializeShip(Game& game, int recordNumber, int day);
 void PlayLoop(Game& game);                // sector-entry check and command loop
 // Sector `sector`: the player's own, or in sensor mode (game.sensorMode) the
-// scanned one. `players`, the records the location table was rebuilt from
-// just before (RebuildLocations), spares reading them again.
-void ShowSectorDisplay(Game& game, int sector, const PlayerSlots* players = nullptr);
+// scanned one.
+void ShowSectorDisplay(Game& game, int sector);
 void ShowMainHelp(Game& game);
 void AnsiToggle(Game& game);
 void QuitCommand(Game& game);
 void EditorHandover(Game& game);
 
-// D: the location table rebuilt and the sector shown from the records read for it.
+// D: the player's sector shown afresh.
 void DisplayCommand(Game& game);
 
 // --- movement, combat, ports ---

@@ -173,7 +173,6 @@ void Scanner(Game& game, int here) {
   for (const std::int16_t warp : game.warps[static_cast<std::size_t>(here)]) {
     if (warp != target || !game.data.Map().IsSector(warp)) continue;
     scanned = true;
-    RebuildLocations(game);
     game.sensorMode = true;
     ShowSectorDisplay(game, warp);
     game.sensorMode = false;

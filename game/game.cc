@@ -1,5 +1,4 @@
-// The run state's helpers: the player-location table and the small lookups
-// and texts every command shares.
+// The run state's helpers: the small lookups and texts every command shares.
 #include "game/game.h"
 
 #include <cctype>
@@ -10,12 +9,6 @@
 #include "gamedb/text.h"
 
 namespace starlane {
-
-PlayerSlots RebuildLocations(Game& game) {
-  PlayerSlots slots(game.data);
-  game.locations = slots.Locations();
-  return slots;
-}
 
 int MinuteNow() { return MinuteOfDay(ReadClock()); }
 

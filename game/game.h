@@ -1,8 +1,8 @@
 // The run state of one caller's visit to SL2 and the play loop's flags.
 //
 // One Game lives for the whole run. Records are never cached here except the
-// general record read at start-up, the warp table and the player-location
-// table; every command reads and writes the records it touches.
+// general record read at start-up and the warp table; every command reads
+// and writes the records it touches.
 #pragma once
 
 #include <array>
@@ -37,8 +37,10 @@ struct Game {
   bool newPlayer = false;
   bool onToday = false;      // the player had already played today
 
+  // Which ships are in a sector is asked of the location index
+  // (GameData::Occupants) whenever it is shown; no table of every player
+  // is kept.
   WarpTable warps;
-  std::vector<int> locations;  // player-location table, index = record number
 
   // Loop flags of the play loop.
   bool redisplay = false;
@@ -68,10 +70,6 @@ struct Game {
   bool AnsiOn() const { return session.ansiPreference == 1; }
   const ScreenCodes& Screen() const { return session.screen; }
 };
-
-// Rebuilds the player-location table from the player records (one range
-// read) and returns the slots read, for a display that follows at once.
-PlayerSlots RebuildLocations(Game& game);
 
 // The current minute of day, for updates stamped "now".
 int MinuteNow();

@@ -174,7 +174,6 @@ struct Bench {
     game->warps = LoadWarpTable(game->data);
     game->player = kPilot;
     game->playerName = kPilotName;
-    RebuildLocations(*game);
   }
   ~Bench() {
     game.reset();

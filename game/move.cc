@@ -137,7 +137,6 @@ int Move(Game& game) {
     game.reenter = true;
     return 0;
   }
-  if (game.config.IsNetwork()) RebuildLocations(game);
   TurnsNotice(game, moved.TurnsLeft);
   SectorMine(game, to, moved.Team);
   game.reenter = true;

@@ -133,7 +133,6 @@ class PlayTest : public ::testing::Test {
     session_.playerName = "Tester";
     home_ = HomeSector();
     MakePlayer(kPlayer, "Tester", home_);
-    RebuildLocations(*game_);
   }
 
   void TearDown() override {

@@ -95,10 +95,7 @@ void Dispatch(Game& game, int command) {
       ShowCommandHelp(session);
       ShowOwnSector(game);
       break;
-    case 'A':
-      RebuildLocations(game);
-      AttackShipCommand(game);
-      break;
+    case 'A': AttackShipCommand(game); break;
     case 'B': BankCommand(game); game.redisplay = true; break;
     case 'C': ComputerCommand(game); game.redisplay = true; break;
     case 'D': DisplayCommand(game); break;
@@ -153,12 +150,10 @@ void CommandLoop(Game& game) {
 
 void DisplayCommand(Game& game) {
   SendLine(game.session, game.Screen().Row20 + "[Display]");
-  const PlayerSlots players = RebuildLocations(game);
-  ShowSectorDisplay(game, players.Get(game.player).Sector, &players);
+  ShowSectorDisplay(game, game.data.GetPlayer(game.player).Sector);
 }
 
 void PlayLoop(Game& game) {
-  RebuildLocations(game);
   SetScreenCodes(game.session, game.AnsiOn());
   if (game.AnsiOn()) ShowCommandHelp(game.session);
   while (true) {

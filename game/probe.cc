@@ -39,10 +39,8 @@ struct Flight {
 // The ships the report may name in `sector`: the other players' that are not cloaked.
 std::vector<PlayerRecord> VisibleShipsIn(const Game& game, int sector) {
   std::vector<PlayerRecord> ships;
-  for (std::size_t p = 2; p < game.locations.size(); ++p) {
-    if (game.locations[p] != sector || static_cast<int>(p) == game.player) continue;
-    const PlayerRecord ship = game.data.GetPlayer(static_cast<int>(p));
-    if (ship.Cloaked == 0) ships.push_back(ship);
+  for (const Occupant& ship : game.data.Occupants(sector)) {
+    if (ship.record != game.player && ship.player.Cloaked == 0) ships.push_back(ship.player);
   }
   return ships;
 }
@@ -203,7 +201,6 @@ void ProbeCommand(Game& game) {
   }
   const int target = AskTarget(game);
   if (target == 0 || !Launch(game)) return;
-  RebuildLocations(game);
   SendLine(s);
   ShowSearchStarts(game, game.Screen().Row22 + "Plotting Course.");
   const PlayerRecord me = game.data.GetPlayer(game.player);

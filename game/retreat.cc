@@ -83,7 +83,6 @@ void RetreatFromFighters(Game& game) {
     SendLine(s, game.Screen().Row21 + "You escaped!");
     PlaySound(s, 1);
   }
-  RebuildLocations(game);
 }
 
 }  // namespace starlane

@@ -83,40 +83,26 @@ std::string ShipLine(const PlayerRecord& p) {
   return line + " with" + NumberText(p.Fighters) + " fighters";
 }
 
-// The player records the display shows: those the location table was just
-// rebuilt from, when the caller passes them, or else read here.
+// The player records the display shows, read as it shows them.
 class ShownPlayers {
  public:
-  ShownPlayers(const Game& game, const PlayerSlots* fresh) : game_(game), fresh_(fresh) {}
+  explicit ShownPlayers(const Game& game) : game_(game) {}
 
-  PlayerRecord Get(int p) const {
-    if (fresh_ != nullptr && p >= 2 && p <= fresh_->LastRecord()) return fresh_->Get(p);
-    return game_.data.GetPlayer(p);
-  }
+  PlayerRecord Get(int p) const { return game_.data.GetPlayer(p); }
 
-  // The ships of the other players in sector s as the location table has
-  // them; cloaked ships cannot be seen. Read afresh, their records come
-  // with one range read.
+  // The ships of the other players in sector s, in record order, as the
+  // location index finds them and their records confirm; cloaked ships
+  // cannot be seen.
   std::vector<std::string> VisibleShips(int s) const {
-    std::vector<int> listed;
-    for (std::size_t p = 2; p < game_.locations.size(); ++p) {
-      if (game_.locations[p] == s && static_cast<int>(p) != game_.player) listed.push_back(static_cast<int>(p));
-    }
     std::vector<std::string> ships;
-    if (listed.empty()) return ships;
-    std::vector<PlayerRecord> read;
-    if (fresh_ == nullptr) read = game_.data.GetPlayers(listed.front(), listed.back());
-    for (const int p : listed) {
-      const PlayerRecord other =
-          fresh_ != nullptr ? fresh_->Get(p) : read[static_cast<std::size_t>(p - listed.front())];
-      if (other.Cloaked == 0) ships.push_back(ShipLine(other));
+    for (const Occupant& other : game_.data.Occupants(s)) {
+      if (other.record != game_.player && other.player.Cloaked == 0) ships.push_back(ShipLine(other.player));
     }
     return ships;
   }
 
  private:
   const Game& game_;
-  const PlayerSlots* fresh_;
 };
 
 void ShowShips(Game& game, int s, const ShownPlayers& players) {
@@ -210,10 +196,10 @@ void ShowTurnsAndTime(Game& game, const ShownPlayers& players) {
 
 }  // namespace
 
-void ShowSectorDisplay(Game& game, int sector, const PlayerSlots* players) {
+void ShowSectorDisplay(Game& game, int sector) {
   DoorSession& session = game.session;
   if (!game.data.Map().IsSector(sector)) return;
-  const ShownPlayers shown(game, players);
+  const ShownPlayers shown(game);
   session.lineCount = 0;
   if (game.sensorMode) {
     SendLine(session, (game.AnsiOn() ? CursorTo(6, 52) : "") + "[Sensors Activated]", 5);

@@ -9,7 +9,6 @@ class SectorDisplayTest : public PlayTest {
  protected:
   void Show(int sector, bool sensors) {
     game_->sensorMode = sensors;
-    RebuildLocations(*game_);
     ShowSectorDisplay(*game_, sector);
     game_->sensorMode = false;
   }

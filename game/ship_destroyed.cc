@@ -16,7 +16,6 @@ void ShipDestroyed(Game& game) {
   SendLine(s, rows.Row23 + "You will start over with a new ship.");
   // A ship lost to its own retreat counts as killed by its pilot.
   RecordDeath(game.files, game.data, game.player, game.killedByMine ? kSectorMine : game.player);
-  RebuildLocations(game);
   ReturnToBBS(s);
 }
 

@@ -196,9 +196,10 @@ void QuitTeamCommand(Game& game) {
 // The first team mate in the player's sector that the player accepts, by
 // "Transfer <what> to <name> (Y/[N])? "; 0 when none is accepted.
 int ChooseMate(Game& game, const PlayerRecord& me, const std::string& what) {
-  RebuildLocations(game);
-  for (int p = 2; p <= game.data.Map().lastPlayerRecord; ++p) {
-    if (p == game.player || game.locations[static_cast<std::size_t>(p)] != me.Sector) continue;
+  for (const Occupant& here : game.data.Occupants(me.Sector)) {
+    const int p = here.record;
+    if (p == game.player) continue;
+    // Read again after the answer about the one before.
     const PlayerRecord mate = game.data.GetPlayer(p);
     if (!mate.InUse() || mate.Team != me.Team) continue;
     if (IsYes(Question(game, "Transfer " + what + " to " + TrimRight(mate.Name) + " (Y/[N])? "))) return p;

@@ -22,7 +22,6 @@ class TeamTest : public PlayTest {
     const int team = CreateTeam(game_->files, "Star Hawks", "hawk", kPlayer);
     for (int p : {kPlayer, 3, 4}) Data().UpdatePlayer(p, [team](PlayerRecord& r) { r.Team = static_cast<std::int16_t>(team); });
     UpdateTeam(game_->files, team, [](TeamRecord& t) { t.Members = 3; });
-    RebuildLocations(*game_);
   }
   TeamRecord Team(int t) { return GetTeam(game_->files, t); }
   std::string News() {

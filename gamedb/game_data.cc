@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "gamedb/errors.h"
 #include "gamedb/news.h"
@@ -48,6 +49,8 @@ GameData GameData::Open(const FileOptions& options, const std::string& name) {
                         " records but the file holds " + std::to_string(records));
   }
   d.map_ = *map;
+  d.options_ = options;
+  d.indexed_ = name == kGameDataFile;
   if (name == kGameDataFile) {
     d.journal_ = std::make_unique<ChangeJournal>(ChangeJournal::Open(options));
     const ChangeJournal::Recovery recovery = d.journal_->Recover(d.file_, options);
@@ -61,6 +64,10 @@ GameData GameData::Create(const FileOptions& options, const std::string& name) {
   d.file_ = RecordFile::Open(options, name, kDataRecordLength, RecordFile::Mode::kTruncate);
   // The intents of an old game's changes do not belong to the new one.
   if (name == kGameDataFile) ::unlink(options.PathOf(kChangeJournalFile).c_str());
+  d.options_ = options;
+  d.indexed_ = name == kGameDataFile;
+  // The locations of an old game's players do not belong to the new one.
+  if (d.indexed_) ::unlink(options.PathOf(kLocationIndexFile).c_str());
   return d;
 }
 
@@ -87,14 +94,66 @@ std::vector<PlanetRecord> GameData::GetPlanets() const {
   return DecodeRun<PlanetRecord>(file_.GetRange(map_.PlanetRecordNumber(1), map_.PlanetCount()), 1);
 }
 
-void GameData::PutRecord(int n, const DataRecord& record) { file_.Put(n, record.bytes); }
+LocationIndex* GameData::Index() const {
+  if (!indexed_ || map_.SectorCount() < 1 || map_.lastPlayerRecord < 2) return nullptr;
+  if (!index_) index_ = std::make_unique<LocationIndex>(options_, file_, map_);
+  return index_.get();
+}
+
+void GameData::WriteLocked(const std::vector<int>& numbers, const std::vector<DataRecord>& before,
+                           const std::vector<DataRecord>& after, std::span<JournalledWrite> alongside) {
+  std::vector<LocationChange> moves;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (!map_.IsPlayer(numbers[i])) continue;
+    const int from = LocationOf(before[i], map_);
+    const int to = LocationOf(after[i], map_);
+    if (from != to) moves.push_back({numbers[i], from, to});
+  }
+  // The ships join their new sectors before the records (and any intent of
+  // the change) are written, and leave the old ones after.
+  LocationIndex* index = moves.empty() ? nullptr : Index();
+  std::optional<LocationIndex::Changes> changes;
+  if (index != nullptr) changes.emplace(*index, file_, std::move(moves));
+  // A record the change leaves as it was is not written.
+  // An alongside record whose `after` the change left empty is not written.
+  std::vector<JournalledWrite> writes;
+  for (const JournalledWrite& w : alongside) {
+    if (!w.after.empty()) writes.push_back(w);
+  }
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (after[i].bytes == before[i].bytes) continue;
+    writes.push_back({&file_, numbers[i], {before[i].bytes.begin(), before[i].bytes.end()},
+                      {after[i].bytes.begin(), after[i].bytes.end()}});
+  }
+  if (journal_) {
+    journal_->Write(writes);
+  } else {
+    for (const JournalledWrite& w : writes) {
+      if (w.after != w.before) w.file->WriteUnlocked(w.number, w.after);
+    }
+  }
+  if (changes) changes->End();
+}
+
+void GameData::PutRecord(int n, const DataRecord& record) {
+  if (!indexed_ || !map_.IsPlayer(n)) {
+    file_.Put(n, record.bytes);
+    return;
+  }
+  RecordLock lock(file_, n);
+  // A slot beyond the end of a file still being written was free.
+  const DataRecord before = n <= file_.RecordCount() ? ToDataRecord(lock.Read()) : DataRecord::Blank();
+  WriteLocked({n}, {before}, {record});
+  // A put writes the record even as it was.
+  if (record.bytes == before.bytes) lock.Write(record.bytes);
+}
 
 void GameData::UpdateRecord(int n, const std::function<void(DataRecord&)>& change) {
-  file_.Update(n, [&](std::vector<std::uint8_t>& bytes) {
-    DataRecord r = ToDataRecord(bytes);
-    change(r);
-    bytes.assign(r.bytes.begin(), r.bytes.end());
-  });
+  RecordLock lock(file_, n);
+  const DataRecord before = ToDataRecord(lock.Read());
+  DataRecord after = before;
+  change(after);
+  WriteLocked({n}, {before}, {after});
 }
 
 void GameData::UpdateRecords(const std::vector<int>& numbers,
@@ -111,24 +170,22 @@ void GameData::UpdateRecords(const std::vector<int>& numbers,
   for (int n : numbers) records.push_back(ToDataRecord(file_.ReadUnlocked(n)));
   const std::vector<DataRecord> before = records;
   change(records);
-  // A record the change leaves as it was is not written.
-  // An alongside record whose `after` the change left empty is not written.
-  std::vector<JournalledWrite> writes;
-  for (const JournalledWrite& w : alongside) {
-    if (!w.after.empty()) writes.push_back(w);
+  WriteLocked(numbers, before, records, alongside);
+}
+
+std::vector<Occupant> GameData::Occupants(int sector) const {
+  std::vector<Occupant> found;
+  LocationIndex* index = map_.IsSector(sector) ? Index() : nullptr;
+  if (index == nullptr) return found;
+  for (const int p : index->Candidates(file_, sector)) {
+    PlayerRecord r = GetPlayer(p);
+    if (r.InUse() && r.Sector == sector) found.push_back({p, std::move(r)});
   }
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (records[i].bytes == before[i].bytes) continue;
-    writes.push_back({&file_, numbers[i], {before[i].bytes.begin(), before[i].bytes.end()},
-                      {records[i].bytes.begin(), records[i].bytes.end()}});
-  }
-  if (journal_) {
-    journal_->Write(writes);
-  } else {
-    for (const JournalledWrite& w : writes) {
-      if (w.after != w.before) w.file->WriteUnlocked(w.number, w.after);
-    }
-  }
+  return found;
+}
+
+void GameData::RebuildLocationIndex() {
+  if (LocationIndex* index = Index()) index->Rebuild(file_, true);
 }
 
 int GameData::RecordNumberOf(RecordRef<PlayerRecord> r) const {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "gamedb/change_journal.h"
+#include "gamedb/location_index.h"
 #include "gamedb/record_file.h"
 #include "gamedb/records.h"
 
@@ -46,6 +47,12 @@ inline RecordRef<PlayerRecord> PlayerRef(int recordNumber) { return {recordNumbe
 inline RecordRef<SectorRecord> SectorRef(int sector) { return {sector}; }
 inline RecordRef<PortRecord> PortRef(int port) { return {port}; }
 inline RecordRef<PlanetRecord> PlanetRef(int planet) { return {planet}; }
+
+// A ship in a sector as its record was read: the record number and record.
+struct Occupant {
+  int record = 0;
+  PlayerRecord player;
+};
 
 class GameData {
  public:
@@ -117,6 +124,13 @@ class GameData {
     });
   }
 
+  // The players whose records put them in `sector` (in use, Sector = it),
+  // ascending, as the location index finds them and each record read
+  // afresh confirms; none outside the sectors.
+  std::vector<Occupant> Occupants(int sector) const;
+  // Builds the location index SLLOC.DAT anew from the player records.
+  void RebuildLocationIndex();
+
   CabalGroup GetCabalGroup(int k) const;
   void UpdateCabalGroup(int k, const std::function<void(CabalGroup&)>& change);
 
@@ -139,10 +153,20 @@ class GameData {
 
   void CheckPlayer(int recordNumber) const;
   void CheckRange(int number, int count, const char* what) const;
+  // The location index, opened at its first use; none for a file other
+  // than SLDATA.DAT or before the map is known.
+  LocationIndex* Index() const;
+  // Writes the changed records of `numbers` (their locks held), keeping the
+  // location index right for each player record whose sector changes.
+  void WriteLocked(const std::vector<int>& numbers, const std::vector<DataRecord>& before,
+                   const std::vector<DataRecord>& after, std::span<JournalledWrite> alongside = {});
 
   RecordFile file_;
   RecordMap map_;
   std::unique_ptr<ChangeJournal> journal_;  // none for a file other than SLDATA.DAT
+  FileOptions options_;
+  bool indexed_ = false;  // SLDATA.DAT itself, whose writes keep SLLOC.DAT
+  mutable std::unique_ptr<LocationIndex> index_;
 };
 
 }  // namespace starlane

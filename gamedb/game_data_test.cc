@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "gamedb/errors.h"
@@ -158,10 +159,13 @@ TEST(GameDataTest, PlayerSlotsPlaceEveryShipInUseAndDecodeAnyRecordWhole) {
     });
   }
   const PlayerSlots slots(data);
-  const std::vector<int> locations = slots.Locations();
-  ASSERT_EQ(locations.size(), 6u);
   for (const auto& c : cases) {
-    EXPECT_EQ(locations[static_cast<std::size_t>(c.record)], c.expected) << c.record;
+    // The sector the location table gives the slot lists it, and only that one.
+    for (const int s : {17, 40, 999}) {
+      const std::vector<Occupant> here = data.Occupants(s);
+      const bool listed = std::any_of(here.begin(), here.end(), [&](const Occupant& o) { return o.record == c.record; });
+      EXPECT_EQ(listed, s == c.expected) << c.record << " in " << s;
+    }
     EXPECT_EQ(slots.Get(c.record).Credits, 1000 + c.record) << c.record;
     EXPECT_EQ(slots.Get(c.record).TrimmedName(), c.name) << c.record;
     EXPECT_EQ(slots.InUse(c.record), c.expected != 0 || c.record == 4) << c.record;

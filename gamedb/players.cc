@@ -29,15 +29,6 @@ void FightersToPirates(GameData& data, int owner) {
 
 PlayerSlots::PlayerSlots(const GameData& data) : raw_(data.GetRecords(2, data.Map().PlayerCount())) {}
 
-std::vector<int> PlayerSlots::Locations() const {
-  std::vector<int> locations(raw_.size() + 2, 0);
-  for (std::size_t i = 0; i < raw_.size(); ++i) {
-    const bool inUse = raw_.Int(i, PlayerRecord::kNameLengthSlot) > 0;
-    locations[i + 2] = inUse ? raw_.Int(i, PlayerRecord::kSectorSlot) : 0;
-  }
-  return locations;
-}
-
 std::size_t PlayerSlots::IndexOf(int recordNumber) const {
   if (recordNumber < 2 || recordNumber > LastRecord()) {
     throw GameError(kErrBadFileName, "PlayerSlots",
@@ -55,8 +46,6 @@ bool PlayerSlots::InUse(int recordNumber) const {
 std::string PlayerSlots::Name(int recordNumber) const {
   return raw_.Text(IndexOf(recordNumber), PlayerRecord::kNameOffset, PlayerRecord::kNameFieldWidth);
 }
-
-std::vector<int> BuildPlayerLocations(const GameData& data) { return PlayerSlots(data).Locations(); }
 
 int FindPlayerNamed(const GameData& data, const std::string& name) {
   int found = 0;

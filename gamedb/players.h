@@ -10,15 +10,12 @@
 namespace starlane {
 
 // Every player slot as one range read found it, decoded only as far as asked:
-// the location table takes two fields of each record, a sector display the
-// whole records of the few ships it shows. Record numbers 2 .. last slot.
+// a search of the names reads only each slot's name. Record numbers 2 ..
+// last slot.
 class PlayerSlots {
  public:
   explicit PlayerSlots(const GameData& data);
 
-  // Each slot's sector (index = record number; 0 for a free slot or a
-  // destroyed ship). Index 0 and 1 are unused.
-  std::vector<int> Locations() const;
   // The whole record of slot `recordNumber` (within the slots).
   PlayerRecord Get(int recordNumber) const;
   // A slot's InUse() and its Name as stored (the padded field), decoded alone.
@@ -32,9 +29,6 @@ class PlayerSlots {
 
   RecordRun raw_;  // raw_[0] is record 2
 };
-
-// PlayerSlots(data).Locations(): the location table with one range read.
-std::vector<int> BuildPlayerLocations(const GameData& data);
 
 // The slot in use whose name, without its trailing blanks, is `name` (the
 // last of several), or 0; one range read. A deleted player's slot keeps its
@@ -66,8 +60,7 @@ void RecountTeamMembers(const FileOptions& options, const GameData& data, int te
 // Records the death of `victim` by `killer` (a player record number, kCabal,
 // kPirates or kSectorMine): KilledBy and Sector 0 in the victim's record, the
 // victim's sector fighters pass to the pirates, and the news line
-// "  -  <killer> killed <victim>" is appended. The caller rebuilds its
-// player-location table.
+// "  -  <killer> killed <victim>" is appended.
 void RecordDeath(const FileOptions& options, GameData& data, int victim, int killer);
 
 // The two halves of RecordDeath, for a death decided inside a locked update

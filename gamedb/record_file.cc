@@ -14,6 +14,7 @@ namespace starlane {
 namespace {
 
 std::atomic<long> lockCalls{0};
+std::function<void(const std::string&, std::int64_t)> writeObserver;
 
 void LockCall(int fd, short type, std::int64_t offset, std::int64_t length, const std::string& name) {
   struct flock fl{};
@@ -41,6 +42,10 @@ void FileOptions::TraceOpening(const std::string& name) const {
 }
 
 long LockCallCount() { return lockCalls.load(); }
+
+void SetWriteObserver(std::function<void(const std::string& file, std::int64_t record)> observer) {
+  writeObserver = std::move(observer);
+}
 
 RecordFile RecordFile::Open(const FileOptions& options, const std::string& name, int recordLength, Mode mode) {
   options.TraceOpening(name);
@@ -118,11 +123,19 @@ std::vector<std::uint8_t> RecordFile::ReadRunUnlocked(std::int64_t first, std::i
 }
 
 void RecordFile::WriteUnlocked(std::int64_t n, std::span<const std::uint8_t> data) {
-  if (n < 1) throw GameError(kErrBadFileName, "PutRecord " + name_, name_ + ": bad record number " + std::to_string(n));
   std::vector<std::uint8_t> buf(data.begin(), data.end());
   buf.resize(static_cast<std::size_t>(length_), 0);
+  WriteRunUnlocked(n, buf);
+}
+
+void RecordFile::WriteRunUnlocked(std::int64_t first, std::span<const std::uint8_t> data) {
+  if (first < 1) {
+    throw GameError(kErrBadFileName, "PutRecord " + name_, name_ + ": bad record number " + std::to_string(first));
+  }
+  if (writeObserver) writeObserver(name_, first);
+  const std::span<const std::uint8_t> buf = data;
   std::size_t done = 0;
-  const off_t offset = static_cast<off_t>((n - 1) * length_);
+  const off_t offset = static_cast<off_t>((first - 1) * length_);
   while (done < buf.size()) {
     ssize_t put = ::pwrite(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
     if (put < 0) {
@@ -131,6 +144,19 @@ void RecordFile::WriteUnlocked(std::int64_t n, std::span<const std::uint8_t> dat
     }
     done += static_cast<std::size_t>(put);
   }
+}
+
+void RecordFile::Truncate(std::int64_t records) {
+  while (::ftruncate(fd_, static_cast<off_t>(records * length_)) != 0) {
+    if (errno == EINTR) continue;
+    ThrowFileError(errno, "PutRecord " + name_, name_);
+  }
+}
+
+std::uint64_t RecordFile::FileId() const {
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) ThrowFileError(errno, "Open", name_);
+  return static_cast<std::uint64_t>(st.st_ino);
 }
 
 void RecordFile::LockRecords(std::int64_t first, std::int64_t count, bool write) const {

@@ -31,6 +31,11 @@ struct FileOptions {
 // Number of fcntl lock and unlock calls made by this process (for tests).
 long LockCallCount();
 
+// Called before every record write of this process with the file's name and
+// the first record written; a test that throws from it stops the program at
+// that write as a kill would. Empty: nothing is called.
+void SetWriteObserver(std::function<void(const std::string& file, std::int64_t record)> observer);
+
 class RecordFile {
  public:
   enum class Mode { kExisting, kCreate, kTruncate };
@@ -82,6 +87,13 @@ class RecordFile {
     return ReadRunUnlocked(first, count);
   }
   void WriteUnlocked(std::int64_t n, std::span<const std::uint8_t> data);
+  // Whole records from record `first` on, with one write and no lock.
+  void WriteRunUnlocked(std::int64_t first, std::span<const std::uint8_t> data);
+  // Cuts the file to its first `records` records.
+  void Truncate(std::int64_t records);
+  // The file's identity on its file system (the inode number): a file put
+  // in its place under the same name has another.
+  std::uint64_t FileId() const;
   void LockRange(std::int64_t n, bool write) const { LockRecords(n, 1, write); }
   void UnlockRange(std::int64_t n) const { UnlockRecords(n, 1); }
   // The same over the run of `count` records from `first`.

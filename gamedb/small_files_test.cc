@@ -196,6 +196,7 @@ TEST(DeletePlayerTest, RemovesEveryTrace) {
     p.Name = "Raven";
     p.NameLength = 5;
     p.Team = 1;
+    p.Sector = 10;
   });
   data.UpdatePlayer(4, [](PlayerRecord& p) { p.KilledBy = victim; p.NameLength = 4; });
   data.UpdateSector(10, [](SectorRecord& s) { s.Fighters = 50; s.FighterOwner = victim; });
@@ -226,7 +227,7 @@ TEST(DeletePlayerTest, RemovesEveryTrace) {
   EXPECT_EQ(MessageAt(o, 3).ByWhom, kDeletedPlayer);
   EXPECT_EQ(RadioAt(o, 2).Active, 0);
   EXPECT_EQ(LookUpAlias(o, "John Smith"), std::nullopt);
-  EXPECT_EQ(BuildPlayerLocations(data)[victim], 0);
+  EXPECT_TRUE(data.Occupants(10).empty()) << "a deleted player is in no sector";
 }
 
 TEST(RecordDeathTest, FightersTurnPirateAndTheNewsNamesTheKiller) {

@@ -292,6 +292,7 @@ int RunInitializer(Console& console, const InitOptions& options) {
   WritePorts(console, data, inputs.ports, scan, now);
   WritePlanetsAndCabal(console, data, scan);
   WriteGalaxyPicture(console, files, data);
+  data.RebuildLocationIndex();
   data.Sync();
   data.Close();
   WriteMessageFiles(console, files);

@@ -156,10 +156,8 @@ int NextStep(Cabal& c, int from, int to) {
 
 // The last player in record order whose ship is in `sector`.
 int PlayerIn(const Cabal& c, int sector) {
-  for (int p = static_cast<int>(c.m.locations.size()) - 1; p >= 2; --p) {
-    if (c.m.locations[At(p)] == sector) return p;
-  }
-  return 0;
+  const std::vector<Occupant> here = c.m.data.Occupants(sector);
+  return here.empty() ? 0 : here.back().record;
 }
 
 // One battle round of a group against defenders: true when the defender
@@ -676,7 +674,6 @@ void AttackPlayer(Cabal& c, int player, int strength, int k) {
   if (o.destroyed) {
     RecordDeath(c.m.files, data, player, kCabal);
     data.UpdatePlayer(player, [](PlayerRecord& p) { p.AttackedBy = 0; });
-    c.m.locations[At(player)] = 0;
   }
   c.m.News("      Group" + NumberText(k) + " --> " + name + ": lost" + NumberText(o.cabalLosses) + ", dstrd" +
            NumberText(o.playerLosses) + (dissolved ? " (Cabal dstrd)" : o.destroyed ? " (Player dstrd)" : ""));
@@ -722,7 +719,6 @@ void RunCabal(Maintenance& m) {
     m.Show("The Cabal's headquarters or secondary sector lies outside the galaxy: the Cabal rests today.");
     return;
   }
-  m.locations = BuildPlayerLocations(m.data);
   if (resumed) {
     FinishNotedStep(m, kMoveStep);
     FinishNotedStep(m, kAttackStep);

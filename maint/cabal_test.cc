@@ -28,7 +28,6 @@ struct CabalFixture : MaintFixture {
       g.CabalAttackers = 2;
     });
     Line(1, 60);
-    m.locations = BuildPlayerLocations(m.data);
   }
   Cabal Loaded() {
     Cabal c(m);
@@ -224,7 +223,6 @@ TEST(CabalAttack, APlayerMetOnTheWayIsAttackedWithThreeTimesTheStrength) {
     p.Fighters = 1000;
     p.Sector = 11;
   });
-  f.m.locations = BuildPlayerLocations(f.m.data);
   f.Fighters(11, 300, kCabal);
   c.location[5] = 11;
   c.size[5] = 200;
@@ -252,7 +250,6 @@ TEST(CabalAttack, AShipWithoutFightersIsDestroyed) {
     p.Sector = 11;
     p.OnLine = -1;
   });
-  f.m.locations = BuildPlayerLocations(f.m.data);
   f.Fighters(11, 2000, kCabal);
   f.Fighters(12, 70, 2);
   c.location[5] = 11;
@@ -264,7 +261,7 @@ TEST(CabalAttack, AShipWithoutFightersIsDestroyed) {
   EXPECT_EQ(dead.Sector, 0);
   EXPECT_EQ(dead.AttackedBy, 0);
   EXPECT_EQ(f.Sector(12).FighterOwner, kPirates);
-  EXPECT_EQ(f.m.locations[2], 0);
+  EXPECT_TRUE(f.m.data.Occupants(11).empty()) << "the wreck is in no sector";
   EXPECT_NE(f.News().find("  -  The Cabal killed Easy Prey"), std::string::npos);
   EXPECT_NE(f.News().find(" (Player dstrd)"), std::string::npos);
   const RadioMessage radio = DecodeRadioMessage(RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength).Get(2));

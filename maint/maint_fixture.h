@@ -46,7 +46,6 @@ class MaintFixture {
     journal = std::make_unique<Journal>(m.files);
     m.journal = journal.get();
     m.state = JournalState{kFixtureToday, 1, 0, {}};
-    m.locations = std::vector<int>(static_cast<std::size_t>(players + 2), 0);
   }
   ~MaintFixture() { SetTestClock({}); }
 

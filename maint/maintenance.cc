@@ -51,6 +51,9 @@ const WarpTable& Maintenance::Warps() {
 
 RunOutcome RunDailyMaintenance(Maintenance& m) {
   if (!PrepareRun(m)) return RunOutcome::kAlreadyDone;
+  // The location index made anew from the player records each day (and so
+  // again when a run is resumed): whatever a crash or a restored file left.
+  m.data.RebuildLocationIndex();
   while (m.state.step < kStepFinished) {
     kSteps[m.state.step](m);
     ++m.state.step;

@@ -42,8 +42,6 @@ struct Maintenance {
   int today = 0;
   // One line of the run's report on the screen.
   std::function<void(std::string_view)> show;
-  // Each player slot's sector, index = record number (0 for a free slot).
-  std::vector<int> locations;
   // The warp table, loaded when first needed (empty until then).
   WarpTable warps;
 

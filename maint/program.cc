@@ -21,6 +21,15 @@ bool EndsAfterRun(const std::vector<std::string>& args) {
   return false;
 }
 
+// "/REINDEX": the sysop's rebuild of the location index alone (after a game
+// file was restored from a backup, say), without a day's run.
+bool ReindexOnly(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (ToUpper(a) == "/REINDEX") return true;
+  }
+  return false;
+}
+
 // The local screen: the terminal SLMAINT runs at when it was started by
 // hand, by a BBS event ("/M") or from a local session; after the hand-over
 // from a caller's session, the console only when it is not the caller's line.
@@ -61,7 +70,8 @@ RunOutcome RunTrapped(DoorSession& session, Maintenance& m) {
 }  // namespace
 
 void RunMaintenanceProgram(DoorSession& session) {
-  const bool endAfter = EndsAfterRun(session.commandArgs);
+  const bool reindex = ReindexOnly(session.commandArgs);
+  const bool endAfter = reindex || EndsAfterRun(session.commandArgs);
   AttachScreen(session, endAfter);
 
   Maintenance m;
@@ -72,6 +82,14 @@ void RunMaintenanceProgram(DoorSession& session) {
   session.hooks.closeAllFiles = [&m] { m.data.Close(); };
   session.hooks.closeGameData = CloseGameDataHook(m.data);
 
+  if (reindex) {
+    m.data = GameData::Open(m.files);
+    m.Show("Rebuilding the location index " + std::string(kLocationIndexFile) + "...");
+    m.data.RebuildLocationIndex();
+    m.data.Close();
+    m.Show("The location index is rebuilt.");
+    EndProgram(session, 0);
+  }
   ShowHeadlines(m);
   {
     const RunLock lock(m.files, [&m] { m.Show("Another maintenance run is under way; waiting for it to end..."); });

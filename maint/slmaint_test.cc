@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,45 @@ TEST(Slmaint, RunsTheDayShowsItsStepsAndEndsWithM) {
   ASSERT_EQ(again->WaitExit(), 0);
   EXPECT_NE(StripAnsi(again->Line().Output()).find("Today's maintenance has already been run."), std::string::npos);
   EXPECT_EQ(game.Data().GetGeneral().MaintenanceRun, g.MaintenanceRun) << "no second day's run";
+}
+
+// A game file changed behind the location index (a backup restored over it
+// in place): the sector's ships show again after the sysop's /REINDEX, a
+// rebuild alone that runs no day; so does each day's run.
+TEST(Slmaint, ReindexShowsTheShipsAgainOfAGameFileRestoredInPlace) {
+  GameDirectory game(WithDailyRunInGame());
+  const auto listed = [&](int sector) {
+    std::vector<int> records;
+    for (const Occupant& o : game.Data().Occupants(sector)) records.push_back(o.record);
+    return records;
+  };
+  const auto restore = [&](int record, int sector) {
+    GameData data = game.Data();
+    PlayerRecord p = data.GetPlayer(record);
+    p.Name = "Restored";
+    p.NameLength = 8;
+    p.Sector = static_cast<std::int16_t>(sector);
+    p.LastDayOn = static_cast<std::int16_t>(game.Today(0));  // not deleted as inactive
+    data.File().Put(record, p.Encode().bytes);
+  };
+  ASSERT_TRUE(listed(77).empty()) << "SLRI made the index";
+  restore(3, 77);
+  ASSERT_TRUE(listed(77).empty()) << "nothing told the index";
+  const int day = game.Data().GetGeneral().LastMaintenanceDay;
+  auto run = StartProgram(game, "SLMAINT", 0, {"/REINDEX"});
+  ASSERT_EQ(run->WaitExit(), 0) << run->Line().Output();
+  EXPECT_NE(StripAnsi(run->Line().Output()).find("The location index is rebuilt."), std::string::npos)
+      << run->Line().Output();
+  EXPECT_EQ(listed(77), std::vector<int>{3});
+  EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, day) << "no day was run";
+
+  // The Cabal rests, so that it attacks no ship the rebuilt index shows it.
+  game.Data().UpdateGeneral([](GeneralRecord& g) { g.CabalHQ = 0; });
+  restore(4, 3);
+  auto daily = StartProgram(game, "SLMAINT", 0, {"/M"});
+  ASSERT_EQ(daily->WaitExit(), 0) << daily->Line().Output();
+  const std::vector<int> union3 = listed(3);
+  EXPECT_NE(std::find(union3.begin(), union3.end(), 4), union3.end()) << "the day's run made the index again";
 }
 
 // SLMAINT without SL2 beside it: the hand-over that ends its run fails, and

@@ -56,6 +56,16 @@ void CheckPlayers(Report& r, const Snapshot& end, const std::vector<std::string>
       r.Check(p.Sector >= 1 && p.Sector <= sectors, who + ": in sector " + std::to_string(p.Sector));
     }
   }
+  std::vector<int> shownIn(end.players.size(), 0);
+  for (const std::vector<int>& ships : end.shown) {
+    for (const int n : ships) ++shownIn[static_cast<std::size_t>(n)];
+  }
+  for (std::size_t n = 2; n < end.players.size(); ++n) {
+    const PlayerRecord& p = end.players[n];
+    const int expected = p.InUse() && p.Sector >= 1 && p.Sector <= sectors ? 1 : 0;
+    r.Check(shownIn[n] == expected, "player record " + std::to_string(n) + " in sector " + std::to_string(p.Sector) +
+                                        ": shown in " + std::to_string(shownIn[n]) + " sectors");
+  }
 }
 
 void CheckSectors(Report& r, const Snapshot& start, const Snapshot& end) {
@@ -189,6 +199,10 @@ Snapshot TakeSnapshot(GameData& data, const FileOptions& files) {
     const RecordFile radio = RecordFile::Open(files, kRadioMessageFile, kRadioMessageLength);
     const std::int64_t last = std::min<std::int64_t>(DecodeRadioMessage(radio.Get(1)).Active, radio.RecordCount());
     for (std::int64_t n = 2; n <= last; ++n) s.radio.push_back(DecodeRadioMessage(radio.Get(n)));
+  }
+  s.shown.resize(static_cast<std::size_t>(m.SectorCount() + 1));
+  for (int n = 1; n <= m.SectorCount(); ++n) {
+    for (const Occupant& o : data.Occupants(n)) s.shown[static_cast<std::size_t>(n)].push_back(o.record);
   }
   s.records = data.File().RecordCount();
   return s;

@@ -19,6 +19,9 @@ struct Snapshot {
   std::vector<TeamRecord> teams;      // by team; index 0 unused
   std::vector<RadioMessage> radio;    // SLRMSG.DAT's records 2 .. last in use, from index 0
   std::vector<PlanetRecord> planets;  // by planet
+  // The ships each sector's display finds (the location index, each
+  // confirmed by its record), by sector.
+  std::vector<std::vector<int>> shown;
   std::int64_t records = 0;
 };
 
@@ -37,8 +40,9 @@ long long UnreportedShipFightLosses(const FileOptions& files);
 // two players in one record or one name in two, cargo beyond the holds,
 // negative stock or counts, fighters not accounted for by what the callers
 // were told, port stock that does not match the units traded, team member
-// counts that differ from the players carrying the team, and radio messages
-// whose state does not fit their addressee.
+// counts that differ from the players carrying the team, radio messages
+// whose state does not fit their addressee, and a ship in play that the
+// sector displays show in no sector or in two.
 std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, const Accounts& books,
                                    const std::vector<std::string>& names);
 
