@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "gamedb/clock.h"
+#include "gamedb/daily_figures.h"
 #include "gamedb/messages.h"
 #include "gamedb/news.h"
 #include "gamedb/planets.h"
@@ -64,7 +65,10 @@ void DeleteInactivePlayers(Maintenance& m) {
     }
     // The team may have lost its member or not when the run was killed.
     RecountTeamMembers(m.files, m.data, static_cast<int>(m.state.Get("team")));
-    if (freed || session) m.News("  - " + before.TrimmedName() + " deleted from game");
+    if (freed || session) {
+      m.News("  - " + before.TrimmedName() + " deleted from game");
+      ++m.state.cursor[kDeletedTally];
+    }
     m.state.cursor.erase("deleting");
   }
 
@@ -87,6 +91,7 @@ void DeleteInactivePlayers(Maintenance& m) {
       m.SaveProgress();
       DeletePlayer(m.files, m.config, m.data, p);
       m.News("  - " + player.TrimmedName() + " deleted from game");
+      ++m.state.cursor[kDeletedTally];
       m.state.cursor.erase("deleting");
     }
     m.state.cursor["player"] = p + 1;
@@ -148,6 +153,13 @@ void SetCabalBounty(Maintenance& m) {
   m.Show("Setting Cabal Bounty for Today");
   const int bounty = 30 + MaintenanceRandom(50);
   m.data.UpdateGeneral([bounty](GeneralRecord& g) { g.CabalBounty = static_cast<std::int16_t>(bounty); });
+}
+
+// The day's line of SLDAILY.CSV; a resumed run whose line is written adds none.
+void WriteDailyFigures(Maintenance& m) {
+  m.Show(std::string("Writing the day's figures to ") + kDailyFiguresFile);
+  AppendDailyFigures(m.files,
+                     CountDailyFigures(m.files, m.data, m.today, m.state.Get(kDeletedTally), ReadClock()));
 }
 
 }  // namespace starlane

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "gamedb/daily_figures.h"
 #include "gamedb/players.h"
 #include "gamedb/session_lock.h"
 #include "gamedb/text.h"
@@ -195,6 +196,79 @@ TEST(Compaction, MessagesOneZeroOneAndNoLiveRadio) {
   RecordFile rm = RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength);
   EXPECT_EQ(DecodeRadioMessage(rm.Get(1)).Active, 1);
   EXPECT_TRUE(f.Shown("Compressing Message Base's"));
+}
+
+}  // namespace
+}  // namespace starlane
+
+namespace starlane {
+namespace {
+
+using testing::kFixtureToday;
+using testing::MaintFixture;
+
+// The day's line: the players in use and those played within 7 days (the
+// 7th day back counts, the 8th not), the credits on board and in the bank,
+// the players' fighters in sectors (not the pirates'), the planets players
+// own (not the editor's), the Cabal's fighters, the active teams and the
+// run's deletions. The step made again, as a resumed run makes it, adds no
+// second line.
+TEST(DailyFigures, TheDaysLineCountsTheGameOnce) {
+  MaintFixture f;
+  f.AddPlayer(2, "Ann", 0);
+  f.AddPlayer(3, "Bob", 8);
+  f.AddPlayer(4, "Cy", 7);
+  f.m.data.UpdatePlayer(2, [](PlayerRecord& p) {
+    p.Credits = 100;
+    p.BankCredits = 1000;
+  });
+  f.m.data.UpdatePlayer(3, [](PlayerRecord& p) { p.Credits = 50; });
+  f.m.data.UpdatePlayer(4, [](PlayerRecord& p) { p.BankCredits = 2'000'000'000; });
+  f.Fighters(20, 300, 2);
+  f.Fighters(21, 50, kPirates);
+  f.Fighters(22, 4000, kCabal);
+  f.Fighters(23, 5, 4);
+  f.m.data.UpdatePlanet(1, [](PlanetRecord& p) { p.Owner = 2; });
+  f.m.data.UpdatePlanet(2, [](PlanetRecord& p) { p.Owner = 1; });
+  CreateTeam(f.m.files, "Red", "pw", 2);
+  CreateTeam(f.m.files, "Gone", "pw", 3);
+  UpdateTeam(f.m.files, 2, [](TeamRecord& t) { t.Captain = 0; });
+  f.m.state.cursor[kDeletedTally] = 2;
+
+  WriteDailyFigures(f.m);
+  WriteDailyFigures(f.m);
+  const auto lines = ReadTextLines(f.m.files.PathOf(kDailyFiguresFile));
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(*lines, (std::vector<std::string>{"day,date,players,active,deleted,credits,bank,fighters,planets,cabal,teams",
+                                               "60,03-01-2026,3,2,2,150,2000001000,305,1,4000,1"}));
+}
+
+// A run killed among its deletions and resumed counts each deleted player
+// once in the day's line, and writes the line once.
+TEST(DailyFigures, ARunKilledWhileDeletingCountsEachDeletionOnce) {
+  MaintFixture f;
+  f.AddPlayer(2, "Ann", 30);
+  f.AddPlayer(3, "Bob", 30);
+  f.AddPlayer(4, "Cy", 30);
+  f.AddPlayer(5, "Dee", 0);
+  bool killed = false;
+  f.m.show = [&](std::string_view line) {
+    if (line == "Deleting Cy..." && !killed) {
+      killed = true;
+      throw MaintFixture::Killed{};
+    }
+  };
+  EXPECT_THROW(RunDailyMaintenance(f.m), MaintFixture::Killed);
+  f.Resume();
+  ASSERT_EQ(RunDailyMaintenance(f.m), RunOutcome::kRan);
+  const std::vector<DailyFigures> days = ReadDailyFigures(f.m.files);
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0].day, kFixtureToday);
+  EXPECT_EQ(days[0].deleted, 3);
+  EXPECT_EQ(days[0].players, 1);
+  // The day done, another run finds it so and adds nothing.
+  EXPECT_EQ(RunDailyMaintenance(f.m), RunOutcome::kAlreadyDone);
+  EXPECT_EQ(ReadDailyFigures(f.m.files).size(), 1u);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using StepFunction = void (*)(Maintenance&);
 constexpr StepFunction kSteps[] = {
     WriteRunNewsLine, CompactMessageFiles, ExpireNews,      DeleteInactivePlayers,
     ClearPlayerMarks, RunFactories,        PayInterest,     SetFighterPrice,
-    SetCabalBounty,   MovePirates,         RunCabal,
+    SetCabalBounty,   MovePirates,         RunCabal,        WriteDailyFigures,
 };
 static_assert(std::size(kSteps) == kStepFinished);
 
@@ -57,7 +57,7 @@ RunOutcome RunDailyMaintenance(Maintenance& m) {
   while (m.state.step < kStepFinished) {
     kSteps[m.state.step](m);
     ++m.state.step;
-    m.state.cursor.clear();
+    std::erase_if(m.state.cursor, [](const auto& entry) { return !entry.first.starts_with(kRunTallyPrefix); });
     // The records first, then the journal that counts them done, on disk
     // where a power loss must not undo a step: before and after the pirates.
     // The steps before them can be repeated without effect (their records

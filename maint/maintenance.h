@@ -32,6 +32,7 @@ enum MaintenanceStep : int {
   kStepCabalBounty,
   kStepPirates,
   kStepCabal,
+  kStepDailyFigures,
   kStepFinished,
 };
 
@@ -80,5 +81,11 @@ void SetFighterPrice(Maintenance& m);
 void SetCabalBounty(Maintenance& m);
 void MovePirates(Maintenance& m);
 void RunCabal(Maintenance& m);
+void WriteDailyFigures(Maintenance& m);
+
+// Cursor keys with this prefix are the run's own tallies, kept from step to
+// step (the players deleted, for the day's figures).
+inline constexpr const char* kRunTallyPrefix = "run.";
+inline constexpr const char* kDeletedTally = "run.deleted";
 
 }  // namespace starlane

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <thread>
 
+#include "gamedb/daily_figures.h"
 #include "gamedb/text.h"
+#include "gamedb/text_file.h"
 #include "door/play_testing.h"
 
 namespace starlane {
@@ -112,6 +114,33 @@ TEST(Slmaint, ReindexShowsTheShipsAgainOfAGameFileRestoredInPlace) {
   ASSERT_EQ(daily->WaitExit(), 0) << daily->Line().Output();
   const std::vector<int> union3 = listed(3);
   EXPECT_NE(std::find(union3.begin(), union3.end(), 4), union3.end()) << "the day's run made the index again";
+}
+
+// Each day's run adds its line of figures to SLDAILY.CSV after the header;
+// a run that finds the day done adds none.
+TEST(Slmaint, EachDaysRunAddsOneLineOfFigures) {
+  GameDirectory game(WithDailyRunInGame());
+  game.AddPlayer(2, "Ann Able", game.Today());
+  game.ChangePlayer(2, [](PlayerRecord& p) { p.BankCredits = 0; });
+  for (const int day : {0, 1, 1}) {
+    auto run = StartProgram(game, "SLMAINT", day, {"/M"});
+    ASSERT_EQ(run->WaitExit(), 0) << run->Line().Output();
+  }
+  const auto lines = ReadTextLines(game.Path() + "/SLDAILY.CSV");
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 3u);
+  EXPECT_EQ((*lines)[0], DailyFiguresHeader());
+  const std::vector<DailyFigures> days = ReadDailyFigures(game.Files());
+  ASSERT_EQ(days.size(), 2u);
+  for (int day = 0; day < 2; ++day) {
+    const DailyFigures& f = days[static_cast<std::size_t>(day)];
+    EXPECT_EQ(f.day, game.Today(day));
+    EXPECT_EQ(f.date, DateText(testing::FakeNoon(day)));
+    EXPECT_EQ(f.players, 1);
+    EXPECT_EQ(f.credits, 200) << "Ann's credits on board";
+  }
+  EXPECT_EQ(days[0].cabal, 5000);
+  EXPECT_EQ(days[1].cabal, 6000) << "a day's regeneration more";
 }
 
 // SLMAINT without SL2 beside it: the hand-over that ends its run fails, and
@@ -216,6 +245,7 @@ TEST(Slmaint, ARunKilledAnywhereThenRunAgainPaysInterestAndMovesTheCabalOnce) {
       "Ranking players.",
       "Moving Cabal Group 14 from",
       "Moving Cabal Group 20 from",
+      "Writing the day's figures to SLDAILY.CSV",
   };
   for (const char* point : killPoints) {
     GameDirectory game(WithDailyRunInGame(250));
@@ -232,6 +262,10 @@ TEST(Slmaint, ARunKilledAnywhereThenRunAgainPaysInterestAndMovesTheCabalOnce) {
     EXPECT_EQ(g.MaintenanceRun, runBefore + 1) << point << ": the rerun went on with the same day";
     ExpectInterestPaidOnce(game, std::string("killed at ") + point);
     EXPECT_EQ(CabalFighters(game), 5000) << "killed at " << point;
+    const std::vector<DailyFigures> days = ReadDailyFigures(game.Files());
+    ASSERT_EQ(days.size(), 1u) << "killed at " << point << ": one line for the day";
+    EXPECT_EQ(days[0].day, game.Today(1)) << point;
+    EXPECT_EQ(days[0].cabal, 5000) << point << ": the figures of the day's end";
   }
 }
 
