@@ -310,6 +310,7 @@ FileOptions SessionFiles(DoorSession& session, bool network) {
   if (session.debug != 0) {
     files.trace = [&session](const std::string& line) { ShowLocal(session, line + "\r\n"); };
   }
+  files.notice = [&session](const std::string& line) { LocalNotice(session, line); };
   return files;
 }
 

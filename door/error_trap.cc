@@ -138,15 +138,22 @@ void UntrappedError(DoorSession& session, int code, int location, const std::str
     const std::string what = detail.empty() ? "error" + NumberText(code) : detail;
     StartFailure(session, code, location, std::string(ProgramName(session)) + " cannot start: " + what);
   }
-  const std::string line = ErrorLogLine(session, code, location);
+  // The detail names the file and the system's error.
+  const std::string line = ErrorLogLine(session, code, location) + (detail.empty() ? "" : "  " + detail);
   if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
+  std::string unlogged;
   try {
     AppendTextLine(GamePath(session, kErrorLogFile), line);
-  } catch (const GameError&) {
-    // A log that cannot be written (a full disk): end without the line.
-    EndProgram(session, 1);
+  } catch (const GameError& e) {
+    // A log that cannot be written (a full disk): the console still says why.
+    unlogged = std::string("(ERRORS.DOR cannot be written: ") + e.what() + ")";
   }
   LocalNotice(session, line);
+  if (!unlogged.empty()) {
+    LocalNotice(session, unlogged);
+    if (session.line) session.line->Deactivate();
+    EndProgram(session, 1);
+  }
   LocalNotice(session, "An untrapped error has been recorded to ERRORS.DOR. If the error");
   LocalNotice(session, "");
   LocalNotice(session, "persists, please report it to your Starlane distributor together");

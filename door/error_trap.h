@@ -33,8 +33,6 @@ enum TrapLocation : int {
   kTrapItself = 64020,        // the trap itself, and errors of no listed operation
 };
 
-inline constexpr const char* kErrorLogFile = "ERRORS.DOR";
-
 // How often a device I/O error is retried before it counts as untrapped.
 inline constexpr int kDeviceRetries = 20;
 
@@ -48,8 +46,10 @@ bool Trapped(DoorSession& session, int location, const std::function<void()>& op
 // continues (after the operation, or to try it again), ends it otherwise.
 void TrapError(DoorSession& session, int code, int location);
 
-// Logs the failure to ERRORS.DOR, shows it and the notice on the local
-// console, and ends the program.
+// Logs the failure to ERRORS.DOR (the code, the location and `detail`, which
+// names the file and the system's error), shows it and the notice on the
+// local console, and ends the program with status 1. A log that cannot be
+// written is said on the console instead of the notice.
 // During the start-up (DoorSession::starting) it is a StartFailure naming
 // `detail`.
 [[noreturn]] void UntrappedError(DoorSession& session, int code, int location, const std::string& detail = {});

@@ -68,7 +68,7 @@ TEST(TrapTest, TheRulesOfEachProgram) {
     const auto log = ReadTextLines(dir.File("ERRORS.DOR"));
     EXPECT_EQ(log.has_value(), !c.continues) << c.name;
     if (log) {
-      EXPECT_EQ(*log, std::vector<std::string>{ErrorLogLine(f.session, c.code, c.location)}) << c.name;
+      EXPECT_EQ(*log, std::vector<std::string>{ErrorLogLine(f.session, c.code, c.location) + "  failed"}) << c.name;
       EXPECT_EQ(exit->status, 1);
       EXPECT_NE(f.console->shown.find("An untrapped error has been recorded to ERRORS.DOR. If the error"),
                 std::string::npos);
@@ -99,7 +99,7 @@ TEST(TrapTest, DeviceErrorsAreRetriedButNotForEver) {
   FakeSession g;
   g.session.gameDirectory = dir.path();
   EXPECT_TRUE(g.ExitOf([&] { Trapped(g.session, kTrapGameData, [] { throw GameError(kErrDeviceIO, "x", "EIO"); }); }));
-  EXPECT_EQ(*ReadTextLines(dir.File("ERRORS.DOR")), std::vector<std::string>{"Untrapped SL2(SUB1) Error>  57 Line>  1001"});
+  EXPECT_EQ(*ReadTextLines(dir.File("ERRORS.DOR")), std::vector<std::string>{"Untrapped SL2(SUB1) Error>  57 Line>  1001  EIO"});
 }
 
 TEST(TrapTest, TheDebugLineNamesLocationAndCode) {
@@ -137,13 +137,16 @@ TEST(TrapTest, TheLocationOfAnErrorThatReachedTheTop) {
   EXPECT_EQ(TrapLocationOf(GameError(75, "Somewhere", "x")), kTrapItself);
 }
 
-TEST(TrapTest, AnUnwritableLogStillEndsTheProgram) {
+TEST(TrapTest, AnUnwritableLogStillEndsTheProgramAndSaysWhy) {
   FakeSession f;
   f.session.gameDirectory = "/nonexistent/starlane";
-  auto exit = f.ExitOf([&] { UntrappedError(f.session, 61, kTrapGameData); });
+  auto exit = f.ExitOf([&] { UntrappedError(f.session, 61, kTrapGameData, "SLDATA.DAT: No space left on device"); });
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->status, 1);
-  EXPECT_EQ(f.console->shown.find("Untrapped"), std::string::npos);
+  EXPECT_NE(f.console->shown.find("Untrapped SL2(SUB1) Error>  61 Line>  1001  SLDATA.DAT: No space left on device"),
+            std::string::npos)
+      << f.console->shown;
+  EXPECT_NE(f.console->shown.find("(ERRORS.DOR cannot be written: "), std::string::npos) << f.console->shown;
 }
 
 }  // namespace

@@ -341,7 +341,7 @@ TEST_F(HarnessTest, AnUntrappedErrorIsLoggedAndEndsTheProgram) {
   EXPECT_EQ(p.WaitExit(), 1);
   const auto log = ReadTextLines(dir_.File("ERRORS.DOR"));
   ASSERT_TRUE(log);
-  EXPECT_EQ(*log, std::vector<std::string>{"Untrapped SL2(SUB1) Error>  62 Line>  1001"});
+  EXPECT_EQ(*log, std::vector<std::string>{"Untrapped SL2(SUB1) Error>  62 Line>  1001  damaged"});
   EXPECT_EQ(p.Line().Output().find("Untrapped"), std::string::npos);
   EXPECT_NE(p.Errors().Output().find("Untrapped SL2(SUB1) Error>  62 Line>  1001"), std::string::npos);
 }

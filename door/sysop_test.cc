@@ -338,7 +338,10 @@ TEST(HandOverTest, AProgramThatCannotBeStartedIsLogged) {
     ASSERT_TRUE(exit) << c.next;
     EXPECT_FALSE(exit->handover) << c.next;
     EXPECT_EQ(exit->status, 1) << c.next;
-    EXPECT_EQ(ReadTextLines(dir.File("ERRORS.DOR")), std::vector<std::string>{c.logged}) << c.next;
+    const auto log = ReadTextLines(dir.File("ERRORS.DOR"));
+    ASSERT_TRUE(log && log->size() == 1) << c.next;
+    // The line goes on with the program that could not be started and why.
+    EXPECT_EQ(log->front().rfind(std::string(c.logged) + "  " + dir.File(c.next) + ": ", 0), 0u) << log->front();
     EXPECT_NE(f.console->shown.find("Cannot start " + dir.File(c.next)), std::string::npos) << f.console->shown;
     EXPECT_NE(f.console->shown.find("An untrapped error has been recorded to ERRORS.DOR."), std::string::npos);
     EXPECT_EQ(f.line->sent, "") << c.next;

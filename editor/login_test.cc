@@ -269,7 +269,9 @@ TEST(EditorHandover, AMissingGameIsLoggedOnEitherWayBack) {
     EXPECT_TRUE(v.See("Cannot start " + alone + "/SL2: No such file or directory")) << c.name;
     EXPECT_TRUE(v.See("An untrapped error has been recorded to ERRORS.DOR.")) << c.name;
     EXPECT_EQ(v.Exit(), 1) << c.name;
-    EXPECT_EQ(game.LastLineOf("ERRORS.DOR"), "Untrapped SLE(SUB1) Error>  53 Line>  64008") << c.name;
+    EXPECT_EQ(game.LastLineOf("ERRORS.DOR"),
+              "Untrapped SLE(SUB1) Error>  53 Line>  64008  " + alone + "/SL2: No such file or directory")
+        << c.name;
   }
 }
 

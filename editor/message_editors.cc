@@ -2,7 +2,9 @@
 // radio-message editor (SLRMSG.DAT). A message is changed under its file's
 // header lock and only while its record still holds the message the sysop
 // chose, so a compaction on another node meanwhile never makes the editor
-// write over some other message.
+// write over some other message. No file is held open while the sysop reads
+// or answers.
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,15 +25,28 @@ bool SamePlayerMessage(const PlayerMessage& a, const PlayerMessage& b) {
   return a.To == b.To && a.Type == b.Type && a.ByWhom == b.ByWhom && a.Count == b.Count;
 }
 
-int LastPlayerMessage(const Editor& ed) {
-  RecordFile f = RecordFile::Open(ed.files, kPlayerMessageFile, kPlayerMessageLength);
-  return DecodePlayerMessage(f.Get(1)).To;
+int LastPlayerMessage(const Editor& ed) { return DecodePlayerMessage(OpenPlayerMessageFile(ed.files)->Get(1)).To; }
+
+// Records first .. last as they are now (those the file holds), read under
+// the file's hold, which is let go before anything is shown.
+std::vector<PlayerMessage> PlayerMessagesFrom(const Editor& ed, int first) {
+  const SmallRecordFile f = OpenPlayerMessageFile(ed.files);
+  const int last = static_cast<int>(std::min<std::int64_t>(DecodePlayerMessage(f->Get(1)).To, f->RecordCount()));
+  std::vector<PlayerMessage> messages;
+  if (first > last) return messages;
+  const std::vector<std::uint8_t> all = f->GetRange(first, last - first + 1);
+  for (std::size_t at = 0; at < all.size(); at += kPlayerMessageLength) {
+    messages.push_back(DecodePlayerMessage(std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                                                     all.begin() + static_cast<std::ptrdiff_t>(at + kPlayerMessageLength))));
+  }
+  return messages;
 }
 
 // Changes message m, still `expected`, into `wanted` under the header lock;
 // false (nothing written) when the file moved on.
 bool RewritePlayerMessage(Editor& ed, int m, const PlayerMessage& expected, const PlayerMessage& wanted) {
-  RecordFile f = RecordFile::Open(ed.files, kPlayerMessageFile, kPlayerMessageLength);
+  SmallRecordFile file = OpenPlayerMessageFile(ed.files);
+  RecordFile& f = file.File();
   RecordLock header(f, 1);
   if (m > DecodePlayerMessage(header.Read()).To || !SamePlayerMessage(DecodePlayerMessage(f.Get(m)), expected)) {
     Say(ed, "That message has changed meanwhile; nothing was written.");
@@ -70,11 +85,11 @@ void ListPlayerMessages(Editor& ed, bool withText) {
   Say(ed);
   Say(ed, withText ? "Mesg # Message" : "Mesg #  Who to  Type  Var A  Var B");
   Say(ed, withText ? "====== =======" : "======  ======  ====  =====  =====");
-  RecordFile f = RecordFile::Open(ed.files, kPlayerMessageFile, kPlayerMessageLength);
-  const int last = DecodePlayerMessage(f.Get(1)).To;
+  const std::vector<PlayerMessage> messages = PlayerMessagesFrom(ed, *from);
   ed.session.pageAnswer.clear();
-  for (int i = *from; i <= last && i <= f.RecordCount(); ++i) {
-    const PlayerMessage m = DecodePlayerMessage(f.Get(i));
+  for (std::size_t k = 0; k < messages.size(); ++k) {
+    const int i = *from + static_cast<int>(k);
+    const PlayerMessage& m = messages[k];
     std::string line;
     AppendColumn(line, i, 4);
     if (withText) {
@@ -107,8 +122,7 @@ std::optional<int> AskMessagePlayer(Editor& ed, const char* prompt, bool cabal) 
 void EditPlayerMessage(Editor& ed) {
   const auto m = AskMessageNumber(ed, "Which number? ", true);
   if (!m) return;
-  RecordFile f = RecordFile::Open(ed.files, kPlayerMessageFile, kPlayerMessageLength);
-  PlayerMessage now = DecodePlayerMessage(f.Get(*m));
+  PlayerMessage now = DecodePlayerMessage(OpenPlayerMessageFile(ed.files)->Get(*m));
   if (CommandKey(InputLine(ed.session, "Enter [D] to delete: ")) == 'D') {
     PlayerMessage deleted = now;
     deleted.Type = 0;
@@ -134,8 +148,9 @@ void EditPlayerMessage(Editor& ed) {
 }
 
 void AddNullMessage(Editor& ed) {
-  RecordFile f = RecordFile::Open(ed.files, kPlayerMessageFile, kPlayerMessageLength);
   {
+    SmallRecordFile file = OpenPlayerMessageFile(ed.files);
+    RecordFile& f = file.File();
     RecordLock header(f, 1);
     const int last = DecodePlayerMessage(header.Read()).To + 1;
     f.Put(last, EncodePlayerMessage(PlayerMessage{}));
@@ -155,15 +170,9 @@ void ShowMessageMenu(Editor& ed) {
 
 // --- radio messages ---
 
-int LastRadioMessage(const Editor& ed) {
-  RecordFile f = RecordFile::Open(ed.files, kRadioMessageFile, kRadioMessageLength);
-  return DecodeRadioMessage(f.Get(1)).Active;
-}
+int LastRadioMessage(const Editor& ed) { return DecodeRadioMessage(OpenRadioMessageFile(ed.files)->Get(1)).Active; }
 
-RadioMessage GetRadioMessage(const Editor& ed, int m) {
-  RecordFile f = RecordFile::Open(ed.files, kRadioMessageFile, kRadioMessageLength);
-  return DecodeRadioMessage(f.Get(m));
-}
+RadioMessage GetRadioMessage(const Editor& ed, int m) { return DecodeRadioMessage(OpenRadioMessageFile(ed.files)->Get(m)); }
 
 void ShowRadioMessage(Editor& ed, int m) {
   const RadioMessage r = GetRadioMessage(ed, m);
@@ -211,7 +220,8 @@ bool SaveDraft(Editor& ed, int m, const RadioMessage& shown, const Draft& draft)
   };
   if (shown.Active != 0) return UpdateRadioMessage(ed.files, m, shown, apply);
   // A freed message stays where it is until a compaction drops it.
-  RecordFile f = RecordFile::Open(ed.files, kRadioMessageFile, kRadioMessageLength);
+  SmallRecordFile file = OpenRadioMessageFile(ed.files);
+  RecordFile& f = file.File();
   RecordLock header(f, 1);
   if (m > DecodeRadioMessage(header.Read()).Active) return false;
   RadioMessage r = DecodeRadioMessage(f.Get(m));

@@ -1,6 +1,5 @@
 // SLEDIT's start-up, the sysop's login, the newspaper review and the way
 // back to the game.
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,19 +63,7 @@ void ReviewNews(Editor& ed) {
     Say(ed, line);
   }
   Say(ed);
-  if (CommandKey(InputLine(session, "Delete this list (Y/[N])? ")) == 'Y') {
-    ed.files.TraceOpening(kNewsFile);
-    std::vector<std::string> now = ReadTextLines(path).value_or(std::vector<std::string>{});
-    const bool sameStart = now.size() >= lines.size() && std::equal(lines.begin(), lines.end(), now.begin());
-    if (sameStart) {
-      now.erase(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(lines.size()));
-      if (now.empty()) {
-        ClearNews(ed.files);
-      } else {
-        WriteTextLines(path, now);
-      }
-    }
-  }
+  if (CommandKey(InputLine(session, "Delete this list (Y/[N])? ")) == 'Y') DeleteNewsLines(ed.files, lines);
   LogForSysop(ed, "  *** Editor entered ***", false);
 }
 

@@ -1,6 +1,6 @@
 // Reviewing the radio messages waiting for the player: private messages to
-// the player and broadcasts, which count down with every showing. Each
-// record is read on its own and every change is a locked update of the
+// the player and broadcasts, which count down with every showing. The
+// messages are read at once and every change is a locked update of the
 // message shown (found again if a compaction moved it), so no lock is held
 // while the player reads.
 #include <algorithm>
@@ -41,12 +41,24 @@ void ReviewRadioMessages(Game& game) {
     SendLine(session, "None Received.");
     return;
   }
-  RecordFile file = RecordFile::Open(game.files, kRadioMessageFile, kRadioMessageLength);
-  const int last = DecodeRadioMessage(file.Get(1)).Active;
-  const int records = static_cast<int>(std::min<std::int64_t>(last, file.RecordCount()));
+  // The messages as they are now, read at once: the file is not held while
+  // the player reads.
+  std::vector<RadioMessage> messages;
+  {
+    const SmallRecordFile file = OpenRadioMessageFile(game.files);
+    const int last = DecodeRadioMessage(file->Get(1)).Active;
+    const int records = static_cast<int>(std::min<std::int64_t>(last, file->RecordCount()));
+    if (records >= 2) {
+      const std::vector<std::uint8_t> all = file->GetRange(2, records - 1);
+      for (std::size_t at = 0; at < all.size(); at += kRadioMessageLength) {
+        const auto from = all.begin() + static_cast<std::ptrdiff_t>(at);
+        messages.push_back(DecodeRadioMessage(std::vector<std::uint8_t>(from, from + kRadioMessageLength)));
+      }
+    }
+  }
   bool shown = false;
-  for (int n = 2; n <= records; ++n) {
-    const RadioMessage m = DecodeRadioMessage(file.Get(n));
+  for (int n = 2; n < static_cast<int>(messages.size()) + 2; ++n) {
+    const RadioMessage& m = messages[static_cast<std::size_t>(n - 2)];
     const bool broadcast = m.Active > kPrivate;
     if (!broadcast && !(m.Active == kPrivate && m.To == game.player)) continue;
     ShowMessage(game, m, broadcast);

@@ -13,6 +13,9 @@
 
 namespace starlane {
 
+// The error log of the game, the editor and the maintenance run.
+inline constexpr const char* kErrorLogFile = "ERRORS.DOR";
+
 enum ErrorCode : int {
   kErrOverflow = 6,
   kErrDeviceTimeout = 24,

@@ -4,6 +4,7 @@
 
 #include "gamedb/data_record.h"
 #include "gamedb/errors.h"
+#include "gamedb/small_file.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -11,12 +12,36 @@ namespace {
 
 constexpr int kInitialPlayerMessageRecords = 100;
 
-RecordFile OpenPlayerMessages(const FileOptions& options) {
-  return RecordFile::Open(options, kPlayerMessageFile, kPlayerMessageLength);
+std::string EmptyPlayerMessages() {
+  std::string bytes;
+  for (int n = 1; n <= kInitialPlayerMessageRecords; ++n) {
+    const std::vector<std::uint8_t> b = EncodePlayerMessage(n == 1 ? PlayerMessage{1, 0, 0, 0} : PlayerMessage{});
+    bytes.append(b.begin(), b.end());
+  }
+  return bytes;
 }
 
-RecordFile OpenRadioMessages(const FileOptions& options) {
-  return RecordFile::Open(options, kRadioMessageFile, kRadioMessageLength);
+std::string EmptyRadioMessages() {
+  RadioMessage head;
+  head.Active = 2;
+  std::string bytes;
+  for (const RadioMessage& m : {head, RadioMessage{}}) {
+    const std::vector<std::uint8_t> b = EncodeRadioMessage(m);
+    bytes.append(b.begin(), b.end());
+  }
+  return bytes;
+}
+
+constexpr SmallFileForm kPlayerMessageForm{kPlayerMessageFile, kPlayerMessageLength, EmptyPlayerMessages};
+constexpr SmallFileForm kRadioMessageForm{kRadioMessageFile, kRadioMessageLength, EmptyRadioMessages};
+
+std::vector<std::uint8_t> RecordOf(const std::string& bytes, std::int64_t n, int length) {
+  const auto from = bytes.begin() + static_cast<std::ptrdiff_t>((n - 1) * length);
+  return std::vector<std::uint8_t>(from, from + length);
+}
+
+void SetRecord(std::string& bytes, std::int64_t n, const std::vector<std::uint8_t>& record) {
+  std::copy(record.begin(), record.end(), bytes.begin() + static_cast<std::ptrdiff_t>((n - 1) * record.size()));
 }
 
 // The last record a header names, bounded by what the file holds.
@@ -29,18 +54,20 @@ std::int16_t NextRecordNumber(int last, const std::string& file) {
   return static_cast<std::int16_t>(last + 1);
 }
 
-// Moves the live entries of 2 .. last down to 2, 3, ... in order; returns the new last.
-// Records after it keep their old content as spare room.
+// The file's bytes with the live entries of 2 .. last moved down to 2, 3,
+// ... in order, and the new last. Records after it keep their old content
+// as spare room.
 template <class IsLive>
-int CompactEntries(RecordFile& f, int last, IsLive isLive) {
+std::pair<std::string, int> CompactEntries(const std::string& bytes, int length, int last, IsLive isLive) {
+  std::string compacted = bytes;
+  const std::int64_t records = static_cast<std::int64_t>(bytes.size()) / length;
   std::int64_t next = 2;
-  for (std::int64_t n = 2; n <= BoundedLast(f, last); ++n) {
-    std::vector<std::uint8_t> bytes = f.Get(n);
-    if (!isLive(bytes)) continue;
-    if (n != next) f.Put(next, bytes);
-    ++next;
+  for (std::int64_t n = 2; n <= std::min<std::int64_t>(last, records); ++n) {
+    const std::vector<std::uint8_t> record = RecordOf(bytes, n, length);
+    if (!isLive(record)) continue;
+    SetRecord(compacted, next++, record);
   }
-  return static_cast<int>(next - 1);
+  return {compacted, static_cast<int>(next - 1)};
 }
 
 }  // namespace
@@ -83,14 +110,19 @@ RadioMessage DecodeRadioMessage(const std::vector<std::uint8_t>& b) {
 }
 
 void CreatePlayerMessageFile(const FileOptions& options) {
-  RecordFile f = RecordFile::Open(options, kPlayerMessageFile, kPlayerMessageLength, RecordFile::Mode::kTruncate);
-  f.Put(1, EncodePlayerMessage({1, 0, 0, 0}));
-  for (int n = 2; n <= kInitialPlayerMessageRecords; ++n) f.Put(n, EncodePlayerMessage({}));
+  options.TraceOpening(kPlayerMessageFile);
+  ReplaceFile(options.PathOf(kPlayerMessageFile), EmptyPlayerMessages(), kPlayerMessageFile);
+}
+
+SmallRecordFile OpenPlayerMessageFile(const FileOptions& options) {
+  return SmallRecordFile::Open(options, kPlayerMessageForm);
 }
 
 void RecordFighterLoss(const FileOptions& options, int to, int byWhom, int count) {
-  RecordFile f = OpenPlayerMessages(options);
+  SmallRecordFile file = OpenPlayerMessageFile(options);
+  RecordFile& f = file.File();
   RecordLock header(f, 1);
+  file.CheckWhole();
   PlayerMessage head = DecodePlayerMessage(header.Read());
   int recent = head.Type;
   if (recent > 1 && recent <= head.To && recent <= f.RecordCount()) {
@@ -115,7 +147,8 @@ void RecordFighterLoss(const FileOptions& options, int to, int byWhom, int count
 }
 
 std::vector<PlayerMessage> TakePlayerMessages(const FileOptions& options, int self) {
-  RecordFile f = OpenPlayerMessages(options);
+  SmallRecordFile file = OpenPlayerMessageFile(options);
+  RecordFile& f = file.File();
   // The header's lock keeps a compaction from moving entries during the scan
   // (a moved entry would be taken at its old place and shown again later).
   RecordLock header(f, 1);
@@ -135,25 +168,31 @@ std::vector<PlayerMessage> TakePlayerMessages(const FileOptions& options, int se
 }
 
 void CompactPlayerMessages(const FileOptions& options) {
-  RecordFile f = OpenPlayerMessages(options);
-  RecordLock header(f, 1);
-  PlayerMessage head = DecodePlayerMessage(header.Read());
-  int last = CompactEntries(f, head.To, [](const std::vector<std::uint8_t>& b) { return DecodePlayerMessage(b).Type != 0; });
-  header.Write(EncodePlayerMessage({static_cast<std::int16_t>(last), 0, 0, 0}));
+  RewriteSmallFile(options, kPlayerMessageForm, [](const std::string& bytes) {
+    const PlayerMessage head = DecodePlayerMessage(RecordOf(bytes, 1, kPlayerMessageLength));
+    auto [compacted, last] = CompactEntries(bytes, kPlayerMessageLength, head.To, [](const std::vector<std::uint8_t>& b) {
+      return DecodePlayerMessage(b).Type != 0;
+    });
+    SetRecord(compacted, 1, EncodePlayerMessage({static_cast<std::int16_t>(last), 0, 0, 0}));
+    return compacted;
+  });
 }
 
 void CreateRadioMessageFile(const FileOptions& options) {
-  RecordFile f = RecordFile::Open(options, kRadioMessageFile, kRadioMessageLength, RecordFile::Mode::kTruncate);
-  RadioMessage head;
-  head.Active = 2;
-  f.Put(1, EncodeRadioMessage(head));
-  f.Put(2, EncodeRadioMessage(RadioMessage{}));
+  options.TraceOpening(kRadioMessageFile);
+  ReplaceFile(options.PathOf(kRadioMessageFile), EmptyRadioMessages(), kRadioMessageFile);
+}
+
+SmallRecordFile OpenRadioMessageFile(const FileOptions& options) {
+  return SmallRecordFile::Open(options, kRadioMessageForm);
 }
 
 int SendRadioMessage(const FileOptions& options, int to, int from, const std::string& subject,
                      const std::string& text, const ClockReading& now, int today) {
-  RecordFile f = OpenRadioMessages(options);
+  SmallRecordFile file = OpenRadioMessageFile(options);
+  RecordFile& f = file.File();
   RecordLock header(f, 1);
+  file.CheckWhole();
   RadioMessage head = DecodeRadioMessage(header.Read());
   int last = head.Active;
   int chosen = 0;
@@ -188,7 +227,8 @@ bool SameRadioMessage(const RadioMessage& a, const RadioMessage& b) {
 
 bool UpdateRadioMessage(const FileOptions& options, int n, const RadioMessage& shown,
                         const std::function<void(RadioMessage&)>& change) {
-  RecordFile f = OpenRadioMessages(options);
+  SmallRecordFile file = OpenRadioMessageFile(options);
+  RecordFile& f = file.File();
   RecordLock header(f, 1);
   // Records past the last in use are spare room: a compaction leaves old
   // copies of moved messages there.
@@ -209,12 +249,17 @@ bool UpdateRadioMessage(const FileOptions& options, int n, const RadioMessage& s
 }
 
 void CompactRadioMessages(const FileOptions& options) {
-  RecordFile f = OpenRadioMessages(options);
-  RecordLock header(f, 1);
-  RadioMessage head = DecodeRadioMessage(header.Read());
-  head.Active = static_cast<std::int16_t>(
-      CompactEntries(f, head.Active, [](const std::vector<std::uint8_t>& b) { return DecodeRadioMessage(b).Active != 0; }));
-  header.Write(EncodeRadioMessage(head));
+  RewriteSmallFile(options, kRadioMessageForm, [](const std::string& bytes) {
+    RadioMessage head = DecodeRadioMessage(RecordOf(bytes, 1, kRadioMessageLength));
+    auto [compacted, last] = CompactEntries(bytes, kRadioMessageLength, head.Active, [](const std::vector<std::uint8_t>& b) {
+      return DecodeRadioMessage(b).Active != 0;
+    });
+    // Only the count of the header changes; its other bytes stay as they are.
+    std::vector<std::uint8_t> header = RecordOf(compacted, 1, kRadioMessageLength);
+    EncodeInt16(&header[0], static_cast<std::int16_t>(last));
+    SetRecord(compacted, 1, header);
+    return compacted;
+  });
 }
 
 std::string JoinRadioText(const std::vector<std::string>& lines) {

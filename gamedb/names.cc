@@ -1,10 +1,9 @@
 #include "gamedb/names.h"
 
-#include <cerrno>
-#include <cstdio>
 
 #include "gamedb/data_record.h"
 #include "gamedb/errors.h"
+#include "gamedb/small_file.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -26,37 +25,49 @@ NameEntry DecodeName(const std::vector<std::uint8_t>& b) {
   return NameEntry{TrimRight(DecodeText(&b[0], 40)), TrimRight(DecodeText(&b[40], 40))};
 }
 
+std::string EmptyNameFile() {
+  const std::vector<std::uint8_t> b = EncodeName({"Dummy", "Dummy"});
+  return std::string(b.begin(), b.end());
+}
+
+constexpr SmallFileForm kNameForm{kNameFile, kNameRecordLength, EmptyNameFile};
+
 std::vector<NameEntry> ReadAll(const FileOptions& options) {
   std::vector<NameEntry> entries;
-  if (!RecordFile::Exists(options, kNameFile)) return entries;
-  RecordFile f = RecordFile::Open(options, kNameFile, kNameRecordLength);
-  for (std::int64_t n = 1; n <= f.RecordCount(); ++n) entries.push_back(DecodeName(f.Get(n)));
+  const SmallRecordFile f = SmallRecordFile::Open(options, kNameForm);
+  const std::int64_t count = f->RecordCount();
+  const std::vector<std::uint8_t> all = f->GetRange(1, count);
+  for (std::int64_t n = 0; n < count; ++n) {
+    const auto from = all.begin() + static_cast<std::ptrdiff_t>(n * kNameRecordLength);
+    entries.push_back(DecodeName(std::vector<std::uint8_t>(from, from + kNameRecordLength)));
+  }
   return entries;
 }
 
-// Renames SLNAME.DAT to SLNAME.BAK and copies back every record `keep` accepts.
+// Rewrites SLNAME.DAT with the records `keep` accepts, in order; the old
+// file is kept as SLNAME.BAK. The new file is complete before it replaces
+// the old one, so SLNAME.DAT is never missing or half written.
 template <class Keep>
 void RebuildNameFile(const FileOptions& options, Keep keep) {
   if (!RecordFile::Exists(options, kNameFile)) return;
-  std::string bak = options.PathOf(kNameBackupFile);
-  std::remove(bak.c_str());
-  if (std::rename(options.PathOf(kNameFile).c_str(), bak.c_str()) != 0) {
-    ThrowFileError(errno, "RebuildNameFile", kNameFile);
-  }
-  RecordFile backup = RecordFile::Open(options, kNameBackupFile, kNameRecordLength);
-  RecordFile fresh = RecordFile::Open(options, kNameFile, kNameRecordLength, RecordFile::Mode::kTruncate);
-  std::int64_t out = 1;
-  for (std::int64_t n = 1; n <= backup.RecordCount(); ++n) {
-    std::vector<std::uint8_t> bytes = backup.Get(n);
-    if (keep(DecodeName(bytes))) fresh.Put(out++, bytes);
-  }
+  RewriteSmallFile(
+      options, kNameForm,
+      [&](const std::string& bytes) {
+        std::string kept;
+        for (std::size_t at = 0; at + kNameRecordLength <= bytes.size(); at += kNameRecordLength) {
+          const std::string record = bytes.substr(at, kNameRecordLength);
+          if (keep(DecodeName(std::vector<std::uint8_t>(record.begin(), record.end())))) kept += record;
+        }
+        return kept;
+      },
+      kNameBackupFile);
 }
 
 }  // namespace
 
 void CreateNameFile(const FileOptions& options) {
-  RecordFile f = RecordFile::Open(options, kNameFile, kNameRecordLength, RecordFile::Mode::kTruncate);
-  f.Put(1, EncodeName({"Dummy", "Dummy"}));
+  options.TraceOpening(kNameFile);
+  ReplaceFile(options.PathOf(kNameFile), EmptyNameFile(), kNameFile);
 }
 
 std::optional<std::string> LookUpAlias(const FileOptions& options, const std::string& realName) {
@@ -78,11 +89,12 @@ std::optional<std::string> RealNameOf(const FileOptions& options, const std::str
 bool AliasInUse(const FileOptions& options, const std::string& alias) { return RealNameOf(options, alias).has_value(); }
 
 void AddName(const FileOptions& options, const std::string& realName, const std::string& alias) {
-  RecordFile f = RecordFile::Open(options, kNameFile, kNameRecordLength, RecordFile::Mode::kCreate);
+  SmallRecordFile f = SmallRecordFile::Open(options, kNameForm);
   // The count is the file's length: record 1's lock serialises additions, so
   // two nodes never write their names into the same record.
-  RecordLock first(f, 1);
-  first.Put(f.RecordCount() + 1, EncodeName({realName, alias}));
+  RecordLock first(f.File(), 1);
+  f.CheckWhole();
+  first.Put(f->RecordCount() + 1, EncodeName({realName, alias}));
 }
 
 void RemoveNamesByRealName(const FileOptions& options, const std::string& realName) {

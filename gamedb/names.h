@@ -1,5 +1,7 @@
 // SLNAME.DAT: BBS user names mapped to game aliases (80-byte records).
-// Removing entries copies the file through SLNAME.BAK.
+// Removing entries replaces the file whole (gamedb/small_file.h), the old
+// one kept as SLNAME.BAK. A missing or empty SLNAME.DAT is made again (with
+// its "Dummy" record) when a name is looked up or added.
 #pragma once
 
 #include <optional>

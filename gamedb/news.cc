@@ -1,11 +1,9 @@
 #include "gamedb/news.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 
 #include "gamedb/errors.h"
+#include "gamedb/small_file.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
 
@@ -20,15 +18,27 @@ bool AppendNews(const FileOptions& options, GameData& data, const std::string& l
 }
 
 void AppendNewsUnconditionally(const FileOptions& options, const std::string& line) {
+  const SmallFileHold hold(options, kNewsFile, SmallFileHold::Kind::kShared);
   options.TraceOpening(kNewsFile);
   AppendTextLine(options.PathOf(kNewsFile), line);
 }
 
 void ClearNews(const FileOptions& options) {
+  const SmallFileHold hold(options, kNewsFile, SmallFileHold::Kind::kSole);
   options.TraceOpening(kNewsFile);
-  int fd = ::open(options.PathOf(kNewsFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowFileError(errno, "ClearNews", kNewsFile);
-  ::close(fd);
+  ReplaceFile(options.PathOf(kNewsFile), "", kNewsFile);
+}
+
+bool DeleteNewsLines(const FileOptions& options, const std::vector<std::string>& shown) {
+  const SmallFileHold hold(options, kNewsFile, SmallFileHold::Kind::kSole);
+  options.TraceOpening(kNewsFile);
+  std::vector<std::string> now = ReadTextLines(options.PathOf(kNewsFile)).value_or(std::vector<std::string>{});
+  if (now.size() < shown.size() || !std::equal(shown.begin(), shown.end(), now.begin())) return false;
+  now.erase(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(shown.size()));
+  std::string bytes;
+  for (const std::string& line : now) bytes += line + "\r\n";
+  ReplaceFile(options.PathOf(kNewsFile), bytes, kNewsFile);
+  return true;
 }
 
 }  // namespace starlane

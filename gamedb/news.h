@@ -1,7 +1,11 @@
-// SLMESG.DAT: the galactic newspaper and the sysop's log.
+// SLMESG.DAT: the galactic newspaper and the sysop's log. Appends share the
+// file's hold (gamedb/small_file.h); emptying it or deleting lines from it
+// replaces it whole under the sole hold, so no line appended meanwhile is
+// lost.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "gamedb/clock.h"
 #include "gamedb/game_data.h"
@@ -20,7 +24,12 @@ bool AppendNews(const FileOptions& options, GameData& data, const std::string& l
 // Appends one line whatever the general record says (the initializer, the editor).
 void AppendNewsUnconditionally(const FileOptions& options, const std::string& line);
 
-// Empties SLMESG.DAT (maintenance, the editor).
+// Empties SLMESG.DAT (maintenance).
 void ClearNews(const FileOptions& options);
+
+// Deletes the lines `shown` (the sysop's listing) when the file still begins
+// with them, keeping every line added since; false (nothing deleted) when
+// the file has changed otherwise meanwhile.
+bool DeleteNewsLines(const FileOptions& options, const std::vector<std::string>& shown);
 
 }  // namespace starlane

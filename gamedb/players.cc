@@ -1,11 +1,14 @@
 #include "gamedb/players.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "gamedb/errors.h"
 #include "gamedb/messages.h"
 #include "gamedb/names.h"
 #include "gamedb/news.h"
+#include "gamedb/small_file.h"
 #include "gamedb/text.h"
 #include "gamedb/teams.h"
 
@@ -99,8 +102,20 @@ void RecordDeath(const FileOptions& options, GameData& data, int victim, int kil
 
 void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& config, const PlayerRecord& player,
                                 int p) {
-  if (RecordFile::Exists(options, kPlayerMessageFile)) {
-    RecordFile f = RecordFile::Open(options, kPlayerMessageFile, kPlayerMessageLength);
+  // A damaged file keeps the others from none of this; its error comes last.
+  std::optional<GameError> damaged;
+  const auto each = [&](const std::function<void()>& part) {
+    try {
+      part();
+    } catch (const GameError& e) {
+      if (!IsDamagedSmallFile(e)) throw;
+      if (!damaged) damaged = e;
+    }
+  };
+  each([&] {
+    if (!RecordFile::Exists(options, kPlayerMessageFile)) return;
+    SmallRecordFile file = OpenPlayerMessageFile(options);
+    RecordFile& f = file.File();
     RecordLock header(f, 1);
     PlayerMessage head = DecodePlayerMessage(header.Read());
     head.Type = 0;
@@ -113,9 +128,11 @@ void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& co
         bytes = EncodePlayerMessage(m);
       });
     }
-  }
-  if (RecordFile::Exists(options, kRadioMessageFile)) {
-    RecordFile f = RecordFile::Open(options, kRadioMessageFile, kRadioMessageLength);
+  });
+  each([&] {
+    if (!RecordFile::Exists(options, kRadioMessageFile)) return;
+    SmallRecordFile file = OpenRadioMessageFile(options);
+    RecordFile& f = file.File();
     int last = DecodeRadioMessage(f.Get(1)).Active;
     for (std::int64_t n = 2; n <= std::min<std::int64_t>(last, f.RecordCount()); ++n) {
       f.Update(n, [&](std::vector<std::uint8_t>& bytes) {
@@ -125,8 +142,11 @@ void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& co
         bytes = EncodeRadioMessage(m);
       });
     }
-  }
-  if (config.UsesAliases()) RemoveNameByAlias(options, player.TrimmedName());
+  });
+  each([&] {
+    if (config.UsesAliases()) RemoveNameByAlias(options, player.TrimmedName());
+  });
+  if (damaged) throw *damaged;
 }
 
 void RemoveDeletedPlayerTraces(const FileOptions& options, const GameConfig& config, GameData& data,

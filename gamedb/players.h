@@ -73,7 +73,9 @@ void FinishDeath(const FileOptions& options, GameData& data, int victim, int kil
 // "Pirates" or the player's name.
 std::string KillerName(const GameData& data, int killer);
 
-// Removes p's traces from the messages and the name file.
+// Removes p's traces from the messages and the name file. A damaged one of
+// them (IsDamagedSmallFile) is passed over and its error thrown after the
+// others are done.
 void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& config,
                                 const PlayerRecord& player, int p);
 

@@ -87,6 +87,12 @@ void RecordFile::Close() {
   fd_ = -1;
 }
 
+std::int64_t RecordFile::Size() const {
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) ThrowFileError(errno, "RecordCount", name_);
+  return st.st_size;
+}
+
 std::int64_t RecordFile::RecordCount() const {
   struct stat st{};
   if (::fstat(fd_, &st) != 0) ThrowFileError(errno, "RecordCount", name_);
@@ -140,7 +146,16 @@ void RecordFile::WriteRunUnlocked(std::int64_t first, std::span<const std::uint8
     ssize_t put = ::pwrite(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError(errno, "PutRecord " + name_, name_);
+      const int err = errno;
+      // A record added at the end that a full disk cut short is taken back,
+      // so that the file keeps whole records.
+      struct stat st{};
+      if (done > 0 && ::fstat(fd_, &st) == 0 && st.st_size > offset && st.st_size < offset + length_) {
+        if (::ftruncate(fd_, offset) != 0) {
+          // The error below is reported all the same.
+        }
+      }
+      ThrowFileError(err, "PutRecord " + name_, name_);
     }
     done += static_cast<std::size_t>(put);
   }
@@ -229,7 +244,7 @@ void RecordFile::Reserve(std::int64_t records) {
 }
 
 void RecordFile::Sync() {
-  if (fd_ >= 0) ::fdatasync(fd_);
+  if (fd_ >= 0 && ::fdatasync(fd_) != 0) ThrowFileError(errno, "Sync " + name_, name_);
 }
 
 RecordLock::RecordLock(RecordFile& file, std::int64_t n) : file_(file), n_(n) { file_.LockRange(n_, true); }

@@ -23,6 +23,9 @@ struct FileOptions {
   bool network = false;         // SL2.DAT item 10
   // Debug trace: when set, every opening first reports "OPENING " + name.
   std::function<void(const std::string&)> trace;
+  // A note for the sysop's screen (a small file made again, one left alone
+  // because it is damaged); nothing when unset.
+  std::function<void(const std::string&)> notice;
 
   std::string PathOf(const std::string& name) const;
   void TraceOpening(const std::string& name) const;
@@ -60,6 +63,8 @@ class RecordFile {
   bool Network() const { return network_; }
   // Whole records in the file.
   std::int64_t RecordCount() const;
+  // The file's length in bytes.
+  std::int64_t Size() const;
 
   // GetRecord: reads record n (read lock in network mode). Reading past the
   // end of the file fails with code 62.
@@ -77,6 +82,7 @@ class RecordFile {
   // file system can, so that writes within it never need new room.
   void Reserve(std::int64_t records);
 
+  // fdatasync; a failure throws GameError naming the file.
   void Sync();
   void Close();
 

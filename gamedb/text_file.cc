@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "gamedb/errors.h"
+#include "gamedb/small_file.h"
 
 namespace starlane {
 namespace {
@@ -54,8 +55,31 @@ void AppendTextLine(const std::string& path, const std::string& line) {
   // O_APPEND makes each line one atomic write, so nodes appending at once never interleave.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) ThrowFileError(errno, "AppendLine", path);
-  WriteAll(fd, line + "\r\n", path, "AppendLine");
-  ::close(fd);
+  const std::string bytes = line + "\r\n";
+  std::size_t done = 0;
+  int err = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (err != 0 && done > 0) {
+    // A part of the line (a disk that filled up in the middle): taken back
+    // while it is still the end of the file.
+    struct stat st{};
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= 0 && ::fstat(fd, &st) == 0 && st.st_size == end) {
+      if (::ftruncate(fd, end - static_cast<off_t>(done)) != 0) {
+        // The part stays; the error below still reports the failure.
+      }
+    }
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) ThrowFileError(err, "AppendLine", path);
 }
 
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
@@ -67,33 +91,7 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
   ::close(fd);
 }
 
-void ReplaceFileBytes(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) ThrowFileError(errno, "WriteFile", path);
-  // mkstemp's file is private; the file is for others to read (the BBS, a browser).
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0644 & ~mask) != 0) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    ThrowFileError(err, "WriteFile", path);
-  }
-  try {
-    WriteAll(fd, bytes, path, "WriteFile");
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  ::close(fd);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    ThrowFileError(err, "WriteFile", path);
-  }
-}
+void ReplaceFileBytes(const std::string& path, const std::string& bytes) { ReplaceFile(path, bytes, path); }
 
 void ReplaceTextLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string bytes;

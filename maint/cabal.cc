@@ -596,7 +596,7 @@ void MoveGroup(Cabal& c, int k, int from, int to) {
     if (c.size[At(k)] == 0) Dissolve(c, k);
   }
   if (data.Map().IsPlayer(o.owner) && o.defenderLosses > 0) {
-    RecordFighterLoss(c.m.files, o.owner, kCabal, o.defenderLosses);
+    c.m.InSmallFiles([&] { RecordFighterLoss(c.m.files, o.owner, kCabal, o.defenderLosses); });
   }
   c.m.News("      Group" + NumberText(k) + " in Sctr" + NumberText(to) + "(" + OwnerName(data, o.owner) + "): lost" +
            NumberText(o.cabalLosses) + ", dstrd" + NumberText(o.defenderLosses) + " (" +
@@ -638,8 +638,10 @@ void AttackPlanet(Cabal& c, int k) {
   c.size[At(k)] -= bombing.fightersLost;
   if (bombing.destroyed) {
     if (c.m.data.Map().IsPlayer(bombing.formerOwner)) {
-      SendRadioMessage(c.m.files, bombing.formerOwner, kCabal, "USS ATTACK ON THEE PLANET",
-                       "Yoo planet wass too easi to desstroy hoo-man", ReadClock(), c.m.today);
+      c.m.InSmallFiles([&] {
+        SendRadioMessage(c.m.files, bombing.formerOwner, kCabal, "USS ATTACK ON THEE PLANET",
+                         "Yoo planet wass too easi to desstroy hoo-man", ReadClock(), c.m.today);
+      });
     }
     c.m.News("Planet \"" + bombing.name + "\" destroyed!");
   }
@@ -670,7 +672,7 @@ void AttackPlayer(Cabal& c, int player, int strength, int k) {
   if (dissolved) Dissolve(c, k);
   // The ship itself is the loss beyond its fighters.
   const int fightersLost = std::min(o.playerLosses, o.carried);
-  if (fightersLost > 0) RecordFighterLoss(c.m.files, player, kCabal, fightersLost);
+  if (fightersLost > 0) c.m.InSmallFiles([&] { RecordFighterLoss(c.m.files, player, kCabal, fightersLost); });
   if (o.destroyed) {
     RecordDeath(c.m.files, data, player, kCabal);
     data.UpdatePlayer(player, [](PlayerRecord& p) { p.AttackedBy = 0; });
@@ -678,13 +680,12 @@ void AttackPlayer(Cabal& c, int player, int strength, int k) {
   c.m.News("      Group" + NumberText(k) + " --> " + name + ": lost" + NumberText(o.cabalLosses) + ", dstrd" +
            NumberText(o.playerLosses) + (dissolved ? " (Cabal dstrd)" : o.destroyed ? " (Player dstrd)" : ""));
   if (dissolved) return;
-  if (o.destroyed) {
-    SendRadioMessage(c.m.files, player, kCabal, "THEE QWIK DEMIZE", kKilledTexts[MaintenanceRandom(5) - 1], ReadClock(),
-                     c.m.today);
-  } else {
-    SendRadioMessage(c.m.files, player, kCabal, "USS ATTACK ON THEE HOO-MAN", kSparedTexts[MaintenanceRandom(5) - 1],
+  const bool killed = o.destroyed;
+  const char* text = killed ? kKilledTexts[MaintenanceRandom(5) - 1] : kSparedTexts[MaintenanceRandom(5) - 1];
+  c.m.InSmallFiles([&] {
+    SendRadioMessage(c.m.files, player, kCabal, killed ? "THEE QWIK DEMIZE" : "USS ATTACK ON THEE HOO-MAN", text,
                      ReadClock(), c.m.today);
-  }
+  });
 }
 
 void EquipWanderer(Cabal& c, int k) { Equip(c, k, kWandererKit); }

@@ -34,8 +34,9 @@ void WriteRunNewsLine(Maintenance& m) { m.News(NewsStamp() + ":  : Maintenance p
 
 void CompactMessageFiles(Maintenance& m) {
   m.Show("Compressing Message Base's");
-  if (RecordFile::Exists(m.files, kPlayerMessageFile)) CompactPlayerMessages(m.files);
-  if (RecordFile::Exists(m.files, kRadioMessageFile)) CompactRadioMessages(m.files);
+  // A missing or empty file is made again in its empty form.
+  m.InSmallFiles([&] { CompactPlayerMessages(m.files); });
+  m.InSmallFiles([&] { CompactRadioMessages(m.files); });
 }
 
 void ExpireNews(Maintenance& m) {
@@ -59,9 +60,9 @@ void DeleteInactivePlayers(Maintenance& m) {
     PlayerRecord before = m.data.GetPlayer(pending);
     const bool freed = !before.InUse();
     if (freed) {
-      RemoveDeletedPlayerTraces(m.files, m.config, m.data, before, pending);
+      m.InSmallFiles([&] { RemoveDeletedPlayerTraces(m.files, m.config, m.data, before, pending); });
     } else if (session) {
-      DeletePlayer(m.files, m.config, m.data, pending);
+      m.InSmallFiles([&] { DeletePlayer(m.files, m.config, m.data, pending); });
     }
     // The team may have lost its member or not when the run was killed.
     RecountTeamMembers(m.files, m.data, static_cast<int>(m.state.Get("team")));
@@ -89,7 +90,7 @@ void DeleteInactivePlayers(Maintenance& m) {
       m.state.cursor["deleting"] = p;
       m.state.cursor["team"] = player.Team;
       m.SaveProgress();
-      DeletePlayer(m.files, m.config, m.data, p);
+      m.InSmallFiles([&] { DeletePlayer(m.files, m.config, m.data, p); });
       m.News("  - " + player.TrimmedName() + " deleted from game");
       ++m.state.cursor[kDeletedTally];
       m.state.cursor.erase("deleting");

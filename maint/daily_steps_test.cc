@@ -189,6 +189,7 @@ TEST(Compaction, MessagesOneZeroOneAndNoLiveRadio) {
     b = EncodePlayerMessage(m);
   });
   CompactMessageFiles(f.m);
+  pm = RecordFile::Open(f.m.files, kPlayerMessageFile, kPlayerMessageLength);  // the file was replaced
   const PlayerMessage head = DecodePlayerMessage(pm.Get(1));
   EXPECT_EQ(head.To, 3);
   EXPECT_EQ(head.Type, 0);

@@ -3,6 +3,7 @@
 #include "maint/maintenance.h"
 
 #include "gamedb/news.h"
+#include "gamedb/small_file.h"
 
 namespace starlane {
 namespace {
@@ -41,6 +42,17 @@ bool PrepareRun(Maintenance& m) {
 }  // namespace
 
 void Maintenance::News(const std::string& line) { AppendNews(files, data, line); }
+
+bool Maintenance::InSmallFiles(const std::function<void()>& change) {
+  try {
+    change();
+    return true;
+  } catch (const GameError& e) {
+    if (!IsDamagedSmallFile(e)) throw;
+    LogForSysop(files, std::string("SLMAINT: ") + e.what() + "; left as it is, the rest of the day goes on");
+    return false;
+  }
+}
 
 void Maintenance::SaveProgress() { journal->Save(state, false); }
 

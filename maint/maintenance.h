@@ -58,6 +58,10 @@ struct Maintenance {
   }
   // Appends a line to the newspaper (nothing while SysopMessagesOff is set).
   void News(const std::string& line);
+  // Runs `change` of the message or name files; a damaged file is left as
+  // it is, logged in ERRORS.DOR and on the screen, and the run goes on.
+  // False when it was.
+  bool InSmallFiles(const std::function<void()>& change);
   // Records the progress within the current step (kept without a flush).
   void SaveProgress();
   const WarpTable& Warps();

@@ -219,9 +219,11 @@ bool Meet(Maintenance& m, Fleet& fleet, int s) {
       m.News("   " + NumberText(n) + " Pirates grew tired of pillaging and joined the defense");
       m.News("    force in sector" + NumberText(s));
       if (data.Map().IsPlayer(owner)) {
-        SendRadioMessage(m.files, owner, kPirates, "LET THERE BE PEACE",
-                         "Arrr-Harr, Matie, we tire of pirating. We join your group in sector" + NumberText(s),
-                         ReadClock(), m.today);
+        m.InSmallFiles([&] {
+          SendRadioMessage(m.files, owner, kPirates, "LET THERE BE PEACE",
+                           "Arrr-Harr, Matie, we tire of pirating. We join your group in sector" + NumberText(s),
+                           ReadClock(), m.today);
+        });
       }
       fleet.size = 0;
       return true;
@@ -231,7 +233,9 @@ bool Meet(Maintenance& m, Fleet& fleet, int s) {
   m.News("   " + NumberText(n) + " Pirate Ships attacking" + NumberText(defenders) + " fighters belonging to " +
            DefenderName(data, owner));
   m.News(std::string("    - The Pirates ") + (survivors > 0 ? "WON!" : "LOST!"));
-  if (data.Map().IsPlayer(owner) && defenderLosses > 0) RecordFighterLoss(m.files, owner, kPirates, defenderLosses);
+  if (data.Map().IsPlayer(owner) && defenderLosses > 0) {
+    m.InSmallFiles([&] { RecordFighterLoss(m.files, owner, kPirates, defenderLosses); });
+  }
   fleet.size = survivors;
   return survivors == 0;
 }

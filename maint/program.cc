@@ -60,7 +60,7 @@ RunOutcome RunTrapped(DoorSession& session, Maintenance& m) {
       return RunDailyMaintenance(m);
     } catch (const GameError& e) {
       const int location = TrapLocationOf(e);
-      if (e.code() != kErrDeviceIO || attempt >= kDeviceRetries) UntrappedError(session, e.code(), location);
+      if (e.code() != kErrDeviceIO || attempt >= kDeviceRetries) UntrappedError(session, e.code(), location, e.what());
       TrapError(session, e.code(), location);  // the debug line; returns for a retry
       if (session.waiter) session.waiter->Sleep(50);
     }
@@ -79,6 +79,7 @@ void RunMaintenanceProgram(DoorSession& session) {
   m.config = session.config;
   m.files = SessionFiles(session, m.config.IsNetwork());
   m.show = [&session](std::string_view line) { ShowLocal(session, std::string(line) + "\r\n"); };
+  m.files.notice = [&m](const std::string& line) { m.Show(line); };
   session.hooks.closeAllFiles = [&m] { m.data.Close(); };
   session.hooks.closeGameData = CloseGameDataHook(m.data);
 
