@@ -16,7 +16,9 @@ namespace {
 
 using namespace dialogue;
 
-constexpr int kDefaultMaxHolds = 50;
+// Salvage never takes the winner above this many holds, whatever the dock
+// sells up to.
+constexpr int kSalvageHoldLimit = 50;
 
 // Everything decided under the two players' locks.
 struct ShipAttack {
@@ -49,10 +51,10 @@ int ChooseTarget(Game& game, int sector, bool* anyShip) {
 }
 
 // The destroyed ship's salvage, paid to the winner inside the same lock.
-void Salvage(const PlayerRecord& loser, PlayerRecord& winner, int maxHolds, ShipAttack& attack) {
+void Salvage(const PlayerRecord& loser, PlayerRecord& winner, ShipAttack& attack) {
   attack.salvage = SalvageCredits(loser.BankCredits, loser.Credits);
   winner.BankCredits = ClampInt32(static_cast<std::int64_t>(winner.BankCredits) + attack.salvage);
-  attack.holdCount = SalvageHoldCount(loser.Holds, winner.Holds, maxHolds);
+  attack.holdCount = SalvageHoldCount(loser.Holds, winner.Holds, kSalvageHoldLimit);
   if (attack.holdCount < 1) return;
   attack.holds = DrawSalvagedHolds(attack.holdCount, loser.Holds, loser.Ore, loser.Organics, loser.Equipment);
   winner.Holds = ClampInt16(winner.Holds + attack.holdCount);
@@ -64,8 +66,6 @@ void Salvage(const PlayerRecord& loser, PlayerRecord& winner, int maxHolds, Ship
 // The whole fight is one locked step on both ships: the target is checked
 // again (still here, not destroyed), so two attackers never both destroy it.
 ShipAttack Fight(Game& game, int target, int committed) {
-  int maxHolds = game.data.GetGeneral().MaxHolds;
-  if (maxHolds < 1) maxHolds = kDefaultMaxHolds;
   ShipAttack attack;
   game.data.UpdateTogether(
       [&](PlayerRecord& me, PlayerRecord& them) {
@@ -88,7 +88,7 @@ ShipAttack Fight(Game& game, int target, int committed) {
         attack.destroyed = them.Fighters <= 0;
         if (!attack.destroyed) return;
         MarkShipDestroyed(them, game.player);
-        Salvage(them, me, maxHolds, attack);
+        Salvage(them, me, attack);
       },
       PlayerRef(game.player), PlayerRef(target));
   return attack;

@@ -432,7 +432,8 @@ void BuyPlanet(Game& game, int sector) {
   }
   const std::string answer =
       InputLine(s, rows.Row22 + "You have" + NumberText(credits) + " credits." + "Do you wish to buy a planet (Y/[N])? ");
-  if (!IsYes(answer)) return;
+  // Only N (or Enter) declines; the name asked next still lets the player back out.
+  if (answer.empty() || FirstLetter(answer) == 'N') return;
   if (!AnyFreePlanet(game)) return NoFreePlanet(game);
   const std::string name = AskPlanetName(game);
   if (name.empty()) return;

@@ -2,6 +2,7 @@
 // several nodes acting at the same moment on one game in network mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -296,6 +297,64 @@ TEST(PlanetPlay, SalvageOnTheAnsiScreenKeepsThePanel) {
   ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
   EXPECT_EQ(v.Exit(), 0);
   EXPECT_EQ(game.Player(2).Holds, 20 + 5);
+}
+
+// Any answer but one beginning with N buys; N, "no" and Enter decline. The
+// name question that follows still lets the buyer back out.
+TEST(PlanetPlay, OnlyNDeclinesAPlanet) {
+  struct Case {
+    const char* answer;
+    bool buys;
+  } cases[] = {{"Y", true}, {"x", true}, {"sure", true}, {"N", false}, {"no", false}, {"", false}};
+  for (const Case& c : cases) {
+    GameDirectory game;
+    const int sector = QuietSectors(game, 1).at(0);
+    game.AddPlayer(2, "John Smith", game.Today());
+    game.ChangePlayer(2, [&](PlayerRecord& r) {
+      r.Sector = static_cast<std::int16_t>(sector);
+      r.Credits = 15000;
+    });
+    Visit v(game);
+    ASSERT_TRUE(v.Answer(kMainPrompt, "L")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Do you wish to buy a planet (Y/[N])? ", c.answer)) << v.Shown();
+    if (c.buys) {
+      ASSERT_TRUE(v.Answer("Press [ENTER] to quit? ", "Nova")) << c.answer << v.Shown();
+    }
+    ASSERT_TRUE(QuitFromMainPrompt(v)) << c.answer << v.Shown();
+    EXPECT_EQ(game.Data().GetSector(sector).Planet != 0, c.buys) << c.answer;
+    EXPECT_EQ(game.Player(2).Credits < 15000, c.buys) << c.answer;
+  }
+}
+
+// Salvage stops at 50 holds even where the dock sells more: a winner with 48
+// holds gets 2 of the 11 a 40-hold ship would give, one with 50 or more none.
+TEST(PlanetPlay, SalvageNeverTakesTheWinnerAboveFiftyHolds) {
+  for (const int holds : {48, 50, 60}) {
+    GameDirectory game;
+    game.ChangeGeneral([](GeneralRecord& g) { g.MaxHolds = 200; });
+    const int sector = QuietSectors(game, 1).at(0);
+    game.AddPlayer(2, "John Smith", game.Today());
+    game.AddPlayer(3, "Vic Target", game.Today());
+    for (int p : {2, 3}) game.ChangePlayer(p, [&](PlayerRecord& r) { r.Sector = static_cast<std::int16_t>(sector); });
+    game.ChangePlayer(2, [&](PlayerRecord& r) {
+      r.Holds = static_cast<std::int16_t>(holds);
+      r.Ore = r.Organics = r.Equipment = 0;
+    });
+    game.ChangePlayer(3, [](PlayerRecord& r) {
+      r.Fighters = 0;
+      r.Holds = 40;
+      r.Ore = 40;
+    });
+    Visit v(game);
+    ASSERT_TRUE(v.Answer(kMainPrompt, "A")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Attack Vic Target ([Y]/N)? ", "Y")) << v.Shown();
+    ASSERT_TRUE(v.Answer("How many fighters do you wish to use [0]? ", "1")) << v.Shown();
+    ASSERT_TRUE(v.See(holds < 50 ? "   2 with ore" : "You destroyed the ship!")) << holds << v.Shown();
+    ASSERT_TRUE(QuitFromMainPrompt(v)) << v.Shown();
+    const PlayerRecord winner = game.Player(2);
+    EXPECT_EQ(winner.Holds, std::max(holds, 50)) << holds;
+    EXPECT_EQ(winner.Ore, holds < 50 ? 2 : 0) << holds;
+  }
 }
 
 }  // namespace

@@ -254,7 +254,8 @@ TEST(PlayLoop, QuitAsksFirst) {
     const char* answer;
     bool quits;
   } cases[] = {
-      {"q", "", true}, {"Q", "y", true}, {"Q", "no", true}, {"q", "N", false}, {"Q", "n", false},
+      {"q", "", true},  {"Q", "y", true},   {"Q", "yes", true}, {"Q", "x", true},   {"q", "N", false},
+      {"Q", "n", false}, {"Q", "no", false}, {"Q", "No", false}, {"Q", "nope", false},
   };
   for (const Case& c : cases) {
     GameDirectory game;

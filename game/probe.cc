@@ -107,10 +107,14 @@ void Pass(Game& game, Flight& flight, int h) {
   if (sector.Fighters > 0) MeetFighters(game, flight, h, sector);
   // A probe shot down by fighters sets off no mine.
   if (!flight.lost && !MineSpares(sector.Mine, game.player, flight.team)) MeetMine(game, flight, h, sector.Mine);
+  // The player's own or team mine is passed in silence, but the sector was
+  // worth a look: the report is not empty.
+  if (sector.Mine != 0) flight.reported = true;
   if (game.data.Map().IsPort(sector.Port)) {
     const PortRecord port = game.data.GetPort(sector.Port);
+    // Only the sector and name are cut; the class always follows.
     Report(game, flight,
-           Cut(game, "Sctr:" + NumberText(h) + " -- Port: " + port.TrimmedName() + " -- Class:" + NumberText(port.Class), 30),
+           Cut(game, "Sctr:" + NumberText(h) + " -- Port: " + port.TrimmedName(), 30) + " -- Class:" + NumberText(port.Class),
            5);
   }
   if (game.data.Map().IsPlanet(sector.Planet)) {

@@ -1,6 +1,7 @@
 // R: the probe's flight along its course and its telemetry.
 #include "game/play_fixture.h"
 #include "gamedb/players.h"
+#include "gamedb/teams.h"
 
 namespace starlane::testing {
 namespace {
@@ -179,6 +180,72 @@ TEST_F(ProbeTest, AShipDestroyedMeanwhileLaunchesNoProbe) {
   EXPECT_FALSE(Shows(screen, "Plotting Course.")) << screen;
   EXPECT_FALSE(Shows(screen, "path not found")) << screen;
   EXPECT_EQ(Me().Probes, 5);
+}
+
+// The real SL2: on the ANSI screen only the sector and port name are cut to
+// 30 characters, the class always follows; a sector that holds nothing but
+// the player's own or team mine still makes the report not empty.
+TEST(ProbePlay, PortLinesAndSilentMines) {
+  constexpr const char* kLongName = "Intergalactic Trading";
+  struct Case {
+    bool ansi;
+    bool port;
+    int mine;  // 0, the player's own (2) or the player's team's (1001)
+    const char* shown;  // without a port
+  } cases[] = {
+      {true, true, 0, ""},
+      {false, true, 0, ""},
+      {true, false, 2, "** Probe Telemetry Ends **"},
+      {false, false, 1001, "** Probe Telemetry Ends **"},
+      {true, false, 0, "** Probe Telemetry has Nothing to Report **"},
+  };
+  for (const Case& c : cases) {
+    GameDirectory game;
+    const GameData data = game.Data();
+    int home = 500;
+    while (home == data.GetGeneral().CabalHQ) ++home;
+    int target = 0;
+    for (int d = 1; d <= 6 && target == 0; ++d) {
+      const int w = data.GetSector(home).Warp(d);
+      if (w > 7 && w != data.GetGeneral().CabalHQ) target = w;
+    }
+    ASSERT_NE(target, 0);
+    int port = 0;
+    for (int s = 1; s <= data.Map().SectorCount() && port == 0; ++s) port = data.Map().IsPort(data.GetSector(s).Port) ? data.GetSector(s).Port : 0;
+    game.Data().UpdatePort(port, [&](PortRecord& r) {
+      r.Name = kLongName;
+      r.NameLength = static_cast<std::int16_t>(std::string(kLongName).size());
+    });
+    CreateTeam(game.Files(), "Hawks", "pw", 2);
+    game.AddPlayer(2, "John Smith", game.Today());
+    game.ChangePlayer(2, [&](PlayerRecord& r) {
+      r.Sector = static_cast<std::int16_t>(home);
+      r.Probes = 3;
+      r.Team = 1;
+      r.Ansi = c.ansi ? 1 : 0;
+    });
+    game.ChangeSector(home, [](SectorRecord& r) { r.Fighters = 0; });
+    game.ChangeSector(target, [&](SectorRecord& r) {
+      r.Fighters = r.FighterOwner = r.Planet = 0;
+      r.Port = static_cast<std::int16_t>(c.port ? port : 0);
+      r.Mine = static_cast<std::int16_t>(c.mine);
+    });
+    game.WriteDoor32("John Smith", false, c.ansi);
+    Visit v(game, Caller());
+    ASSERT_TRUE(v.Answer(c.ansi ? "Command? " : kMainPrompt, "R")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Launch Probe towards which Sector (1 to 1000)? ", std::to_string(target))) << v.Shown();
+    ASSERT_TRUE(v.See("** Probe Telemetry Report **")) << v.Shown();
+    // The port's line: the first 30 characters of "Sctr: n -- Port: name" on
+    // the ANSI screen, all of it on a plain one, and the class after it.
+    const std::string portPart = "Sctr:" + NumberText(target) + " -- Port: " + kLongName;
+    const std::string portLine = (c.ansi ? portPart.substr(0, 30) : portPart) + " -- Class:";
+    ASSERT_TRUE(v.See(c.port ? portLine : std::string(c.shown))) << c.ansi << c.port << c.mine << "\n" << v.Shown();
+    ASSERT_TRUE(v.See(c.ansi ? "Command? " : kMainPrompt)) << v.Shown();
+    v.Type("Q");
+    ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
+    EXPECT_EQ(v.Exit(), 0);
+    EXPECT_EQ(game.Data().GetSector(target).Mine, c.mine) << "a mine the probe spares stays";
+  }
 }
 
 }  // namespace

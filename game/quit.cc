@@ -8,7 +8,8 @@ void QuitCommand(Game& game) {
   DoorSession& session = game.session;
   const ScreenCodes& screen = game.Screen();
   SendLine(session, screen.Row20 + "[Quit]", 7);
-  if (ToUpper(InputLine(session, screen.Row21 + "Are you sure ([Y]/N)? ")) == "N") return;
+  // Judged by the first letter: "no" keeps the player in the game.
+  if (FirstLetter(InputLine(session, screen.Row21 + "Are you sure ([Y]/N)? ")) == 'N') return;
   if (game.data.GetPlayer(game.player).CloakDays < 0) {
     SendLine(session, screen.Row20 + "Cloaking Your Ship!");
     game.data.UpdatePlayer(game.player, [](PlayerRecord& p) { p.Cloaked = -1; });

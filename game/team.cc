@@ -126,7 +126,8 @@ std::optional<std::string> AskTeamName(Game& game) {
     const std::string name =
         LiteralQuestion(game, "Please enter a name for your Team (30 chars. max)? ", kTeamNameWidth);
     if (name.empty()) return std::nullopt;
-    if (TrimRight(name).size() >= kShortest) return NameCase(TrimRight(name));
+    // Blanks are part of the name and count towards its length.
+    if (name.size() >= kShortest) return NameCase(name);
     Notice(game, "Team name MUST be less than 30 chars and more than 2!");
   }
 }
@@ -318,14 +319,6 @@ void SearchCommand(Game& game) {
   PauseWithAnsi(game);
 }
 
-// Whether the sector's fighters may be reinforced by the player: the
-// player's own or a team mate's. `ownerTeam` is the owner's team, read before
-// the records were locked.
-bool OwnSide(const Game& game, const PlayerRecord& me, const SectorRecord& sector, int ownerTeam) {
-  if (sector.Fighters <= 0) return false;
-  return sector.FighterOwner == game.player || (me.Team > 0 && ownerTeam == me.Team);
-}
-
 void DefenceCommand(Game& game) {
   BlankLines(game.session, 1);
   while (true) {
@@ -333,9 +326,6 @@ void DefenceCommand(Game& game) {
     if (!game.data.Map().IsSector(me.Sector)) return;
     const SectorRecord sector = game.data.GetSector(me.Sector);
     if (sector.Fighters <= 0) return Notice(game, "There is no defense force located here!");
-    const int owner = sector.FighterOwner;
-    const int ownerTeam = owner == game.player ? me.Team : TeamOfPlayer(game, owner);
-    if (!OwnSide(game, me, sector, ownerTeam)) return Notice(game, "That defense force is not your Team's!");
     Say(game, "You have" + NumberText(me.Fighters) + " fighters.");
     SayBelow(game, "There are" + NumberText(sector.Fighters) + " fighters here.");
     const std::string typed = Question(game, "How many fighters do you wish to transfer [0]? ");
@@ -352,8 +342,8 @@ void DefenceCommand(Game& game) {
     bool done = false;
     game.data.UpdateTogether(
         [&](PlayerRecord& ship, SectorRecord& here) {
-          done = here.FighterOwner == owner && OwnSide(game, ship, here, ownerTeam) && amount <= ship.Fighters &&
-                 here.Fighters + amount <= kMaxFighters;
+          // The force is reinforced whoever owns it; its owner stays.
+          done = here.Fighters > 0 && amount <= ship.Fighters && here.Fighters + amount <= kMaxFighters;
           if (!done) return;
           ship.Fighters = static_cast<std::int16_t>(ship.Fighters - amount);
           here.Fighters = static_cast<std::int16_t>(here.Fighters + amount);

@@ -202,6 +202,7 @@ TEST_F(TeamTest, SearchListsMatesButNotThePlayer) {
 
 TEST_F(TeamTest, DefenceForce) {
   SetUpTeam();
+  MakePlayer(5, "Sam Stranger", home_);
   struct Case {
     int owner;
     int stationed;
@@ -210,8 +211,10 @@ TEST_F(TeamTest, DefenceForce) {
     int left;  // fighters stationed afterwards
   } cases[] = {
       {0, 0, "", "There is no defense force located here!", 0},
-      {kCabal, 100, "", "That defense force is not your Team's!", 100},
-      {kPirates, 100, "", "That defense force is not your Team's!", 100},
+      {kCabal, 100, "10", "Fighters transfered", 110},
+      {kPirates, 100, "5", "Fighters transfered", 105},
+      {5, 100, "5", "Fighters transfered", 105},  // a stranger's
+      {1002, 7, "0", "There are 7 fighters here.", 7},
       {3, 100, "31", "You only have 30 fighters!", 100},
       {3, 24990, "11", "The maximum amount of fighters on defense is 25,000!", 24990},
       {3, 24990, "10", "Fighters transfered", 25000},
@@ -274,6 +277,77 @@ TEST_F(TeamTest, MembersOnlyCommands) {
   EXPECT_TRUE(InOrder(Screen(), {"You don't belong to a Team!", "You don't belong to a Team!", "1) Exit Team menu",
                                  "Team Command (1,2,3,?)? "}));
   EXPECT_TRUE(line_->script.empty());
+}
+
+
+// The real SL2 from here on: a player of team 1 in sector 500.
+void JoinTeamOne(const GameDirectory& game) {
+  CreateTeam(game.Files(), "Star Hawks", "hawk", 2);
+  game.AddPlayer(2, "John Smith", game.Today());
+  game.ChangePlayer(2, [](PlayerRecord& r) {
+    r.Sector = 500;
+    r.Team = 1;
+    r.Fighters = 30;
+  });
+  game.ChangeSector(500, [](SectorRecord& s) { s.Fighters = s.FighterOwner = 0; });
+}
+
+bool LeaveAndQuit(Visit& v, const char* teamPrompt) {
+  return v.Answer(teamPrompt, "1") && v.Answer(kMainPrompt, "Q") && v.Answer("Are you sure ([Y]/N)? ", "") &&
+         v.See("Returning to DOS...") && v.Exit() == 0;
+}
+
+// Command 8 reinforces the force in the sector whoever owns it, and leaves
+// its owner as it was.
+TEST(TeamPlay, AnyDefenceForceIsReinforced) {
+  for (const int owner : {kCabal, kPirates, 5, 2}) {
+    GameDirectory game;
+    JoinTeamOne(game);
+    game.AddPlayer(5, "Sam Stranger", game.Today());
+    Visit v(game);
+    ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+    // Stationed while the player sits at the prompt: no attack on entry.
+    game.ChangeSector(500, [&](SectorRecord& s) {
+      s.Fighters = 100;
+      s.FighterOwner = static_cast<std::int16_t>(owner);
+    });
+    v.Type("T");
+    ASSERT_TRUE(v.Answer(kMemberPrompt, "8")) << v.Shown();
+    ASSERT_TRUE(v.See("There are 100 fighters here.")) << owner << v.Shown();
+    ASSERT_TRUE(v.Answer("How many fighters do you wish to transfer [0]? ", "10")) << owner << v.Shown();
+    ASSERT_TRUE(v.See("Fighters transfered")) << owner << v.Shown();
+    ASSERT_TRUE(LeaveAndQuit(v, kMemberPrompt)) << v.Shown();
+    const SectorRecord sector = game.Data().GetSector(500);
+    EXPECT_EQ(sector.Fighters, 110) << owner;
+    EXPECT_EQ(sector.FighterOwner, owner);
+    EXPECT_EQ(game.Player(2).Fighters, 20) << owner;
+  }
+}
+
+// A team name's blanks are kept and count towards its three characters.
+TEST(TeamPlay, BlanksOfATeamNameCount) {
+  struct Case {
+    const char* typed;
+    bool taken;
+    const char* stored;  // trailing blanks aside
+  } cases[] = {{"ab ", true, "Ab"}, {" ab", true, " Ab"}, {"a b", true, "A B"}, {"ab", false, ""}, {"  ", false, ""}};
+  for (const Case& c : cases) {
+    GameDirectory game;
+    game.AddPlayer(2, "John Smith", game.Today());
+    Visit v(game);
+    ASSERT_TRUE(v.Answer(kMainPrompt, "T")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Team Command (1,2,3,?)? ", "2")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Enter Password [ENTER]=quit? ", "secret")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Is this password correct ([Y]/N)? ", "")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Please enter a name for your Team (30 chars. max)? ", c.typed)) << v.Shown();
+    if (!c.taken) {
+      ASSERT_TRUE(v.See("Team name MUST be less than 30 chars and more than 2!")) << c.typed << v.Shown();
+      ASSERT_TRUE(v.Answer("Please enter a name for your Team (30 chars. max)? ", "Zed")) << v.Shown();
+    }
+    ASSERT_TRUE(v.See("CREATED!")) << c.typed << v.Shown();
+    ASSERT_TRUE(LeaveAndQuit(v, kMemberPrompt)) << v.Shown();
+    EXPECT_EQ(TrimRight(GetTeam(game.Files(), 1).TeamName), c.taken ? c.stored : "Zed") << "[" << c.typed << "]";
+  }
 }
 
 }  // namespace
