@@ -336,17 +336,19 @@ TEST(PlanetPlay, SalvageNeverTakesTheWinnerAboveFiftyHolds) {
     game.AddPlayer(2, "John Smith", game.Today());
     game.AddPlayer(3, "Vic Target", game.Today());
     for (int p : {2, 3}) game.ChangePlayer(p, [&](PlayerRecord& r) { r.Sector = static_cast<std::int16_t>(sector); });
-    game.ChangePlayer(2, [&](PlayerRecord& r) {
-      r.Holds = static_cast<std::int16_t>(holds);
-      r.Ore = r.Organics = r.Equipment = 0;
-    });
     game.ChangePlayer(3, [](PlayerRecord& r) {
       r.Fighters = 0;
       r.Holds = 40;
       r.Ore = 40;
     });
     Visit v(game);
-    ASSERT_TRUE(v.Answer(kMainPrompt, "A")) << v.Shown();
+    ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+    // The holds are given at the prompt, past the log-on's sabotage of large cargo bays.
+    game.ChangePlayer(2, [&](PlayerRecord& r) {
+      r.Holds = static_cast<std::int16_t>(holds);
+      r.Ore = r.Organics = r.Equipment = 0;
+    });
+    v.Type("A");
     ASSERT_TRUE(v.Answer("Attack Vic Target ([Y]/N)? ", "Y")) << v.Shown();
     ASSERT_TRUE(v.Answer("How many fighters do you wish to use [0]? ", "1")) << v.Shown();
     ASSERT_TRUE(v.See(holds < 50 ? "   2 with ore" : "You destroyed the ship!")) << holds << v.Shown();

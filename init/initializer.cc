@@ -1,6 +1,8 @@
 #include "init/initializer.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "gamedb/config.h"
 #include "gamedb/errors.h"
@@ -252,6 +254,59 @@ void WriteConfiguration(Console& console, const FileOptions& files) {
   CreateTeamFile(files);
 }
 
+// The new game is made in a directory of its own inside the game directory
+// and moved into place only once every file of it is written, so answers
+// that end early or an error on the way leave the game directory as it was
+// (the old game, or none). A run killed meanwhile leaves only this directory,
+// which the next run removes.
+class StagedGame {
+ public:
+  explicit StagedGame(const FileOptions& game) : game_(game), staged_(game) {
+    namespace fs = std::filesystem;
+    staged_.directory = game.PathOf(kStagingDirectory);
+    fs::remove_all(staged_.directory);
+    fs::create_directory(staged_.directory);
+    // The newspaper is added to, not made anew.
+    if (fs::exists(game.PathOf(kNewsFile))) fs::copy_file(game.PathOf(kNewsFile), staged_.PathOf(kNewsFile));
+  }
+  ~StagedGame() {
+    if (!committed_) {
+      std::error_code ignored;
+      std::filesystem::remove_all(staged_.directory, ignored);
+    }
+  }
+  StagedGame(const StagedGame&) = delete;
+  StagedGame& operator=(const StagedGame&) = delete;
+
+  const FileOptions& Files() const { return staged_; }
+
+  // Moves every new file into the game directory, SLDATA.DAT last; in
+  // non-destructive mode the old SLDATA.DAT becomes SLDATA.BAK first.
+  void Commit(bool keepBackup) {
+    namespace fs = std::filesystem;
+    if (keepBackup) Move(game_.PathOf(kGameDataFile), game_.PathOf(kBackupFile), kGameDataFile);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(staged_.directory)) names.push_back(entry.path().filename().string());
+    for (const std::string& name : names) {
+      if (name != kGameDataFile) Move(staged_.PathOf(name), game_.PathOf(name), name);
+    }
+    Move(staged_.PathOf(kGameDataFile), game_.PathOf(kGameDataFile), kGameDataFile);
+    committed_ = true;
+    fs::remove(staged_.directory);
+  }
+
+ private:
+  static constexpr const char* kStagingDirectory = "SLRI.NEW";
+
+  static void Move(const std::string& from, const std::string& to, const std::string& name) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) ThrowFileError(errno, "Rename", name);
+  }
+
+  FileOptions game_;
+  FileOptions staged_;
+  bool committed_ = false;
+};
+
 }  // namespace
 
 bool NonDestructiveRequested(int argc, const char* const* argv) {
@@ -262,7 +317,6 @@ bool NonDestructiveRequested(int argc, const char* const* argv) {
 }
 
 int RunInitializer(Console& console, const InitOptions& options) {
-  const FileOptions& files = options.files;
   Introduce(console, options.nonDestructive);
   if (!AskToContinue(console)) {
     console.Line("Have Fun!!");
@@ -275,13 +329,13 @@ int RunInitializer(Console& console, const InitOptions& options) {
     return 1;
   }
   const ClockReading now = ReadClock();
+  StagedGame staged(options.files);
+  const FileOptions& files = staged.Files();
   std::string password;
   GameData backup;
   if (options.nonDestructive) {
-    if (std::rename(files.PathOf(kGameDataFile).c_str(), files.PathOf(kBackupFile).c_str()) != 0) {
-      ThrowFileError(errno, "Rename", kGameDataFile);
-    }
-    backup = GameData::Open(files, kBackupFile);
+    // Read where it is; it becomes SLDATA.BAK when the new game is in place.
+    backup = GameData::Open(options.files);
   } else {
     password = AskEditorPassword(console);
   }
@@ -297,6 +351,7 @@ int RunInitializer(Console& console, const InitOptions& options) {
   data.Close();
   WriteMessageFiles(console, files);
   if (!options.nonDestructive) WriteConfiguration(console, files);
+  staged.Commit(options.nonDestructive);
   console.Line("Rand-Initialization completed");
   console.Tone();
   console.Line("Have Fun!!");

@@ -5,7 +5,9 @@
 // Every input the run depends on is checked before anything is written:
 // TEMPLATE.SL2 and PORTINIT.SL2, and in non-destructive mode an intact
 // SLDATA.DAT and no SLDATA.BAK. A failed check ends the run with a message
-// naming the file, leaving the game directory as it was.
+// naming the file, leaving the game directory as it was. The files are then
+// made in a directory of their own and moved into the game directory at the
+// end, so a run stopped on the way leaves no part of the new game.
 #pragma once
 
 #include <string>

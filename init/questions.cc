@@ -7,7 +7,7 @@ namespace {
 
 std::string Ask(Console& console, const std::string& prompt, bool secret = false) {
   auto answer = console.Ask(prompt, secret);
-  if (!answer) throw AnswersEnded();
+  if (!answer) throw AnswersEnded(TrimRight(prompt));
   return *answer;
 }
 
@@ -33,6 +33,7 @@ std::string AskSettingText(Console& console, const std::string& prompt) {
 }  // namespace
 
 bool IsYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
+bool IsNo(const std::string& answer) { return answer == "N" || answer == "n"; }
 
 std::optional<int> WholeNumberAnswer(const std::string& answer) {
   const auto v = ParseWholeNumber(answer);
@@ -103,10 +104,10 @@ GameConfig AskConfiguration(Console& console) {
   } else {
     c.gmon = IsYes(Ask(console, "Are you running GMon (Y/N)? ")) ? 1 : 0;
   }
-  // Only an upper-case N says no to external maintenance, only an upper-case Y yes to a network.
-  c.externalMaintenance = Ask(console, "Run maintenance in external BBS event ([Y]/N)? ") == "N" ? 0 : -1;
+  // N in either case says no to external maintenance, Y in either case yes to a network.
+  c.externalMaintenance = IsNo(Ask(console, "Run maintenance in external BBS event ([Y]/N)? ")) ? 0 : -1;
   console.Line("Are you running SL2 under a network? If so, SL2 uses DOS");
-  c.network = Ask(console, "SHARE for file/record locking.  Network (Y/[N])? ") == "Y" ? -1 : 0;
+  c.network = IsYes(Ask(console, "SHARE for file/record locking.  Network (Y/[N])? ")) ? -1 : 0;
   c.debug = 0;
   return c;
 }

@@ -10,9 +10,11 @@
 
 namespace starlane {
 
+// Names the question that got no answer.
 class AnswersEnded : public std::runtime_error {
  public:
-  AnswersEnded() : std::runtime_error("The answers ended before the last question.") {}
+  explicit AnswersEnded(const std::string& question)
+      : std::runtime_error("The answers ended at the question \"" + question + "\".") {}
 };
 
 constexpr int kMaxPasswordLength = 41;
@@ -34,6 +36,7 @@ GameConfig AskConfiguration(Console& console);
 
 // Answer tests shared with the tests.
 bool IsYes(const std::string& answer);          // "Y" or "y"
+bool IsNo(const std::string& answer);           // "N" or "n"
 std::optional<int> WholeNumberAnswer(const std::string& answer);
 
 }  // namespace starlane

@@ -65,7 +65,7 @@ std::string Answers(std::vector<std::string> answers) {
   return all;
 }
 
-TEST(AskConfiguration, LowerCaseNMeansExternalMaintenanceAndLowerCaseYNoNetwork) {
+TEST(AskConfiguration, LowerCaseNMeansNoExternalMaintenanceAndLowerCaseYANetwork) {
   Dialogue d(Answers({std::begin(kSettings), std::end(kSettings)}));
   GameConfig c = AskConfiguration(d.console);
   EXPECT_EQ(c.topTenFile, "RANKS.TXT");
@@ -75,19 +75,19 @@ TEST(AskConfiguration, LowerCaseNMeansExternalMaintenanceAndLowerCaseYNoNetwork)
   EXPECT_EQ(c.bbsType, 0);
   EXPECT_EQ(c.bbsInfoFile, "MESSAGES");
   EXPECT_EQ(c.gmon, 1);
-  EXPECT_EQ(c.externalMaintenance, -1);
-  EXPECT_EQ(c.network, 0);
+  EXPECT_EQ(c.externalMaintenance, 0);
+  EXPECT_EQ(c.network, -1);
   EXPECT_EQ(c.debug, 0);
   EXPECT_EQ(d.Count("8-DOOR32.SYS, 9-DOOR.SYS\n"), 1);
 }
 
-TEST(AskConfiguration, YesAndNoInUpperCase) {
+TEST(AskConfiguration, YesAndNoInEitherCase) {
   struct Case {
     const char* maintenance;
     const char* network;
     int external;
     int net;
-  } cases[] = {{"N", "Y", 0, -1}, {"", "", -1, 0}, {"No", "Yes", -1, 0}};
+  } cases[] = {{"N", "Y", 0, -1}, {"n", "y", 0, -1}, {"", "", -1, 0}, {"No", "Yes", -1, 0}, {"x", "x", -1, 0}};
   for (const Case& c : cases) {
     Dialogue d(Answers({"A", "5", "n", "30", "0", "M", "n", c.maintenance, c.network}));
     GameConfig config = AskConfiguration(d.console);

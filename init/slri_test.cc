@@ -18,6 +18,10 @@
 #include "gamedb/text_file.h"
 #include "init/port_list.h"
 #include "init/template.h"
+#if STARLANE_HARNESS
+#include "door/harness.h"
+#include "door/program_runs.h"
+#endif
 
 namespace starlane {
 namespace {
@@ -287,8 +291,8 @@ TEST_F(NormalRun, MessageNameAndTeamFiles) {
 TEST_F(NormalRun, ConfigurationHoldsTheTenAnswers) {
   auto lines = ReadTextLines(dir_->File("SL2.DAT"));
   ASSERT_TRUE(lines);
-  // "n" to external maintenance means yes (-1); "y" to network means no (0).
-  const std::vector<std::string> expected = {"TOPTEN.DAT", "10", " 1", " 45", " 0", "MESSAGES", " 0", " 1", "-1", " 0"};
+  // "n" to external maintenance means no (0); "y" to network means yes (-1).
+  const std::vector<std::string> expected = {"TOPTEN.DAT", "10", " 1", " 45", " 0", "MESSAGES", " 0", " 1", " 0", "-1"};
   EXPECT_EQ(*lines, expected);
   EXPECT_NE(ReadFile(dir_->File("SL2.DAT")).find("TOPTEN.DAT\r\n10\r\n"), std::string::npos);
 }
@@ -425,6 +429,109 @@ TEST(FailedRun, LeavesTheOldGameAlone) {
     }
   }
 }
+
+// A run stopped by answers that end, at any question before or after the
+// galaxy is made, names the question and leaves nothing of the new game: the
+// old game's files as they were, or no game at all.
+TEST(StoppedRun, LeavesNoPartOfTheNewGame) {
+  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
+  const std::vector<std::string> answers = NormalAnswers("2", "y");
+  struct Case {
+    std::size_t given;  // answers given of the twelve
+    const char* question;
+  } cases[] = {
+      {2, "Enter the maximum amount of players allowed to the game?"},
+      {3, "Please input filespec for Starlane Top Ten Rankings:"},
+      {8, "Enter filename:"},
+      {11, "SHARE for file/record locking.  Network (Y/[N])?"},
+  };
+  const std::vector<std::string> oldFiles = {"SLDATA.DAT", "SL2.DAT", "SLMESG.DAT", "SLTEAM.DAT", "NEWMAP.SL2"};
+  for (const Case& c : cases) {
+    for (const bool oldGame : {true, false}) {
+      TempDir dir;
+      InstallData(dir);
+      if (oldGame) {
+        for (const std::string& name : oldFiles) WriteFile(dir.File(name), "old " + name);
+      }
+      const std::vector<std::string> given(answers.begin(), answers.begin() + static_cast<long>(c.given));
+      SlriRun run = RunSlri(dir, "", given);
+      EXPECT_NE(run.status, 0) << c.question;
+      EXPECT_NE(run.output.find("The answers ended at the question \"" + std::string(c.question) + "\"."), std::string::npos)
+          << c.question << ":\n" << run.output;
+      for (const std::string& name : oldFiles) {
+        if (oldGame) {
+          EXPECT_EQ(ReadFile(dir.File(name)), "old " + name) << c.question;
+        } else {
+          EXPECT_FALSE(fs::exists(dir.File(name))) << c.question << ": " << name;
+        }
+      }
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+      EXPECT_EQ(left.size(), oldGame ? oldFiles.size() + 2 : 2u) << c.question << ": only the inputs and the old game";
+    }
+  }
+}
+
+// What a killed run left of its new game goes at the next run.
+TEST(StoppedRun, AKilledRunsLeftoversAreRemoved) {
+  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
+  TempDir dir;
+  InstallData(dir);
+  fs::create_directory(dir.File("SLRI.NEW"));
+  WriteFile(dir.File("SLRI.NEW/SLDATA.DAT"), "half a game");
+  SlriRun run = RunSlri(dir, "", NormalAnswers("2", "n"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(fs::exists(dir.File("SLRI.NEW")));
+  EXPECT_EQ(GameData::Open(dir.Options()).Map().lastPlayerRecord, 3);
+}
+
+#if STARLANE_HARNESS
+// The sysop at a terminal: answers in either case are taken, and a terminal
+// that goes away at a later question leaves no game behind.
+TEST(TerminalRun, AnswersInEitherCaseAndAHangUp) {
+  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
+  struct Step {
+    const char* prompt;
+    const char* answer;
+  };
+  const std::vector<Step> steps = {{"Continue with Rand-Initialization (Y/N)? ", "y"},
+                                   {"Password? ", kPassword.c_str()},
+                                   {"allowed to the game? ", "2"},
+                                   {"Top Ten Rankings: ", "TOPTEN.DAT"},
+                                   {"(in minutes): ", "5"},
+                                   {"Aliases (Y/N)? ", "n"},
+                                   {"? ", "30"},
+                                   {"BBS Type? ", "8"},
+                                   {"Enter filename: ", "DOOR32.SYS"},
+                                   {"external BBS event ([Y]/N)? ", "n"},
+                                   {"Network (Y/[N])? ", "y"}};
+  for (const std::size_t hangUpAt : {steps.size(), std::size_t{8}}) {
+    TempDir dir;
+    InstallData(dir);
+    harness::Program slri(harness::SpawnOnDay(dir.path(), 0, SLRI_PATH, {}));
+    for (std::size_t i = 0; i < hangUpAt; ++i) {
+      ASSERT_TRUE(slri.Line().WaitFor(steps[i].prompt)) << harness::StripAnsi(slri.Line().Output());
+      slri.Line().Send(std::string(steps[i].answer) + "\r");
+    }
+    if (hangUpAt < steps.size()) {
+      ASSERT_TRUE(slri.Line().WaitFor(steps[hangUpAt].prompt)) << harness::StripAnsi(slri.Line().Output());
+      slri.Line().Close();
+      EXPECT_NE(slri.WaitExit(), 0);
+      for (const char* name : {"SLDATA.DAT", "SL2.DAT", "NEWMAP.SL2", "SLTEAM.DAT"}) {
+        EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+      }
+      continue;
+    }
+    ASSERT_TRUE(slri.Line().WaitFor("Have Fun!!")) << harness::StripAnsi(slri.Line().Output());
+    EXPECT_EQ(slri.WaitExit(), 0);
+    auto lines = ReadTextLines(dir.File("SL2.DAT"));
+    ASSERT_TRUE(lines && lines->size() == 10u);
+    EXPECT_EQ((*lines)[8], " 0") << "n: no external maintenance";
+    EXPECT_EQ((*lines)[9], "-1") << "y: a network";
+    EXPECT_EQ((*lines)[2], " 0") << "n: no aliases";
+  }
+}
+#endif
 
 TEST(DeclinedRun, WritesNothing) {
   if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
