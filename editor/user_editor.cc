@@ -225,17 +225,42 @@ struct GivenName {
   std::string bbsName;
 };
 
-std::optional<GivenName> AskPlayerName(Editor& ed) {
+// A slot in use other than `self` whose name is `name` (compared as the
+// log-on finds ships), or 0.
+int OtherPlayerNamed(const Editor& ed, const std::string& name, int self) {
+  const PlayerSlots slots(ed.data);
+  for (int q = 2; q <= slots.LastRecord(); ++q) {
+    if (q != self && slots.InUse(q) && TrimRight(slots.Name(q)) == name) return q;
+  }
+  return 0;
+}
+
+// Asked again while another player has the name: the log-on would find
+// only one of the two ships.
+std::optional<GivenName> AskPlayerName(Editor& ed, int p) {
   const bool aliases = ed.config.UsesAliases();
-  const auto name = AskName(ed, aliases ? "Alias Name? " : "New Name? ", kShortestName, kLongestName,
-                            "The name is limited to 32 characters.");
-  if (!name) return std::nullopt;
+  std::optional<std::string> name;
+  while (true) {
+    name = AskName(ed, aliases ? "Alias Name? " : "New Name? ", kShortestName, kLongestName,
+                   "The name is limited to 32 characters.");
+    if (!name) return std::nullopt;
+    const int other = OtherPlayerNamed(ed, *name, p);
+    if (other == 0) break;
+    Say(ed, "That name is already used by player" + NumberText(other) + ".");
+  }
   GivenName given{*name, *name};
   if (aliases) {
     const auto real = AskName(ed, "Real Name? ", kShortestName, kLongestName, "The name is limited to 32 characters.");
     if (real) given.bbsName = *real;
   }
   return given;
+}
+
+// After the name is written: another node gave it to a ship meanwhile.
+bool NameTakenMeanwhile(Editor& ed, const std::string& name, int p) {
+  if (OtherPlayerNamed(ed, name, p) == 0) return false;
+  Say(ed, "That name was just taken by another player; nothing was changed.");
+  return true;
 }
 
 // With aliases, the BBS name maps to the new alias, and an old alias that
@@ -248,25 +273,37 @@ void RecordAlias(Editor& ed, const GivenName& given, const std::string& oldName)
 }
 
 void Rename(Editor& ed, int p) {
-  const auto given = AskPlayerName(ed);
+  const auto given = AskPlayerName(ed, p);
   if (!given) return;
   bool renamed = false;
-  std::string oldName;
+  PlayerRecord before;
   ed.data.UpdatePlayer(p, [&](PlayerRecord& r) {
     if (!r.InUse()) return;
-    oldName = r.TrimmedName();
+    before = r;
     r.Name = given->name;
     r.NameLength = static_cast<std::int16_t>(given->name.size());
     renamed = true;
   });
-  if (renamed) RecordAlias(ed, *given, oldName == given->name ? "" : oldName);
+  if (!renamed) return;
+  // Written first, then looked for: of two nodes naming two ships at once,
+  // at least one sees the other.
+  if (NameTakenMeanwhile(ed, given->name, p)) {
+    ed.data.UpdatePlayer(p, [&](PlayerRecord& r) {
+      if (r.TrimmedName() != given->name) return;
+      r.Name = before.Name;
+      r.NameLength = before.NameLength;
+    });
+    return;
+  }
+  const std::string oldName = before.TrimmedName();
+  RecordAlias(ed, *given, oldName == given->name ? "" : oldName);
 }
 
 // A fresh ship in free slot p, claimed with its name in one locked update,
 // so that a new player on another node cannot take the slot as well.
 void CreatePlayer(Editor& ed, int p) {
   std::optional<GivenName> given;
-  while (!given) given = AskPlayerName(ed);
+  while (!given) given = AskPlayerName(ed, p);
   const GeneralRecord g = ed.data.GetGeneral();
   const int today = ed.Today();
   // A new player of the game takes the slot's session before claiming it.
@@ -288,6 +325,14 @@ void CreatePlayer(Editor& ed, int p) {
   }
   if (!created) {
     Say(ed, "That slot has just been taken by a new player.");
+    return;
+  }
+  if (NameTakenMeanwhile(ed, given->name, p)) {
+    ed.data.UpdatePlayer(p, [&](PlayerRecord& r) {
+      if (r.TrimmedName() != given->name) return;
+      r.Name.clear();
+      r.NameLength = 0;
+    });
     return;
   }
   RecordAlias(ed, *given, "");

@@ -182,6 +182,39 @@ TEST(UserEditor, CreateGivesAFreshShipAndDeleteRemovesEveryTrace) {
   EXPECT_EQ(game.Player(4).KilledBy, kDeletedPlayer);
 }
 
+// The log-on finds a ship by its name: no two ships in use may share one.
+// A free slot's old name and the player's own name are no obstacle.
+TEST(UserEditor, ANameAnotherShipHasIsRefused) {
+  GameDirectory game;
+  game.AddPlayer(2, "Ann Trader", game.Today());
+  game.AddPlayer(3, "Bob Builder", game.Today());
+  game.AddPlayer(5, "Gone Guy", game.Today());
+  game.ChangePlayer(5, [](PlayerRecord& p) { p.NameLength = 0; });  // deleted: the name stays
+  const struct {
+    int record;
+    const char* prompt;  // of the slot's command A
+  } cases[] = {{2, "User Editor Command ("}, {4, "User Editor Command (A)? "}};
+  for (const auto& c : cases) {
+    UserEditorRun run(game, c.record);
+    EXPECT_TRUE(run.v().Answer(c.prompt, "A"));
+    EXPECT_TRUE(run.v().Answer("New Name? ", "bob builder"));
+    EXPECT_TRUE(run.v().See("That name is already used by player 3.")) << c.record;
+    EXPECT_TRUE(run.v().Answer("New Name? ", "ann TRADER"));
+    if (c.record == 2) {
+      EXPECT_TRUE(run.v().See("[A] Name: Ann Trader"));
+    } else {
+      EXPECT_TRUE(run.v().See("That name is already used by player 2.")) << c.record;
+      EXPECT_TRUE(run.v().Answer("New Name? ", "gone GUY"));
+      EXPECT_TRUE(run.v().See("[A] Name: Gone Guy"));
+    }
+    run.Leave();
+  }
+  EXPECT_EQ(game.Player(2).TrimmedName(), "Ann Trader");
+  EXPECT_EQ(game.Player(3).TrimmedName(), "Bob Builder");
+  EXPECT_TRUE(game.Player(4).InUse());
+  EXPECT_EQ(game.Player(4).TrimmedName(), "Gone Guy");
+}
+
 TEST(UserEditor, WithAliasesARenameMapsTheBbsNameToTheNewAlias) {
   GameDirectory game(WithAliases());
   game.AddPlayer(2, "Ace", game.Today());
