@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/play_testing.h"
+#include "gamedb/names.h"
 #include "gamedb/text.h"
 
 namespace starlane::testing {
@@ -148,6 +149,53 @@ TEST(Nodes, OneAliasChosenOnTwoNodesAtOnceGoesToOne) {
   EXPECT_EQ(records, 1);
   const std::string names = game.ReadFile("SLNAME.DAT");
   EXPECT_EQ(names.find("Red Baron"), names.rfind("Red Baron")) << "the refused caller's alias was removed";
+}
+
+// Ten new callers turned away at once by a full alias game: each one's name
+// goes into SLNAME.DAT and is taken out again by a rebuild of the file,
+// while the others do the same. Every alias of the players in the game
+// still maps afterwards, and a returning player reaches his ship.
+TEST(Nodes, TenRefusedCallersAtOnceLeaveEveryAliasMapped) {
+  GalaxyOptions options = WithAliases(5);
+  options.network = true;
+  GameDirectory game(options);
+  const std::vector<std::pair<std::string, std::string>> players = {
+      {"Ann Able", "Red Baron"}, {"Bob Baker", "Blue Max"}, {"Cid Cole", "Star Gazer"},
+      {"Dee Dunn", "Sky Pilot"}, {"Eve East", "Night Owl"}};
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    game.AddPlayer(static_cast<int>(i) + 2, players[i].second, game.Today());
+    AddName(game.Files(), players[i].first, players[i].second);
+  }
+  const std::vector<std::string> callers = {"Fay", "Gus", "Hal", "Ivy", "Jon", "Kim", "Lou", "Max", "Ned", "Oda"};
+  std::vector<std::unique_ptr<Visit>> visits;
+  for (const std::string& first : callers) {
+    VisitOptions o;
+    o.first = first;
+    o.last = "Late";
+    visits.push_back(std::make_unique<Visit>(game, o));
+    ASSERT_TRUE(visits.back()->See("Do you wish to use an Alias? ([Y]/N) ")) << visits.back()->Shown();
+  }
+  // All at once: each records its name, finds the game full and removes it.
+  for (auto& v : visits) v->Type("n");
+  for (auto& v : visits) {
+    EXPECT_TRUE(v->See("I'm sorry but the game is full.")) << v->Shown();
+    EXPECT_TRUE(v->See("Returning to DOS...")) << v->Shown();
+    EXPECT_EQ(v->Exit(), 0);
+  }
+  for (const auto& [real, alias] : players) EXPECT_EQ(LookUpAlias(game.Files(), real), alias) << real;
+  for (const std::string& first : callers) EXPECT_FALSE(LookUpAlias(game.Files(), first + " Late")) << first;
+  EXPECT_EQ(LookUpAlias(game.Files(), "Dummy"), "Dummy");
+
+  VisitOptions back;
+  back.first = "Cid";
+  back.last = "Cole";
+  Visit v(game, back);
+  ASSERT_TRUE(v.See("Welcome Star Gazer!")) << v.Shown();
+  ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+  EXPECT_EQ(v.Shown().find("Do you wish to use an Alias?"), std::string::npos) << v.Shown();
+  v.Type("Q");
+  ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
+  EXPECT_EQ(v.Exit(), 0);
 }
 
 }  // namespace
