@@ -199,15 +199,6 @@ TEST(Compaction, MessagesOneZeroOneAndNoLiveRadio) {
   EXPECT_TRUE(f.Shown("Compressing Message Base's"));
 }
 
-}  // namespace
-}  // namespace starlane
-
-namespace starlane {
-namespace {
-
-using testing::kFixtureToday;
-using testing::MaintFixture;
-
 // The day's line: the players in use and those played within 7 days (the
 // 7th day back counts, the 8th not), the credits on board and in the bank,
 // the players' fighters in sectors (not the pirates'), the planets players
