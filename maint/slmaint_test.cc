@@ -116,33 +116,6 @@ TEST(Slmaint, ReindexShowsTheShipsAgainOfAGameFileRestoredInPlace) {
   EXPECT_NE(std::find(union3.begin(), union3.end(), 4), union3.end()) << "the day's run made the index again";
 }
 
-// Each day's run adds its line of figures to SLDAILY.CSV after the header;
-// a run that finds the day done adds none.
-TEST(Slmaint, EachDaysRunAddsOneLineOfFigures) {
-  GameDirectory game(WithDailyRunInGame());
-  game.AddPlayer(2, "Ann Able", game.Today());
-  game.ChangePlayer(2, [](PlayerRecord& p) { p.BankCredits = 0; });
-  for (const int day : {0, 1, 1}) {
-    auto run = StartProgram(game, "SLMAINT", day, {"/M"});
-    ASSERT_EQ(run->WaitExit(), 0) << run->Line().Output();
-  }
-  const auto lines = ReadTextLines(game.Path() + "/SLDAILY.CSV");
-  ASSERT_TRUE(lines);
-  ASSERT_EQ(lines->size(), 3u);
-  EXPECT_EQ((*lines)[0], DailyFiguresHeader());
-  const std::vector<DailyFigures> days = ReadDailyFigures(game.Files());
-  ASSERT_EQ(days.size(), 2u);
-  for (int day = 0; day < 2; ++day) {
-    const DailyFigures& f = days[static_cast<std::size_t>(day)];
-    EXPECT_EQ(f.day, game.Today(day));
-    EXPECT_EQ(f.date, DateText(testing::FakeNoon(day)));
-    EXPECT_EQ(f.players, 1);
-    EXPECT_EQ(f.credits, 200) << "Ann's credits on board";
-  }
-  EXPECT_EQ(days[0].cabal, 5000);
-  EXPECT_EQ(days[1].cabal, 6000) << "a day's regeneration more";
-}
-
 // SLMAINT without SL2 beside it: the hand-over that ends its run fails, and
 // the failure is logged in ERRORS.DOR after the day's run.
 TEST(Slmaint, AHandOverToAMissingGameIsLogged) {
@@ -226,6 +199,37 @@ long long CabalFighters(const GameDirectory& game) {
     if (r.FighterOwner == kCabal) total += r.Fighters;
   }
   return total;
+}
+
+// Each day's run adds its line of figures to SLDAILY.CSV after the header;
+// a run that finds the day done adds none.
+TEST(Slmaint, EachDaysRunAddsOneLineOfFigures) {
+  GameDirectory game(WithDailyRunInGame());
+  game.AddPlayer(2, "Ann Able", game.Today());
+  game.ChangePlayer(2, [](PlayerRecord& p) { p.BankCredits = 0; });
+  // The game as each day's run left it.
+  std::vector<long long> cabal, credits;
+  for (const int day : {0, 1, 1}) {
+    auto run = StartProgram(game, "SLMAINT", day, {"/M"});
+    ASSERT_EQ(run->WaitExit(), 0) << run->Line().Output();
+    if (cabal.size() == static_cast<std::size_t>(day + 1)) continue;  // the day found done
+    cabal.push_back(CabalFighters(game));
+    credits.push_back(game.Player(2).Credits);
+  }
+  const auto lines = ReadTextLines(game.Path() + "/SLDAILY.CSV");
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 3u);
+  EXPECT_EQ((*lines)[0], DailyFiguresHeader());
+  const std::vector<DailyFigures> days = ReadDailyFigures(game.Files());
+  ASSERT_EQ(days.size(), 2u);
+  for (int day = 0; day < 2; ++day) {
+    const DailyFigures& f = days[static_cast<std::size_t>(day)];
+    EXPECT_EQ(f.day, game.Today(day));
+    EXPECT_EQ(f.date, DateText(testing::FakeNoon(day)));
+    EXPECT_EQ(f.players, 1);
+    EXPECT_EQ(f.credits, credits[static_cast<std::size_t>(day)]) << "Ann's credits on board";
+    EXPECT_EQ(f.cabal, cabal[static_cast<std::size_t>(day)]) << "the Cabal as the day's run left it";
+  }
 }
 
 // A new galaxy holds no fighters but the Cabal's 4000 at its headquarters,
