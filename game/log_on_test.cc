@@ -1,6 +1,7 @@
 // The log-on of the real SL2 on a galaxy made by the real SLRI: new players,
 // returning players on the same and the next day, the refusals, the alias
 // dialogue, local passwords and the log-on events.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "door/play_testing.h"
@@ -324,6 +325,38 @@ TEST(LogOn, FighterLossReport) {
   ASSERT_TRUE(again.See("The following happened to your ship since your last time on:"));
   ASSERT_TRUE(again.See("Nothing")) << again.Shown();
   ASSERT_TRUE(Quit(again)) << again.Shown();
+}
+
+// Many messages on file, the player's on either side of the point where the
+// review reads the next run of records: each is shown once, in order.
+TEST(LogOn, RadioMessagesAmongManyAreEachShownOnce) {
+  GameDirectory game;
+  game.AddPlayer(kPlayer, "John Smith", game.Today());
+  game.AddPlayer(3, "Killer Bob", game.Today());
+  const ClockReading now{2030, 3, 9, 8, 30, 0, 0};
+  const std::vector<int> mine = {2, 65, 66, 67, 131};  // record numbers
+  for (int n = 2; n <= 140; ++n) {
+    const bool forMe = std::find(mine.begin(), mine.end(), n) != mine.end();
+    ASSERT_EQ(SendRadioMessage(game.Files(), forMe ? kPlayer : 3, 3, "NUMBER " + std::to_string(n), "text", now,
+                               game.Today()),
+              n);
+  }
+  Visit v(game);
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    ASSERT_TRUE(v.Answer("Message Command (Q)uit, (E)rase, continue to [R]ead? ", i == 1 ? "E" : "")) << v.Shown();
+  }
+  ASSERT_TRUE(Quit(v)) << v.Shown();
+  std::vector<std::string> expected;
+  for (const int n : mine) expected.push_back("Subject:      NUMBER " + std::to_string(n));
+  EXPECT_EQ(MissingInOrder(v.Shown(), expected), "") << v.Shown();
+  std::size_t subjects = 0;
+  for (std::size_t at = v.Shown().find("Subject:"); at != std::string::npos; at = v.Shown().find("Subject:", at + 1)) {
+    ++subjects;
+  }
+  EXPECT_EQ(subjects, mine.size()) << "none twice, no other player's";
+  RecordFile file = RecordFile::Open(game.Files(), kRadioMessageFile, kRadioMessageLength);
+  EXPECT_EQ(DecodeRadioMessage(file.Get(65)).Active, 0) << "the one erased";
+  EXPECT_EQ(DecodeRadioMessage(file.Get(66)).Active, 1) << "its neighbour kept";
 }
 
 TEST(LogOn, RadioMessages) {

@@ -44,6 +44,9 @@ void SetRecord(std::string& bytes, std::int64_t n, const std::vector<std::uint8_
   std::copy(record.begin(), record.end(), bytes.begin() + static_cast<std::ptrdiff_t>((n - 1) * record.size()));
 }
 
+// Records a search of a message file reads at once.
+constexpr std::int64_t kMessageRun = 512;
+
 // The last record a header names, bounded by what the file holds.
 std::int64_t BoundedLast(const RecordFile& file, int last) {
   return std::min<std::int64_t>(last, file.RecordCount());
@@ -154,15 +157,27 @@ std::vector<PlayerMessage> TakePlayerMessages(const FileOptions& options, int se
   RecordLock header(f, 1);
   PlayerMessage head = DecodePlayerMessage(header.Read());
   std::vector<PlayerMessage> taken;
-  for (std::int64_t n = 2; n <= BoundedLast(f, head.To); ++n) {
-    if (DecodePlayerMessage(f.Get(n)).To != self) continue;
-    f.Update(n, [&](std::vector<std::uint8_t>& bytes) {
-      PlayerMessage m = DecodePlayerMessage(bytes);
-      if (m.To != self || m.Type == 0) return;
-      taken.push_back(m);
-      m.Type = 0;
-      bytes = EncodePlayerMessage(m);
-    });
+  // A run of records at a time, read and marked under one write lock of the
+  // run: a message the editor changes meanwhile waits for it.
+  const std::int64_t last = BoundedLast(f, head.To);
+  for (std::int64_t first = 2; first <= last; first += kMessageRun) {
+    const std::int64_t count = std::min<std::int64_t>(kMessageRun, last - first + 1);
+    f.LockRecords(first, count, true);
+    try {
+      const std::vector<std::uint8_t> run = f.ReadRangeUnlocked(first, count);
+      for (std::int64_t i = 0; i < count; ++i) {
+        const auto at = run.begin() + static_cast<std::ptrdiff_t>(i * kPlayerMessageLength);
+        PlayerMessage m = DecodePlayerMessage({at, at + kPlayerMessageLength});
+        if (m.To != self || m.Type == 0) continue;
+        taken.push_back(m);
+        m.Type = 0;
+        f.WriteUnlocked(first + i, EncodePlayerMessage(m));
+      }
+    } catch (...) {
+      f.UnlockRecords(first, count);
+      throw;
+    }
+    f.UnlockRecords(first, count);
   }
   return taken;
 }

@@ -44,6 +44,25 @@ TEST(PlayerMessages, SameAttackerMergesAnotherStartsANewRecord) {
   EXPECT_TRUE(TakePlayerMessages(o, 5).empty());
 }
 
+// Files of many messages, ending just below, at and above the runs the
+// search reads at once: every message of the player is taken once, in
+// order, and the others stay unread.
+TEST(PlayerMessages, EveryMessageOfManyIsTakenOnce) {
+  for (const int messages : {1, 511, 512, 513, 1100}) {
+    testing::TempDir dir;
+    FileOptions o = dir.Options();
+    CreatePlayerMessageFile(o);
+    for (int i = 1; i <= messages; ++i) RecordFighterLoss(o, i % 2 == 0 ? 5 : 6, 3, i);
+    const std::vector<PlayerMessage> taken = TakePlayerMessages(o, 5);
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(messages / 2)) << messages;
+    for (std::size_t k = 0; k < taken.size(); ++k) EXPECT_EQ(taken[k].Count, 2 * static_cast<int>(k) + 2) << messages;
+    EXPECT_TRUE(TakePlayerMessages(o, 5).empty()) << messages;
+    const std::vector<PlayerMessage> others = TakePlayerMessages(o, 6);
+    ASSERT_EQ(others.size(), static_cast<std::size_t>((messages + 1) / 2)) << messages;
+    EXPECT_EQ(others.back().Count, messages % 2 == 1 ? messages : messages - 1) << messages;
+  }
+}
+
 TEST(PlayerMessages, MergeNeverOverflowsTheCount) {
   testing::TempDir dir;
   FileOptions o = dir.Options();
