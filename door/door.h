@@ -226,6 +226,11 @@ struct DoorSession {
   UnreadText unread;            // its text written since the caller last waited
   int markUnread = 0;           // -1 while a result is being written
   std::size_t unsentBytes = 0;  // written to the line since its last flush
+  // The line (and the local keyboard) looked at since the last flush or
+  // wait: output looks once, and what comes after that is seen when the
+  // program next waits, which wakes for it.
+  int lineLooked = 0;
+  int consoleLooked = 0;
   bool Local() const { return localMode == 1; }
   bool ShowsLocally() const { return localMode == 1 || snoop != 0; }
   bool IsEditor() const { return program == DoorProgram::kEditor; }

@@ -105,6 +105,8 @@ void RepeatPrompt(DoorSession& session, std::string_view prompt, const std::stri
 
 int PeekRemote(DoorSession& session) {
   if (!session.line) return kNoKey;
+  if (session.lineLooked != 0) return session.line->Buffered();
+  session.lineLooked = 1;
   return session.line->Peek();
 }
 

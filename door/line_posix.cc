@@ -130,6 +130,8 @@ class FdLine : public CallerLine {
     return pending_.empty() ? kNoKey : static_cast<unsigned char>(pending_.front());
   }
 
+  int Buffered() override { return pending_.empty() ? kNoKey : static_cast<unsigned char>(pending_.front()); }
+
   int Read() override {
     if (pending_.empty()) Fill();
     if (pending_.empty()) return kNoKey;

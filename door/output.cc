@@ -50,6 +50,8 @@ void TraceOpening(DoorSession& session, const std::string& name) {
 
 void FlushLine(DoorSession& session) {
   session.unsentBytes = 0;
+  session.lineLooked = 0;
+  session.consoleLooked = 0;
   if (!session.line) return;
   constexpr int kStallMs = 5000;
   for (;;) {
@@ -199,8 +201,9 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool 
   MidnightRollover(session);
   UpdateTimeDisplay(session);
 
-  // The local keyboard, without waiting.
-  if (session.console) {
+  // The local keyboard, without waiting, once between two waits.
+  if (session.console && session.consoleLooked == 0) {
+    session.consoleLooked = 1;
     const int key = session.console->ReadKey();
     if (key >= kFunctionKey) {
       HandleSysopKey(session, key - kFunctionKey);

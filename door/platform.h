@@ -44,6 +44,9 @@ class CallerLine {
   virtual int Peek() = 0;
   // Removes and returns the next byte (kNoKey when none is waiting).
   virtual int Read() = 0;
+  // The next byte already taken from the line, without looking at the line
+  // again; kNoKey when none. (A line that keeps nothing looks as Peek does.)
+  virtual int Buffered() { return Peek(); }
   // False once the caller hung up (end of file, EIO, POLLHUP, SIGHUP,
   // carrier dropped on a serial device).
   virtual bool Carrier() = 0;
