@@ -1,5 +1,6 @@
 // The player and team rankings: on the screen for the computer, and the
 // top-ten file that the exit writes for the BBS.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,13 @@ struct Rankings {
 // must hold before it is cleared.
 void Progress(DoorSession& s, std::string_view text) { SendRaw(s, text, false); }
 
-// Ranks players and teams, with the progress the caller sees meanwhile.
-Rankings RankAll(Game& game) {
+// Ranks players and teams, with the progress the caller sees meanwhile;
+// `named` ranks from the top come with their names.
+Rankings RankAll(Game& game, std::size_t named) {
   DoorSession& s = game.session;
   Progress(s, "Ranking players.");
   Rankings r;
-  r.players = RankPlayers(game.data, RankFormula::kGame, [&s] { Progress(s, "."); });
+  r.players = RankPlayers(game.data, RankFormula::kGame, [&s] { Progress(s, "."); }, named);
   SendRaw(s, "", true);
   Progress(s, "Ranking teams...");
   r.teams = RankTeams(game.files, game.data);
@@ -44,7 +46,7 @@ const std::vector<std::string> kTeamHeadings = {"Team Rankings", "Rank     Value
                                                 "==== ============= ======"};
 
 std::string PlayerLine(const PlayerRanking& ranking, std::size_t rank, const RankedPlayer& ranked) {
-  const PlayerRecord& p = ranking.read[static_cast<std::size_t>(ranked.record)];
+  const ShownPlayer& p = ranking.shown[rank - 1];
   return RightAligned(std::to_string(rank), 4) +
          RightAligned(ranked.value == 0 ? std::string("Dead") : NumberText(ranked.value), 14) +
          (p.Team != 0 ? RightAligned(std::to_string(p.Team), 5) : std::string(5, ' ')) + "   " + TrimRight(p.Name);
@@ -107,12 +109,12 @@ void RankingsCommand(Game& game) {
   DoorSession& s = game.session;
   s.pageAnswer.clear();
   BlankLines(s, 1);
-  ShowOnScreen(game, RankAll(game));
+  ShowOnScreen(game, RankAll(game, std::numeric_limits<std::size_t>::max()));
   if (game.AnsiOn()) ShowCommandHelp(s);
 }
 
 void WriteTopTen(Game& game) {
-  const Rankings r = RankAll(game);
+  const Rankings r = RankAll(game, kTopTen);
   SendRaw(game.session, "", true);
   WriteTopTenFile(game, r);
 }

@@ -173,6 +173,49 @@ void GameData::UpdateRecords(const std::vector<int>& numbers,
   WriteLocked(numbers, before, records, alongside);
 }
 
+void GameData::UpdatePlayerRun(int first, int count, const std::function<void(int, DataRecord&)>& change) {
+  if (count < 1) return;
+  CheckPlayer(first);
+  CheckPlayer(first + count - 1);
+  file_.LockRecords(first, count, true);
+  struct Unlock {
+    RecordFile& f;
+    int first, count;
+    ~Unlock() {
+      try {
+        f.UnlockRecords(first, count);
+      } catch (...) {
+      }
+    }
+  } unlock{file_, first, count};
+  std::vector<std::uint8_t> run = file_.ReadRangeUnlocked(first, count);
+  std::vector<LocationChange> moves;
+  int firstChanged = -1;
+  int lastChanged = -1;
+  DataRecord r;
+  for (int i = 0; i < count; ++i) {
+    const auto at = run.begin() + static_cast<std::ptrdiff_t>(i) * kDataRecordLength;
+    std::copy_n(at, kDataRecordLength, r.bytes.begin());
+    const DataRecord before = r;
+    change(first + i, r);
+    if (r.bytes == before.bytes) continue;
+    std::copy(r.bytes.begin(), r.bytes.end(), at);
+    if (firstChanged < 0) firstChanged = i;
+    lastChanged = i;
+    const int from = LocationOf(before, map_);
+    const int to = LocationOf(r, map_);
+    if (from != to) moves.push_back({first + i, from, to});
+  }
+  if (firstChanged < 0) return;
+  LocationIndex* index = moves.empty() ? nullptr : Index();
+  std::optional<LocationIndex::Changes> changes;
+  if (index != nullptr) changes.emplace(*index, file_, std::move(moves));
+  const std::span<const std::uint8_t> changed(run.data() + static_cast<std::size_t>(firstChanged) * kDataRecordLength,
+                                              static_cast<std::size_t>(lastChanged - firstChanged + 1) * kDataRecordLength);
+  file_.WriteRunUnlocked(first + firstChanged, changed);
+  if (changes) changes->End();
+}
+
 std::vector<Occupant> GameData::Occupants(int sector) const {
   std::vector<Occupant> found;
   LocationIndex* index = map_.IsSector(sector) ? Index() : nullptr;

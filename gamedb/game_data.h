@@ -115,6 +115,13 @@ class GameData {
   void UpdateRecords(const std::vector<int>& numbers, const std::function<void(std::vector<DataRecord>&)>& change,
                      std::span<JournalledWrite> alongside = {});
 
+  // Locked read-modify-write of the player slots first .. first + count - 1
+  // at once (one write lock of the run, one read, and one write of the part
+  // that changed): `change` gets each record with its number. For changes of
+  // many slots that must not cost a call per record (the ranking's links);
+  // the records are not written as one crash-atomic change.
+  void UpdatePlayerRun(int first, int count, const std::function<void(int, DataRecord&)>& change);
+
   // UpdateTogether(change, PlayerRef(p), PlanetRef(n)) calls
   // change(PlayerRecord&, PlanetRecord&) on fresh reads under both locks.
   template <class Change, class... Kinds>

@@ -11,6 +11,10 @@ namespace starlane {
 namespace {
 
 constexpr int kProgressEvery = 30;
+// Player slots read or written at once.
+constexpr int kRun = 4096;
+// Named ranks up to this many are read record by record.
+constexpr std::size_t kReadAlone = 64;
 constexpr std::int64_t kFighterBonus = 100;
 constexpr std::int64_t kPlanetBonus = 10000;
 
@@ -36,7 +40,8 @@ std::int64_t ShipValue(const PlayerRecord& p, RankFormula formula) {
   return value;
 }
 
-PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::function<void()>& progressDot) {
+PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::function<void()>& progressDot,
+                          std::size_t named) {
   const RecordMap& map = data.Map();
   const std::size_t slots = static_cast<std::size_t>(map.lastPlayerRecord + 1);
   std::vector<std::int64_t> values(slots, -1);
@@ -44,15 +49,19 @@ PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::functi
   // A destroyed ship is worth nothing in the editor's ranking, its stationed
   // fighters (now the pirates') included.
   std::vector<bool> takesBonus(slots, false);
-  // One range read of each kind; only the changed links are written back.
-  std::vector<PlayerRecord> players = data.GetPlayers();
-  for (int p = 2; p <= map.lastPlayerRecord; ++p) {
-    Progress(progressDot, p);
-    const auto slot = static_cast<std::size_t>(p);
-    const PlayerRecord& player = players[slot];
-    values[slot] = ShipValue(player, formula);
-    inUse[slot] = player.InUse();
-    takesBonus[slot] = player.InUse() && (formula != RankFormula::kEditor || player.KilledBy == 0);
+  // The players a run at a time: only their worth is kept.
+  for (int first = 2; first <= map.lastPlayerRecord; first += kRun) {
+    const int count = std::min(kRun, map.lastPlayerRecord - first + 1);
+    const RecordRun run = data.GetRecords(first, count);
+    for (int i = 0; i < count; ++i) {
+      const int p = first + i;
+      Progress(progressDot, p);
+      const auto slot = static_cast<std::size_t>(p);
+      const PlayerRecord player = PlayerRecord::Decode(run[static_cast<std::size_t>(i)]);
+      values[slot] = ShipValue(player, formula);
+      inUse[slot] = player.InUse();
+      takesBonus[slot] = player.InUse() && (formula != RankFormula::kEditor || player.KilledBy == 0);
+    }
   }
   auto addBonus = [&](int owner, std::int64_t bonus) {
     if (map.IsPlayer(owner) && takesBonus[static_cast<std::size_t>(owner)]) {
@@ -79,23 +88,43 @@ PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::functi
   }
   std::stable_sort(ranking.players.begin(), ranking.players.end(),
                    [](const RankedPlayer& a, const RankedPlayer& b) { return a.value > b.value; });
-  std::vector<int> next(slots, -1);
+  std::vector<std::int16_t> next(slots, -1);
   for (std::size_t k = 0; k + 1 < ranking.players.size(); ++k) {
-    next[static_cast<std::size_t>(ranking.players[k].record)] = ranking.players[k + 1].record;
+    next[static_cast<std::size_t>(ranking.players[k].record)] = static_cast<std::int16_t>(ranking.players[k + 1].record);
   }
-  for (int p = 2; p <= map.lastPlayerRecord; ++p) {
-    Progress(progressDot, p);
-    const std::int32_t value = ClampInt32(values[static_cast<std::size_t>(p)]);
-    const std::int16_t link = static_cast<std::int16_t>(next[static_cast<std::size_t>(p)]);
-    const PlayerRecord& read = players[static_cast<std::size_t>(p)];
-    if (read.RankValue == value && read.RankNext == link) continue;
-    data.UpdatePlayer(p, [&](PlayerRecord& r) {
-      r.RankValue = value;
-      r.RankNext = link;
+  // The links a run at a time, each run with one locked read and, when a
+  // link or value in it changed, one write.
+  for (int first = 2; first <= map.lastPlayerRecord; first += kRun) {
+    const int count = std::min(kRun, map.lastPlayerRecord - first + 1);
+    data.UpdatePlayerRun(first, count, [&](int p, DataRecord& r) {
+      Progress(progressDot, p);
+      const auto slot = static_cast<std::size_t>(p);
+      r.SetLong(PlayerRecord::kRankValueLongSlot, ClampInt32(values[slot]));
+      r.SetInt(PlayerRecord::kRankNextSlot, next[slot]);
     });
   }
   if (!ranking.players.empty()) ranking.top = ranking.players.front().record;
-  ranking.read = std::move(players);
+  // The names of the first ranks: each record read alone when they are few,
+  // else the slots a run at a time.
+  const std::size_t shown = std::min(named, ranking.players.size());
+  ranking.shown.resize(shown);
+  const auto keep = [&](std::size_t rank, const PlayerRecord& r) {
+    ranking.shown[rank] = ShownPlayer{r.Name, r.Team};
+  };
+  if (shown <= kReadAlone) {
+    for (std::size_t k = 0; k < shown; ++k) keep(k, data.GetPlayer(ranking.players[k].record));
+  } else {
+    std::vector<int> rankOf(slots, -1);
+    for (std::size_t k = 0; k < shown; ++k) rankOf[static_cast<std::size_t>(ranking.players[k].record)] = static_cast<int>(k);
+    for (int first = 2; first <= map.lastPlayerRecord; first += kRun) {
+      const int count = std::min(kRun, map.lastPlayerRecord - first + 1);
+      const RecordRun run = data.GetRecords(first, count);
+      for (int i = 0; i < count; ++i) {
+        const int rank = rankOf[static_cast<std::size_t>(first + i)];
+        if (rank >= 0) keep(static_cast<std::size_t>(rank), PlayerRecord::Decode(run[static_cast<std::size_t>(i)]));
+      }
+    }
+  }
   return ranking;
 }
 

@@ -28,12 +28,18 @@ struct RankedPlayer {
   std::int32_t value = 0;
 };
 
+// The name and team of a ranked player, for a list.
+struct ShownPlayer {
+  std::string Name;  // as stored, padding kept
+  int Team = 0;
+};
+
 struct PlayerRanking {
   int top = 0;                        // the top player's record, 0 = no player
   std::vector<RankedPlayer> players;  // in rank order
-  // Every slot as the ranking read it, before its RankValue and RankNext
-  // were written; index = record number. For the names and teams of a list.
-  std::vector<PlayerRecord> read;
+  // The name and team of the first ranks (as many as asked), in rank order,
+  // as the records held them when the ranking read them.
+  std::vector<ShownPlayer> shown;
 };
 
 // The worth of one ship by `formula`, before the sector and planet bonuses:
@@ -44,8 +50,14 @@ std::int64_t ShipValue(const PlayerRecord& player, RankFormula formula);
 // stationed in a sector and (but for the editor) 10,000 per planet owned,
 // and links the players in descending order of value; equal values keep
 // record order. `progressDot` (may be empty) is called whenever the record
-// being processed is a multiple of 30.
-PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::function<void()>& progressDot = {});
+// being processed is a multiple of 30. `named` ranks from the top come with
+// their names (PlayerRanking::shown).
+//
+// The records are read, and their links written, a run of slots at a time
+// (each run one locked read-modify-write of its changed records, with one
+// read and one write): the memory it takes is a few numbers per player.
+PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::function<void()>& progressDot = {},
+                          std::size_t named = 0);
 
 // The list as the records hold it: from `top` along RankNext until -1.
 // Every slot is visited at most once, so a damaged or cyclic list ends.

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "gamedb/teams.h"
+#include "gamedb/text.h"
 #include "gamedb/testing.h"
 
 namespace starlane {
@@ -154,6 +156,45 @@ TEST_F(RankingTest, ProgressDotsEveryThirtyRecords) {
   RankPlayers(data_, RankFormula::kGame, [&] { ++dots; });
   // Records 2 .. 7 (no multiple of 30) twice, and the 1000 sector records 8 .. 1007.
   EXPECT_EQ(dots, 1007 / 30);
+}
+
+// More slots than the ranking reads or writes at once: the list, the values
+// and the names of the first ranks come out as for a small game, whether
+// the names are read record by record or a run at a time.
+TEST(LargeRanking, ManySlotsRankAsFew) {
+  testing::TempDir dir;
+  constexpr int kPlayers = 4100;  // slots 2 .. 4101, beyond one run of 4096
+  GameData data = testing::MakeBlankGame(dir.Options(), kPlayers);
+  // Worth rises with the record number in steps of 7 slots, so that each
+  // step holds ties (kept in record order); slot 5 is free.
+  data.UpdatePlayerRun(2, kPlayers, [](int p, DataRecord& r) {
+    if (p == 5) return;
+    PlayerRecord ship = PlayerRecord::Decode(r);
+    ship.Name = "Pilot " + std::to_string(p);
+    ship.NameLength = static_cast<std::int16_t>(ship.Name.size());
+    ship.Fighters = static_cast<std::int16_t>(p / 7);
+    ship.Team = static_cast<std::int16_t>(p % 3);
+    ship.Sector = 1;
+    r = ship.Encode();
+  });
+  std::vector<int> expected;
+  for (int p = 2; p <= kPlayers + 1; ++p) {
+    if (p != 5) expected.push_back(p);
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](int a, int b) { return a / 7 > b / 7; });
+  for (const std::size_t named : {std::size_t{10}, std::size_t{300}}) {
+    const PlayerRanking r = RankPlayers(data, RankFormula::kGame, {}, named);
+    ASSERT_EQ(r.players.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(r.players[k].record, expected[k]) << k;
+    EXPECT_EQ(WalkRanking(data, r.top), expected);
+    ASSERT_EQ(r.shown.size(), named);
+    for (std::size_t k = 0; k < named; ++k) {
+      EXPECT_EQ(TrimRight(r.shown[k].Name), "Pilot " + std::to_string(expected[k])) << k;
+      EXPECT_EQ(r.shown[k].Team, expected[k] % 3) << k;
+    }
+    for (const int p : {4097, 4098, kPlayers + 1}) EXPECT_EQ(data.GetPlayer(p).RankValue, p / 7 * 100) << p;
+    EXPECT_EQ(data.GetPlayer(expected.back()).RankNext, -1);
+  }
 }
 
 TEST_F(RankingTest, TeamTotalsOfLivingMembers) {

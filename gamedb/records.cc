@@ -87,8 +87,8 @@ void Fields(R& p, Io& io) {
   io.Int(14, p.Ansi);
   io.Int(15, p.Probes);
   io.Int(16, p.LastSector);
-  io.Int(17, p.RankNext);
-  io.Long(1, p.RankValue);
+  io.Int(PlayerRecord::kRankNextSlot, p.RankNext);
+  io.Long(PlayerRecord::kRankValueLongSlot, p.RankValue);
   io.Long(2, p.BankCredits);
   io.Int(18, p.DayQuitTeam);
   io.Int(19, p.Mines);

@@ -82,6 +82,8 @@ struct PlayerRecord {
   static constexpr int kNameFieldWidth = 33;
   static constexpr int kSectorSlot = 5;
   static constexpr int kNameLengthSlot = 12;
+  static constexpr int kRankNextSlot = 17;       // a number slot
+  static constexpr int kRankValueLongSlot = 1;   // a long slot
 
   std::string Name;           // text 0..32
   std::string LocalPassword;  // text 33..40
