@@ -1,9 +1,9 @@
 #!/bin/bash
 # Hosts a Starlane game without a BBS, on this machine's loopback interface:
-# telnet on port 2323 (socat) and the browser on http://127.0.0.1:8023/
-# (websocketd). Each connection gets its own SLFRONT, which logs the player
-# in, takes a free node and starts SL2 on it. Ctrl-C stops the hosting;
-# games in progress end when their callers leave.
+# telnet on port 2323 and the browser on http://127.0.0.1:8023/, both served
+# by one SLFRONT listening server, which logs each caller in, takes a free
+# node and starts SL2 on it. Ctrl-C stops the hosting; the games in progress
+# are hung up (each player is saved as at a hang-up).
 #
 # Builds the programs when needed, installs the Debian packages it needs
 # (as root; otherwise it names them), fetches the page's terminal from npm
@@ -16,6 +16,7 @@
 #                            command) instead of CP437 (BBS telnet clients)
 #   STARLANE_ADDRESS=127.0.0.1  the address to listen on (see the README
 #                            before opening the game to the network)
+#   STARLANE_FRONT_OPTIONS   more SLFRONT options, e.g. "/LOGON=60 /PERADDRESS=8"
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 game="$root/hostgame"
@@ -27,8 +28,26 @@ address="${STARLANE_ADDRESS:-127.0.0.1}"
 telnet_port="${STARLANE_TELNET_PORT:-2323}"
 web_port="${STARLANE_WEB_PORT:-8023}"
 
+# Both ports must be free: nothing may answer on them already.
+port_in_use() {
+  local host="$1"
+  [[ "$host" == 0.0.0.0 || "$host" == "::" ]] && host=127.0.0.1
+  (exec 3<>"/dev/tcp/$host/$2") 2>/dev/null
+}
+for port in "$telnet_port" "$web_port"; do
+  if port_in_use "$address" "$port"; then
+    echo "host.sh: port $port on $address is in use by another program; choose another with" \
+      "STARLANE_TELNET_PORT or STARLANE_WEB_PORT, or stop that program." >&2
+    exit 1
+  fi
+done
+if [[ "$telnet_port" == "$web_port" ]]; then
+  echo "host.sh: the telnet and web ports must differ (both are $telnet_port)." >&2
+  exit 1
+fi
+
 . "$root/packages.sh"
-install_missing_packages g++ cmake make pkg-config libsodium-dev libgraphviz-dev socat websocketd
+install_missing_packages g++ cmake make pkg-config libsodium-dev libgraphviz-dev libboost-dev
 command -v npm >/dev/null || install_missing_packages npm
 
 echo "Building Starlane..."
@@ -42,8 +61,12 @@ mkdir -p "$site"
 cp -r "$root"/front/web/. "$site"/
 cp -r "$root/build/web-vendor/xterm" "$site"/
 
+# The shipped screens and texts, only where the game has none: the sysop's
+# own edits of them are kept.
 mkdir -p "$game"
-cp "$root"/data/*.DAT "$root"/data/*.DOC "$root"/data/*.SL2 "$game"/
+for shipped in "$root"/data/*.DAT "$root"/data/*.DOC "$root"/data/*.SL2; do
+  [[ -e "$game/$(basename "$shipped")" ]] || cp "$shipped" "$game/"
+done
 if [[ ! -f "$game/SLDATA.DAT" ]]; then
   password="${STARLANE_EDITOR_PASSWORD:-$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 12)}"
   [[ -n "${STARLANE_EDITOR_PASSWORD:-}" ]] || echo "New game. The editor password is: $password (it is not kept anywhere)"
@@ -57,35 +80,18 @@ for program in SL2 SLMAINT SLRI SLFRONT SLEDIT; do
   [[ -x "$bin/$program" ]] && install -m 755 "$bin/$program" "$game/"
 done
 
-front=("$game/SLFRONT" "/NODES=$nodes" "/MINUTES=$minutes")
-cd "$game"
-children=()
-stop() {
-  trap - INT TERM EXIT
-  # Each server leads its own process group: the callers it serves end with it.
-  for pid in "${children[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap stop INT TERM EXIT
-
-# telnet: one SLFRONT per connection, on a socket, so it speaks telnet.
-telnet_front=("${front[@]}")
-[[ "${STARLANE_TELNET_UTF8:-0}" == 1 ]] && telnet_front+=(/U)
-# Connections beyond four for each node are not taken at all (each log-in
-# costs memory for the password hash); the others hear when the house is full.
-# Both servers run in sessions of their own, without this terminal: a game
-# started under them would otherwise take it as the sysop's console (raw,
-# showing every caller's screen, Ctrl-C a sysop key).
-setsid socat "TCP-LISTEN:$telnet_port,bind=$address,reuseaddr,fork,max-children=$((nodes * 4))" "EXEC:${telnet_front[*]}" &
-children+=($!)
-# The browser: the page, and one SLFRONT per WebSocket, with UTF-8 output.
-setsid websocketd --address="$address" --port="$web_port" --binary=true --sameorigin=true --maxforks=$((nodes * 4)) \
-  --staticdir="$site" \
-  --loglevel=error "${front[@]}" /U &
-children+=($!)
+listen_at="$address"
+[[ "$address" == *:* ]] && listen_at="[$address]"
+front=("$game/SLFRONT" "/TELNET=$listen_at:$telnet_port" "/WEB=$listen_at:$web_port" "/SITE=$site"
+  "/NODES=$nodes" "/MINUTES=$minutes")
+# Telnet callers get CP437 unless asked; the browser always gets UTF-8.
+[[ "${STARLANE_TELNET_UTF8:-0}" == 1 ]] && front+=(/U)
+# shellcheck disable=SC2206  # the extra options are words on purpose
+[[ -n "${STARLANE_FRONT_OPTIONS:-}" ]] && front+=(${STARLANE_FRONT_OPTIONS})
 
 echo "Starlane is hosted from $game ($nodes nodes, $minutes minutes a call):"
 echo "  telnet $address $telnet_port"
-echo "  http://$address:$web_port/"
-echo "Press Ctrl-C to stop."
-wait -n "${children[@]}" || true
+echo "  http://$listen_at:$web_port/"
+echo "The log of log-ins and refusals: $game/SLFRONT.LOG. Press Ctrl-C to stop."
+cd "$game"
+exec "${front[@]}"

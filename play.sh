@@ -15,7 +15,7 @@ bin="$root/build/bin"
 
 build() {
   . "$root/packages.sh"
-  install_missing_packages g++ cmake make pkg-config libsodium-dev libgraphviz-dev
+  install_missing_packages g++ cmake make pkg-config libsodium-dev libgraphviz-dev libboost-dev
   # Playing needs only the programs; the tests are built by test.sh.
   cmake -S "$root" -B "$root/build" -DSTARLANE_TESTS=OFF >/dev/null
   local targets=(SL2 SLMAINT SLRI)

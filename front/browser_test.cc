@@ -1,13 +1,11 @@
 // The browser page as a player uses it: Debian's Chromium, headless, opens
-// the page that websocketd serves, logs in through the terminal, sees the
+// the page that SLFRONT's listening server serves, logs in through the terminal, sees the
 // sector display and moves. The test drives the browser through its DevTools
 // protocol on a pipe (--remote-debugging-pipe) and reads the screen from the
 // terminal's buffer.
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,32 +49,6 @@ std::optional<std::string> FindOnPath(const std::string& name) {
     at = end + 1;
   }
   return std::nullopt;
-}
-
-int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    throw std::runtime_error("no free port");
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
 }
 
 // Chromium with its DevTools protocol on descriptors 3 (commands in) and 4
@@ -255,8 +227,7 @@ class BrowserPlay : public ::testing::Test {
  protected:
   void SetUp() override {
     chromium_ = FindOnPath("chromium");
-    websocketd_ = FindOnPath("websocketd");
-    if (!chromium_ || !websocketd_) GTEST_SKIP() << "chromium or websocketd is not installed";
+    if (!chromium_) GTEST_SKIP() << "chromium is not installed";
     if (!fs::exists(fs::path(STARLANE_WEB_VENDOR_DIR) / "xterm/xterm.js")) {
       GTEST_SKIP() << "the page's terminal is not in " << STARLANE_WEB_VENDOR_DIR << " (front/vendor_web.sh)";
     }
@@ -270,35 +241,31 @@ class BrowserPlay : public ::testing::Test {
     fs::copy(fs::path(STARLANE_WEB_VENDOR_DIR) / "xterm", site_ + "/xterm", fs::copy_options::recursive);
   }
   void TearDown() override {
+    if (server_) {
+      server_->Signal(SIGTERM);
+      server_->WaitExit();
+      server_.reset();
+    }
     std::error_code ec;
     if (!root_.empty()) fs::remove_all(root_, ec);
   }
 
-  // websocketd serving the page and one SLFRONT /U per connection, the
-  // front door under the tests' fake clock; nothing when it cannot listen.
-  std::unique_ptr<harness::Program> Serve(int port) {
-    std::vector<std::string> args{"--address=127.0.0.1", "--port=" + std::to_string(port), "--binary=true",
-                                  "--sameorigin=true", "--staticdir=" + site_, "/usr/bin/env"};
-    for (const auto& [name, value] : harness::SpawnOnDay(game_, 0, "", {}).env) args.push_back(name + "=" + value);
-    args.push_back(Bin("SLFRONT"));
-    args.push_back("/U");
-    harness::SpawnOptions o;
-    o.program = *websocketd_;
-    o.args = args;
-    o.directory = game_;
+  // SLFRONT serving the page and the game's WebSocket on a port it chose,
+  // under the tests' fake clock; the port.
+  int Serve() {
+    harness::SpawnOptions o =
+        harness::SpawnOnDay(game_, 0, Bin("SLFRONT"), {"/WEB=127.0.0.1:0", "/SITE=" + site_});
     o.line = harness::LineKind::kPipes;
-    auto server = std::make_unique<harness::Program>(o);
-    const auto until = Clock::now() + kPatience;
-    while (!Accepts(port)) {
-      if (server->Exited()) return nullptr;
-      if (Clock::now() > until) throw std::runtime_error("websocketd does not listen");
-      server->Pump(100);
+    server_ = std::make_unique<harness::Program>(o);
+    if (!server_->Line().WaitFor("SLFRONT: web on 127.0.0.1:") || !server_->Line().WaitFor("\n")) {
+      throw std::runtime_error("SLFRONT does not listen: " + server_->Line().Output());
     }
-    return server;
+    const std::string said = server_->Line().Output();
+    return std::stoi(said.substr(said.find("127.0.0.1:") + 10));
   }
 
+  std::unique_ptr<harness::Program> server_;
   std::optional<std::string> chromium_;
-  std::optional<std::string> websocketd_;
   std::string root_;
   std::string game_;
   std::string site_;
@@ -306,14 +273,7 @@ class BrowserPlay : public ::testing::Test {
 
 TEST_F(BrowserPlay, APlayerLogsInSeesTheSectorAndMoves) {
   ASSERT_TRUE(Accounts(game_).Add("Web Pilot", "browser secret").has_value());
-  // A port found free may be taken by another test before websocketd binds it.
-  int port = 0;
-  std::unique_ptr<harness::Program> server;
-  for (int attempt = 0; !server && attempt < 5; ++attempt) {
-    port = FreeLoopbackPort();
-    server = Serve(port);
-  }
-  ASSERT_TRUE(server) << "websocketd does not listen";
+  const int port = Serve();
   Browser browser(*chromium_, root_ + "/profile");
   Page page(browser, "http://127.0.0.1:" + std::to_string(port) + "/");
 

@@ -1,20 +1,33 @@
 #include "front/front_door.h"
 
-#include <algorithm>
-#include <poll.h>
+#include <utility>  // Boost.Asio's awaitable needs std::exchange
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string_view>
-#include <thread>
+#include <type_traits>
 
 #include "door/platform.h"
 #include "front/accounts.h"
+#include "front/front_log.h"
 #include "front/node_lock.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
@@ -27,107 +40,45 @@ namespace starlane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 constexpr int kFailuresAllowed = 3;
-constexpr int kSecondsPerFailure = 2;
+constexpr auto kWaitPerFailure = 2s;
 constexpr int kMaxNodes = 99;
 constexpr int kMaxMinutes = 1440;
 
-std::optional<int> OptionNumber(const std::string& arg, std::string_view prefix, int max) {
+std::optional<int> OptionNumber(const std::string& arg, std::string_view prefix, int min, int max) {
   const auto value = ParseWholeNumber(std::string_view(arg).substr(prefix.size()));
-  if (!value || *value < 1 || *value > max) return std::nullopt;
+  if (!value || *value < min || *value > max) return std::nullopt;
   return static_cast<int>(*value);
 }
 
-// The caller's side of the dialogue: lines out, answers in, with echo (the
-// line is raw, and a telnet client was told the door echoes).
-class Caller {
- public:
-  Caller(CallerLine& line, int idleSeconds) : line_(line), idle_(idleSeconds) {}
-  void SetIdleSeconds(int seconds) { idle_ = seconds; }
-
-  void Say(std::string_view text) { line_.Write(text); }
-  void SayLine(std::string_view text) {
-    line_.Write(text);
-    line_.Write("\r\n");
-  }
-  void Flush() { line_.Flush(5000); }
-
-  // The answer typed after `prompt`; nothing when the caller hung up or sat
-  // idle past the time-out. `secret` echoes "*" for each character.
-  std::optional<std::string> Ask(std::string_view prompt, std::size_t maxLength, bool secret) {
-    Say(prompt);
-    std::string answer;
-    for (;;) {
-      const int key = NextKey();
-      if (key == kNoKey) return std::nullopt;
-      if (key == '\r' || (key == '\n' && !afterCr_)) {
-        afterCr_ = key == '\r';
-        SayLine("");
-        return answer;
-      }
-      afterCr_ = false;
-      if (key == 8 || key == 127) {
-        if (!answer.empty()) {
-          answer.pop_back();
-          Say("\b \b");
-        }
-      } else if (key == 27) {
-        SkipEscapeSequence();
-      } else if (key >= 32 && key < 127 && answer.size() < maxLength) {
-        answer += static_cast<char>(key);
-        Say(secret ? std::string_view("*") : std::string_view(&answer.back(), 1));
-      }
+// "[address:]port", "[v6 address]:port".
+std::optional<ListenAt> ParseListenAt(std::string_view text) {
+  ListenAt at;
+  std::string_view port = text;
+  if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
+    at.address = std::string(text.substr(0, colon));
+    port = text.substr(colon + 1);
+    if (at.address.size() >= 2 && at.address.front() == '[' && at.address.back() == ']') {
+      at.address = at.address.substr(1, at.address.size() - 2);
     }
+    if (at.address.empty()) return std::nullopt;
   }
+  const auto number = ParseWholeNumber(port);
+  if (!number || *number < 0 || *number > 65535) return std::nullopt;
+  at.port = static_cast<int>(*number);
+  return at;
+}
 
-  bool TimedOut() const { return timedOut_; }
-
- private:
-  // The next byte, waiting in poll (never spinning); kNoKey on a hang-up or
-  // when the caller has been idle too long.
-  int NextKey() {
-    const auto deadline = Clock::now() + std::chrono::seconds(idle_);
-    for (;;) {
-      const int key = line_.Read();
-      if (key != kNoKey) return key;
-      Flush();
-      if (!line_.Carrier()) return kNoKey;
-      if (line_.Peek() != kNoKey) continue;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
-        timedOut_ = true;
-        return kNoKey;
-      }
-      pollfd p{line_.WaitDescriptor(), POLLIN, 0};
-      ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
-    }
-  }
-
-  // The rest of a cursor or function key's sequence: none of it is typed text.
-  void SkipEscapeSequence() {
-    if (line_.Peek() != '[' && line_.Peek() != 'O') return;
-    line_.Read();
-    for (int n = 0; n < 8 && line_.Peek() != kNoKey; ++n) {
-      const int c = line_.Read();
-      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '~') return;
-    }
-  }
-
-  CallerLine& line_;
-  int idle_;
-  bool afterCr_ = false;
-  bool timedOut_ = false;
-};
-
-struct Player {
-  std::string name;
-  int number = 0;
-};
-
-void WaitAfterFailure(Caller& caller, int failures) {
-  caller.Flush();
-  std::this_thread::sleep_for(std::chrono::seconds(kSecondsPerFailure * failures));
+// Runs `work` off the callers' loop when there is a pool for it.
+template <class Work>
+asio::awaitable<std::invoke_result_t<Work>> Blocking(asio::thread_pool* pool, Work work) {
+  using Result = std::invoke_result_t<Work>;
+  if (pool == nullptr) co_return work();
+  Result result = co_await asio::co_spawn(
+      pool->get_executor(), [&work]() -> asio::awaitable<Result> { co_return work(); }, asio::use_awaitable);
+  co_return result;
 }
 
 // True when the game knows `name` as a player who came in another way (at
@@ -142,88 +93,230 @@ bool NameKnownToTheGame(const FileOptions& files, const GameConfig& config, cons
 // typing that differs, is said and counts as a failed try; the password is
 // asked again while tries are left. Nothing after a hang-up, the idle
 // time-out or the last try.
-std::optional<std::string> ChoosePassword(Caller& caller, int& failures) {
+asio::awaitable<std::optional<std::string>> ChoosePassword(CallerTalk& talk, int& failures) {
   while (failures < kFailuresAllowed) {
-    const auto first = caller.Ask("Choose a password (6 to 64 characters): ", kMaxPasswordLength, true);
-    if (!first) return std::nullopt;
+    const auto first = co_await talk.Ask("Choose a password (6 to 64 characters): ", kMaxPasswordLength, true);
+    if (!first) co_return std::nullopt;
     if (first->size() < kMinPasswordLength) {
-      caller.SayLine("A password has 6 to 64 characters.");
+      talk.SayLine("A password has 6 to 64 characters.");
       ++failures;
       continue;
     }
-    const auto second = caller.Ask("Type it again: ", kMaxPasswordLength, true);
-    if (!second) return std::nullopt;
-    if (*second == *first) return first;
-    caller.SayLine("The two passwords differ.");
+    const auto second = co_await talk.Ask("Type it again: ", kMaxPasswordLength, true);
+    if (!second) co_return std::nullopt;
+    if (*second == *first) co_return first;
+    talk.SayLine("The two passwords differ.");
     ++failures;
   }
-  return std::nullopt;
+  co_return std::nullopt;
 }
 
-// The log-in: a known player's password, or a new player's name and
-// password. Nothing after a hang-up, the idle time-out or too many failures.
-std::optional<Player> LogIn(Caller& caller, const Accounts& accounts, const FileOptions& files,
-                            const GameConfig& config) {
+// A known player's password, checked in the turn the gatekeeper gives;
+// true when it is right. `refused` is set when the turn is too far off.
+asio::awaitable<bool> CheckPassword(CallerTalk& talk, LogOnPlace& place, const std::string& name,
+                                    const std::string& password, bool& refused) {
+  const auto now = Clock::now();
+  const auto turn = place.gate.TakeGuessTurn(name, place.address, now);
+  if (!turn || *turn - now > talk.TimeLeft()) {
+    refused = true;
+    co_return false;
+  }
+  if (*turn > now) co_await talk.Pause(*turn - now);
+  if (talk.Gone() || talk.TimedOut()) {
+    refused = true;
+    co_return false;
+  }
+  const bool right =
+      co_await Blocking(place.pool, [&]() { return place.accounts.PasswordMatches(name, password); });
+  place.gate.GuessChecked(name, place.address, right, Clock::now());
+  co_return right;
+}
+
+void SayThrottled(CallerTalk& talk) {
+  talk.SayLine("Too many tries just now. Please call again later.");
+}
+
+}  // namespace
+
+asio::awaitable<std::optional<FrontPlayer>> LogOn(CallerTalk& talk, LogOnPlace& place) {
   int failures = 0;
   while (failures < kFailuresAllowed) {
-    const auto typed = caller.Ask("Your name: ", kMaxNameLength + 10, false);
-    if (!typed) return std::nullopt;
+    const auto typed = co_await talk.Ask("Your name: ", kMaxNameLength + 10, false);
+    if (!typed) co_return std::nullopt;
     if (typed->empty()) continue;
     const auto name = CleanName(*typed);
     if (!name) {
-      caller.SayLine("A name is letters, with digits, blanks and . ' - if you like (30 characters at most).");
+      talk.SayLine("A name is letters, with digits, blanks and . ' - if you like (30 characters at most).");
       ++failures;
       continue;
     }
-    if (const auto number = accounts.Find(*name)) {
-      const auto password = caller.Ask("Password: ", kMaxPasswordLength, true);
-      if (!password) return std::nullopt;
-      if (accounts.PasswordMatches(*name, *password)) return Player{*name, *number};
+    if (const auto number = place.accounts.Find(*name)) {
+      const auto password = co_await talk.Ask("Password: ", kMaxPasswordLength, true);
+      if (!password) co_return std::nullopt;
+      bool refused = false;
+      const bool right = co_await CheckPassword(talk, place, *name, *password, refused);
+      if (refused) {
+        if (!talk.Gone() && !talk.TimedOut()) {
+          LogFrontEvent(place.logPath, FrontEvent::kRefusedThrottled, place.address, *name);
+          SayThrottled(talk);
+          co_await talk.Flush();
+        }
+        co_return std::nullopt;
+      }
+      if (right) {
+        LogFrontEvent(place.logPath, FrontEvent::kLogIn, place.address, *name);
+        co_return FrontPlayer{*name, *number};
+      }
+      LogFrontEvent(place.logPath, FrontEvent::kFailedLogIn, place.address, *name);
       ++failures;
-      WaitAfterFailure(caller, failures);
-      caller.SayLine("Wrong password.");
+      co_await talk.Pause(kWaitPerFailure * failures);
+      talk.SayLine("Wrong password.");
       continue;
     }
-    if (NameKnownToTheGame(files, config, *name)) {
-      caller.SayLine("That name belongs to a player who plays another way. Please choose another.");
+    if (NameKnownToTheGame(place.files, place.config, *name)) {
+      LogFrontEvent(place.logPath, FrontEvent::kRefusedNameTaken, place.address, *name);
+      talk.SayLine("That name belongs to a player who plays another way. Please choose another.");
       ++failures;
       continue;
     }
-    const auto make = caller.Ask("No player is called " + *name + " here. Make a new player (Y/[N])? ", 3, false);
-    if (!make) return std::nullopt;
+    const auto make =
+        co_await talk.Ask("No player is called " + *name + " here. Make a new player (Y/[N])? ", 3, false);
+    if (!make) co_return std::nullopt;
     if (make->empty() || ToUpper(make->substr(0, 1)) != "Y") {
       ++failures;
       continue;
     }
-    const auto password = ChoosePassword(caller, failures);
+    if (!place.gate.MayMakeAccount(place.address, Clock::now())) {
+      LogFrontEvent(place.logPath, FrontEvent::kRefusedThrottled, place.address, *name);
+      talk.SayLine("No more new players can be made from your address just now. Please call again later.");
+      co_await talk.Flush();
+      co_return std::nullopt;
+    }
+    const auto password = co_await ChoosePassword(talk, failures);
     if (!password) {
-      if (failures < kFailuresAllowed) return std::nullopt;  // gone or idle
+      if (failures < kFailuresAllowed) co_return std::nullopt;  // gone or idle
       break;
     }
-    const auto number = accounts.Add(*name, *password);
-    if (!number) {
-      caller.SayLine("Someone took that name a moment ago. Please choose another.");
+    const auto added = co_await Blocking(place.pool, [&]() { return place.accounts.Add(*name, *password); });
+    if (!added) {
+      LogFrontEvent(place.logPath, FrontEvent::kRefusedNameTaken, place.address, *name);
+      talk.SayLine("Someone took that name a moment ago. Please choose another.");
       continue;
     }
-    caller.SayLine("Welcome, " + *name + ". Your password is needed each time you call.");
-    return Player{*name, *number};
+    place.gate.NewAccountMade(place.address, Clock::now());
+    LogFrontEvent(place.logPath, FrontEvent::kNewAccount, place.address, *name);
+    talk.SayLine("Welcome, " + *name + ". Your password is needed each time you call.");
+    co_return FrontPlayer{*name, *added};
   }
-  caller.SayLine("Too many failed tries. Goodbye.");
-  WaitAfterFailure(caller, 1);
-  return std::nullopt;
+  talk.SayLine("Too many failed tries. Goodbye.");
+  co_await talk.Pause(kWaitPerFailure);
+  co_return std::nullopt;
 }
 
-void SayFullHouse(Caller& caller, int nodes) {
-  caller.SayLine(nodes == 1 ? std::string("The game's only node is in use.")
-                            : "All " + std::to_string(nodes) + " nodes of the game are in use.");
-  caller.SayLine("Please call again later.");
-  caller.Flush();
+void SayFullHouse(CallerTalk& talk, int nodes) {
+  talk.SayLine(nodes == 1 ? std::string("The game's only node is in use.")
+                          : "All " + std::to_string(nodes) + " nodes of the game are in use.");
+  talk.SayLine("Please call again later.");
+}
+
+bool Greet(CallerTalk& talk, const std::string& game, int nodes, const std::string& address,
+           const std::string& logPath) {
+  talk.SayLine("");
+  talk.SayLine("Welcome to Starlane.");
+  talk.SayLine("");
+  if (NodeLock::CountFree(game, nodes) > 0) return true;
+  LogFrontEvent(logPath, FrontEvent::kRefusedFull, address);
+  SayFullHouse(talk, nodes);
+  return false;
+}
+
+std::optional<NodeLock> TakeNodeFor(CallerTalk& talk, const std::string& game, int nodes, const FrontPlayer& player,
+                                    int minutes, const std::string& address, const std::string& logPath) {
+  auto node = NodeLock::TakeFree(game, nodes);
+  if (!node) {
+    LogFrontEvent(logPath, FrontEvent::kRefusedFull, address, player.name);
+    SayFullHouse(talk, nodes);
+    return std::nullopt;
+  }
+  WriteNodeDropFile(game, node->Node(), player.name, player.number, minutes);
+  talk.SayLine("Node " + std::to_string(node->Node()) + ": starting the game...");
+  return node;
+}
+
+int NodesOfGame(const FrontOptions& options, const GameConfig& config) {
+  return config.IsNetwork() ? options.nodes : 1;
 }
 
 int IdleSeconds(const GameConfig& config) {
   const double minutes = LeadingNumber(config.idleTime);
   if (!(minutes >= 1)) return 60;
   return static_cast<int>(std::min(minutes, 60.0)) * 60;
+}
+
+namespace {
+
+// The caller on standard input/output, through the door's own line (raw
+// mode on a terminal, telnet on a socket).
+class StdioStream : public CallerStream {
+ public:
+  StdioStream(asio::io_context& io, CallerLine& line) : line_(line), wait_(io) {
+    const int fd = line.WaitDescriptor();
+    if (fd >= 0) wait_.assign(::dup(fd));
+  }
+
+  asio::awaitable<std::string> Read() override {
+    for (;;) {
+      std::string bytes;
+      for (int key = line_.Read(); key != kNoKey && bytes.size() < 4096; key = line_.Read()) {
+        bytes += static_cast<char>(key);
+      }
+      if (!bytes.empty()) co_return bytes;
+      line_.Flush(5000);  // telnet replies
+      if (cancelled_ || !line_.Carrier() || !wait_.is_open()) co_return std::string();
+      boost::system::error_code error;
+      co_await wait_.async_wait(asio::posix::stream_descriptor::wait_read,
+                                asio::redirect_error(asio::use_awaitable, error));
+      if (error || cancelled_) co_return std::string();
+    }
+  }
+
+  asio::awaitable<bool> Write(std::string bytes) override {
+    line_.Write(bytes);
+    co_return line_.Flush(5000) == FlushResult::kDone;
+  }
+
+  void Cancel() override {
+    cancelled_ = true;
+    wait_.cancel();
+  }
+
+ private:
+  CallerLine& line_;
+  asio::posix::stream_descriptor wait_;
+  bool cancelled_ = false;
+};
+
+// The caller's address for the log: the socket's peer, or what SSH or a
+// WebSocket server says in the environment.
+std::string StdioCallerAddress() {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(STDIN_FILENO, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (peer.ss_family == AF_INET) {
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
+    } else if (peer.ss_family == AF_INET6) {
+      ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, text, sizeof text);
+    }
+    if (text[0] != '\0') return text;
+  }
+  for (const char* name : {"SSH_CLIENT", "REMOTE_ADDR"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view text(value);
+    return std::string(text.substr(0, text.find(' ')));
+  }
+  return "local";
 }
 
 [[noreturn]] void BecomeSl2(const FrontOptions& options, const char* argv0, const NodeLock& node) {
@@ -251,16 +344,38 @@ std::optional<FrontOptions> ParseFrontOptions(const std::vector<std::string>& ar
   for (const std::string& arg : args) {
     const std::string upper = ToUpper(arg);
     std::optional<int> number;
+    std::optional<ListenAt> at;
     if (upper == "/U") {
       options.utf8 = true;
-    } else if (upper.starts_with("/NODES=") && (number = OptionNumber(upper, "/NODES=", kMaxNodes))) {
+    } else if (upper.starts_with("/NODES=") && (number = OptionNumber(upper, "/NODES=", 1, kMaxNodes))) {
       options.nodes = *number;
-    } else if (upper.starts_with("/MINUTES=") && (number = OptionNumber(upper, "/MINUTES=", kMaxMinutes))) {
+    } else if (upper.starts_with("/MINUTES=") && (number = OptionNumber(upper, "/MINUTES=", 1, kMaxMinutes))) {
       options.minutes = *number;
+    } else if (upper.starts_with("/LOGON=") && (number = OptionNumber(upper, "/LOGON=", 5, 3600))) {
+      options.logOnSeconds = *number;
+    } else if (upper.starts_with("/PERADDRESS=") && (number = OptionNumber(upper, "/PERADDRESS=", 1, 1000))) {
+      options.limits.connectionsPerAddress = *number;
+    } else if (upper.starts_with("/NEWPLAYERS=") && (number = OptionNumber(upper, "/NEWPLAYERS=", 0, 1000))) {
+      options.limits.newAccountsPerHour = *number;
+    } else if (upper.starts_with("/WAITING=") && (number = OptionNumber(upper, "/WAITING=", 1, 10000))) {
+      options.waiting = *number;
+    } else if (upper.starts_with("/TELNET=") && (at = ParseListenAt(std::string_view(arg).substr(8)))) {
+      options.telnet = at;
+    } else if (upper.starts_with("/WEB=") && (at = ParseListenAt(std::string_view(arg).substr(5)))) {
+      options.web = at;
+    } else if (upper.starts_with("/SITE=") && arg.size() > 6) {
+      options.site = arg.substr(6);
     } else {
-      error = "\"" + arg + "\" is not an option (/NODES=1 to 99, /MINUTES=1 to 1440, /U)";
+      error = "\"" + arg +
+              "\" is not an option (/NODES=1 to 99, /MINUTES=1 to 1440, /U, /LOGON=5 to 3600, /TELNET=[address:]port, "
+              "/WEB=[address:]port, /SITE=directory, /PERADDRESS=1 to 1000, /NEWPLAYERS=0 to 1000, /WAITING=1 to "
+              "10000)";
       return std::nullopt;
     }
+  }
+  if (options.web && options.site.empty()) {
+    error = "/WEB needs /SITE, the directory of the browser page";
+    return std::nullopt;
   }
   return options;
 }
@@ -290,39 +405,44 @@ int RunFrontDoor(const FrontOptions& options, const char* argv0) {
   GameConfig config;
   FileOptions files;
   const std::string game = files.directory;
-  Caller talk(*line, 60);
+  const std::string logPath = game + "/" + kFrontLogFile;
+  const std::string address = StdioCallerAddress();
+  asio::io_context io;
+  StdioStream stream(io, *line);
   try {
     ReadConfig(files, config);
     files.network = config.IsNetwork();
-    talk.SetIdleSeconds(IdleSeconds(config));
-    // Several nodes need the game's record locks; without them one node.
-    const int nodes = config.IsNetwork() ? options.nodes : 1;
-    talk.SayLine("");
-    talk.SayLine("Welcome to Starlane.");
-    talk.SayLine("");
-    if (NodeLock::CountFree(game, nodes) == 0) {
-      SayFullHouse(talk, nodes);
-      return 0;
-    }
+    const int nodes = NodesOfGame(options, config);
+    CallerTalk talk(stream, io.get_executor(), std::chrono::seconds(IdleSeconds(config)),
+                    std::chrono::seconds(options.logOnSeconds));
     const Accounts accounts(game);
-    const auto player = LogIn(talk, accounts, files, config);
-    if (!player) {
-      if (talk.TimedOut()) talk.SayLine("No answer. Goodbye.");
-      talk.Flush();
-      return 0;
-    }
-    auto node = NodeLock::TakeFree(game, nodes);
-    if (!node) {
-      SayFullHouse(talk, nodes);
-      return 0;
-    }
-    WriteNodeDropFile(game, node->Node(), player->name, player->number, options.minutes);
-    talk.SayLine("Node " + std::to_string(node->Node()) + ": starting the game...");
+    Gatekeeper gate(options.limits);
+    LogOnPlace place{files, config, accounts, gate, address, logPath, nullptr};
+    std::optional<FrontPlayer> player;
+    std::optional<NodeLock> node;
+    std::exception_ptr failure;
+    asio::co_spawn(io, talk.Watch(), asio::detached);
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+          if (Greet(talk, game, nodes, address, logPath)) player = co_await LogOn(talk, place);
+          if (!player && talk.TimedOut()) LogFrontEvent(logPath, FrontEvent::kTimedOut, address);
+          if (player) node = TakeNodeFor(talk, game, nodes, *player, options.minutes, address, logPath);
+          co_await talk.Flush();
+          talk.Finish();
+        },
+        [&](std::exception_ptr e) {
+          failure = e;
+          talk.Finish();
+        });
+    io.run();
+    if (failure) std::rethrow_exception(failure);
+    if (!node) return 0;
     line->Deactivate();
     node->KeepAcrossExec();
     BecomeSl2(options, argv0, *node);
   } catch (const std::exception& e) {
-    talk.SayLine("The game cannot be reached now. Please call again later.");
+    line->Write("The game cannot be reached now. Please call again later.\r\n");
     line->Deactivate();
     WriteStandardStreams(std::string("SLFRONT: ") + e.what(), line->Descriptors());
     return 1;

@@ -12,6 +12,7 @@
 #include "door/program_runs.h"
 #include "front/accounts.h"
 #include "front/front_door.h"
+#include "front/hosted_game.h"
 #include "front/node_lock.h"
 #include "gamedb/game_data.h"
 
@@ -20,48 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Bin(const std::string& program) { return std::string(STARLANE_BIN_DIR) + "/" + program; }
-
-// A network-mode game with room for ten players, made once and copied.
-class HostedGame {
- public:
-  explicit HostedGame(bool network = true) : path_(harness::MakeTestDirectory("slfront")) {
-    const std::string& made = Template(network);
-    fs::copy(made, path_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
-  ~HostedGame() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  GameData Data() const {
-    FileOptions files;
-    files.directory = path_;
-    files.network = true;
-    return GameData::Open(files);
-  }
-
- private:
-  static const std::string& Template(bool network) {
-    static std::string made[2];
-    std::string& directory = made[network ? 1 : 0];
-    if (directory.empty()) {
-      directory = harness::MakeTestDirectory("slfront-template");
-      harness::RunInitializer(directory, STARLANE_DATA_DIR, Bin("SLRI"),
-                              {"y", "editor secret", "10", "SL2RANK.DAT", "5", "N", "60", "8", "DOOR32.SYS", "Y",
-                               network ? "Y" : "N"});
-    }
-    return directory;
-  }
-  std::string path_;
-};
 
 // One connection to SLFRONT, as a telnet client: texts are looked for in
 // order with ANSI sequences removed.

@@ -1,15 +1,28 @@
 // SLFRONT, the front door of a game hosted without a BBS.
 #include <cstdio>
+#include <exception>
 
 #include "front/front_door.h"
+#include "front/server.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string error;
   const auto options = starlane::ParseFrontOptions(args, error);
   if (!options) {
-    std::fprintf(stderr, "SLFRONT: %s\nUsage: SLFRONT [/NODES=n] [/MINUTES=m] [/U]\n", error.c_str());
+    std::fprintf(stderr,
+                 "SLFRONT: %s\nUsage: SLFRONT [/NODES=n] [/MINUTES=m] [/U] [/LOGON=s]\n"
+                 "       SLFRONT /TELNET=[address:]port /WEB=[address:]port /SITE=directory [options]\n",
+                 error.c_str());
     return 2;
   }
-  return starlane::RunFrontDoor(*options, argc > 0 ? argv[0] : nullptr);
+  const char* argv0 = argc > 0 ? argv[0] : nullptr;
+  if (!options->Serves()) return starlane::RunFrontDoor(*options, argv0);
+  try {
+    starlane::FrontServer server(*options, argv0);
+    return server.Run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "SLFRONT: %s\n", e.what());
+    return 1;
+  }
 }
