@@ -195,9 +195,12 @@ void AttackShipCommand(Game& game) {
 }
 
 void EndIfShipLost(Game& game) {
-  if (game.data.GetPlayer(game.player).KilledBy == 0) return;
+  const int killer = game.data.GetPlayer(game.player).KilledBy;
+  if (killer == 0) return;
   DoorSession& s = game.session;
-  SendLine(s, game.Screen().Row22 + "You have been attacked and killed by a currently active player!");
+  // A maintenance run on another node may have sent the Cabal or the pirates.
+  const char* by = killer == kCabal ? "the Cabal!" : killer == kPirates ? "pirates!" : "a currently active player!";
+  SendLine(s, game.Screen().Row22 + "You have been attacked and killed by " + by);
   if (game.AnsiOn()) Pause(s, 2);
   ReturnToBBS(s);
 }

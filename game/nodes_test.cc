@@ -198,5 +198,43 @@ TEST(Nodes, TenRefusedCallersAtOnceLeaveEveryAliasMapped) {
   EXPECT_EQ(v.Exit(), 0);
 }
 
+// A ship destroyed while its pilot plays, by a player on another node or by
+// the Cabal or the pirates of a maintenance run (which leaves the record as
+// below): the next command cycle says who did it and ends the visit.
+TEST(Nodes, AShipDestroyedInPlaySaysByWhom) {
+  const struct {
+    int killer;
+    const char* notice;
+  } cases[] = {
+      {3, "You have been attacked and killed by a currently active player!"},
+      {kCabal, "You have been attacked and killed by the Cabal!"},
+      {kPirates, "You have been attacked and killed by pirates!"},
+  };
+  for (const auto& c : cases) {
+    GalaxyOptions options;
+    options.network = true;
+    GameDirectory game(options);
+    game.AddPlayer(2, "John Smith", game.Today() - 1);
+    game.AddPlayer(3, "Bob Baker", game.Today() - 1);
+    Visit v(game);
+    ASSERT_TRUE(v.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << v.Shown();
+    ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+    game.ChangePlayer(2, [&](PlayerRecord& p) {
+      p.Fighters = 0;
+      p.KilledBy = static_cast<std::int16_t>(c.killer);
+      p.Sector = 0;
+      if (c.killer == kCabal) p.AttackedBy = kCabal;
+    });
+    v.Type("?");
+    ASSERT_TRUE(v.See(c.notice)) << c.killer << "\n" << v.Shown();
+    EXPECT_TRUE(v.See("Returning to DOS...")) << v.Shown();
+    EXPECT_EQ(v.Exit(), 0);
+    const std::string shown = v.Shown();
+    EXPECT_EQ(shown.find("You have been attacked and killed by"), shown.rfind("You have been attacked and killed by"))
+        << c.killer << ": one notice";
+    EXPECT_EQ(game.Player(2).OnLine, 0) << c.killer;
+  }
+}
+
 }  // namespace
 }  // namespace starlane::testing
