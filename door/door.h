@@ -183,6 +183,7 @@ struct DoorSession {
   std::string dorinfoFile = "DORINFO1.DEF";
   int utf8Caller = 0;           // -1 = "/U": the caller's terminal is UTF-8
   int bellForMusic = 0;         // -1 = "/B" or "/U": the terminal plays no ANSI music; tunes go as a bell
+  int playsMusic = 0;           // 1 = the player said the terminal plays ANSI music (else a bell)
   int lineHandle = -1;          // inherited descriptor of the caller's line
   std::vector<int> keptHandles; // "/H"n: inherited descriptors to keep open (a front door's node lock)
   std::vector<int> inheritedDescriptors;  // open above 2 when the program started

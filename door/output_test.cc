@@ -391,17 +391,21 @@ TEST(PlaySoundTest, AnsiMusicBellOrNothing) {
     int ansi;
     int tune;
     std::string sent;
-    int bell = 0;  // the caller's terminal plays no music
+    int bell = 0;  // -1: the caller's terminal plays no music (/B)
+    int music = 1;  // the player said the terminal plays music
   } cases[] = {
       {1, 4, "\x1b[MBT200O5L12P19CP19C\x0e"}, {1, 0, ""}, {0, 2, ""}, {0, 4, ""}, {0, 1, "\a"}, {0, 5, "\a"},
       {1, 5, "\a", -1}, {1, 4, "", -1}, {1, 0, "", -1}, {0, 1, "\a", -1},
+      // Not said: never the music sequence, a bell as with /B.
+      {1, 5, "\a", 0, 0}, {1, 4, "", 0, 0}, {1, 1, "\a", 0, 0}, {0, 1, "\a", 0, 0},
   };
   for (const Case& c : cases) {
     FakeSession f;
     f.session.ansiPreference = c.ansi;
     f.session.bellForMusic = c.bell;
+    f.session.playsMusic = c.music;
     PlaySound(f.session, c.tune);
-    EXPECT_EQ(f.line->sent, c.sent) << c.ansi << " " << c.tune << " " << c.bell;
+    EXPECT_EQ(f.line->sent, c.sent) << c.ansi << " " << c.tune << " " << c.bell << " " << c.music;
   }
 }
 

@@ -226,7 +226,9 @@ void PlaySound(DoorSession& session, int tune) {
   const bool localSpeaker = session.localOption == -1 || (session.localSound != 0 && session.snoop != 0);
   if (session.ansiPreference != 0 || session.graphics != 0) {
     if (tune < 1 || tune > 5) return;
-    if (session.localMode == 0 && session.bellForMusic == 0) {
+    // Only a terminal known to play the music sequence gets it: any other
+    // takes its ESC [ M for "delete line" and prints the notes.
+    if (session.localMode == 0 && session.bellForMusic == 0 && session.playsMusic == 1) {
       SendRemote(session, std::string("\x1b[") + kTunes[tune] + "\x0e");
     } else if (session.localMode == 0 && tune != 2 && tune != 4) {
       SendRemote(session, "\a");  // as without ANSI

@@ -1,9 +1,21 @@
 // The ANSI toggle (command 1): switches the player's ANSI screens and keeps
 // the choice in the player record. ANSI is never turned on for a caller
-// whose terminal cannot show it.
+// whose terminal cannot show it. Turning it on asks whether the terminal
+// plays ANSI music, kept in the record too.
 #include "game/commands.h"
 
 namespace starlane {
+namespace {
+
+// The tunes go as ANSI music only to a terminal that plays it: which one
+// does, only the player can say (most terminals print the notes).
+void AskAboutMusic(Game& game) {
+  const bool music = FirstLetter(InputLine(game.session, "Does your terminal play ANSI music (Y/[N])? ")) == 'Y';
+  game.data.UpdatePlayer(game.player, [music](PlayerRecord& p) { p.Music = music ? 1 : 0; });
+  game.session.playsMusic = music ? 1 : 0;
+}
+
+}  // namespace
 
 void AnsiToggle(Game& game) {
   DoorSession& session = game.session;
@@ -11,6 +23,7 @@ void AnsiToggle(Game& game) {
     p.Ansi = p.Ansi == 0 && session.graphics != 0 ? 1 : 0;
   });
   session.ansiPreference = player.Ansi;
+  if (player.Ansi == 1) AskAboutMusic(game);
   SetScreenCodes(session, game.AnsiOn());
   if (!game.AnsiOn()) return;
   ShowCommandHelp(session);

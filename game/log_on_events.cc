@@ -64,6 +64,7 @@ void RunLogOnEvents(Game& game) {
   ReviewRadioMessages(game);
   const PlayerRecord player = game.data.GetPlayer(game.player);
   game.session.ansiPreference = player.Ansi;
+  game.session.playsMusic = player.Music == 1 ? 1 : 0;
   MoveIntoGalaxy(game, player);
   UseCloakCharge(game, player);
   CabalSabotage(game, player);

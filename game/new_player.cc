@@ -111,6 +111,7 @@ void EnterNewPlayer(Game& game) {
     if (withPassword) r.LocalPassword = password;
     r.NameLength = static_cast<std::int16_t>(game.playerName.size());
     r.BankCredits = 0;
+    r.Music = 0;  // a reused slot's last player may have had it on
   });
   AppendNews(game.files, game.data,
              "*** " + NewsStamp() + " " + game.playerName + "(" + NumberText(game.player) + "): New Player logged on");

@@ -219,6 +219,7 @@ TEST(PlayLoop, AnsiToggleIsKeptInTheRecord) {
   {
     Visit v(game, Caller());
     ASSERT_TRUE(v.Answer("Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z,1,?)? ", "1")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Does your terminal play ANSI music (Y/[N])? ", "")) << v.Shown();
     ASSERT_TRUE(v.See("You are in sector")) << v.Shown();  // the command panel
     ASSERT_TRUE(v.Answer("Command? ", "?")) << v.Shown();
     ASSERT_TRUE(v.See(" Help! ")) << v.Shown();  // the help window
@@ -246,6 +247,43 @@ TEST(PlayLoop, AnsiToggleIsKeptInTheRecord) {
   EXPECT_EQ(v.Shown().find("You are in sector"), std::string::npos);
   ASSERT_TRUE(QuitHere(v)) << v.Shown();
   EXPECT_EQ(game.Player(kPlayer).Ansi, 0);
+}
+
+// A tune goes to an ANSI caller as the ANSI music sequence only when the
+// player said, turning ANSI on, that the terminal plays it (the choice is
+// kept for later visits); by default, and after "no", never: most terminals
+// print its notes. The computer starts with a tune (or breaks down with one).
+TEST(PlayLoop, AnsiMusicOnlyForATerminalThatPlaysIt) {
+  const struct {
+    const char* name;
+    bool alreadyAnsi;   // ANSI on from an earlier visit, never asked
+    const char* answer;  // to the music question after "1"
+    bool music;
+  } cases[] = {
+      {"never asked", true, "", false},
+      {"no", false, "n", false},
+      {"yes", false, "y", true},
+  };
+  const std::string kMusic = "\x1b[MB";  // every tune begins so
+  for (const auto& c : cases) {
+    GameDirectory game;
+    game.AddPlayer(kPlayer, "John Smith", game.Today());
+    game.ChangePlayer(kPlayer, [&](PlayerRecord& p) { p.Ansi = c.alreadyAnsi ? 1 : 0; });
+    game.WriteDoor32("John Smith", false, true);
+    for (int visit = 1; visit <= (c.music ? 2 : 1); ++visit) {
+      Visit v(game, Caller());
+      if (visit == 1 && !c.alreadyAnsi) {
+        ASSERT_TRUE(v.Answer("Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z,1,?)? ", "1")) << c.name;
+        ASSERT_TRUE(v.Answer("Does your terminal play ANSI music (Y/[N])? ", c.answer)) << c.name;
+      }
+      ASSERT_TRUE(v.Answer("Command? ", "C")) << c.name << "\n" << v.Shown();
+      ASSERT_TRUE(v.SeeOneOf({"[Computer activated]", "** Computer Malfunction **"})) << c.name << "\n" << v.Shown();
+      v.HangUp();
+      v.Exit();
+      EXPECT_EQ(v.Raw().find(kMusic) != std::string::npos, c.music) << c.name << " visit " << visit;
+      EXPECT_EQ(game.Player(kPlayer).Music, c.music ? 1 : 0) << c.name;
+    }
+  }
 }
 
 TEST(PlayLoop, QuitAsksFirst) {

@@ -97,6 +97,7 @@ void Fields(R& p, Io& io) {
   io.Int(24, p.AttackedBy);
   io.Long(3, p.Credits);
   io.Int(25, p.InterestRun);
+  io.Int(26, p.Music);
 }
 
 template <class R, class Io>

@@ -114,6 +114,9 @@ struct PlayerRecord {
   // The maintenance run that last paid this slot's bank interest, so that a
   // run resumed after a crash pays it once.
   std::int16_t InterestRun = 0;
+  // 1 = the player's terminal plays ANSI music (the player's answer when
+  // turning ANSI screens on); 0, the default, sends the tunes as a bell.
+  std::int16_t Music = 0;
   DataRecord raw = DataRecord::Blank();
 
   static PlayerRecord Decode(const DataRecord& r);
