@@ -220,6 +220,8 @@ struct DoorSession {
   // Internal state of the layer.
   int shownSeconds = -1;        // seconds field last drawn on the status line
   int exiting = 0;              // ReturnToBBS has begun
+  int callerIdle = 0;           // -1 = the keyboard time-out ends the session
+  int lastScreenWait = 0;       // -1 while the last screen waits for a key
   int chatting = 0;             // a sysop chat is running: the clock stands still
   int savedRow = 1;             // local cursor saved by ESC "[s"
   int savedColumn = 1;
@@ -236,6 +238,10 @@ struct DoorSession {
   bool ShowsLocally() const { return localMode == 1 || snoop != 0; }
   bool IsEditor() const { return program == DoorProgram::kEditor; }
 };
+
+// Seconds a caller has to read the last screen before the door ends
+// (ReturnToBBS), unless a key is pressed first.
+inline constexpr int kLeavingWaitSeconds = 10;
 
 // Texts of the layer.
 inline constexpr const char* kColourReset = "\x1b[0m";

@@ -28,6 +28,7 @@ void CloseFd(int& fd) {
 // In the child: directory, environment, exec. Never returns.
 [[noreturn]] void StartChild(const SpawnOptions& o) {
   if (!o.directory.empty() && ::chdir(o.directory.c_str()) != 0) ::_exit(126);
+  ::signal(SIGPIPE, SIG_DFL);  // as a program is started outside the tests
   for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
   std::vector<std::string> words{o.program};
   words.insert(words.end(), o.args.begin(), o.args.end());
@@ -49,6 +50,7 @@ void MoveTo(int from, int to) {
 }  // namespace
 
 void Channel::Send(std::string_view bytes) {
+  sentAt_ = received_.size();
   std::size_t done = 0;
   while (done < bytes.size() && writeFd_ >= 0) {
     const ssize_t n = ::write(writeFd_, bytes.data() + done, bytes.size() - done);
@@ -95,7 +97,9 @@ void Channel::Close() {
   ended_ = true;
 }
 
-Program::Program(const SpawnOptions& o) : kind_(o.line) {
+Program::Program(const SpawnOptions& o) : kind_(o.line), keyAtFarewell_(o.keyAtFarewell) {
+  // A key sent as the program ends meets a closed line: an error, no signal.
+  ::signal(SIGPIPE, SIG_IGN);
   line_.program_ = console_.program_ = errors_.program_ = this;
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(o.rows);
@@ -234,6 +238,10 @@ std::optional<int> Program::WaitExit(std::chrono::milliseconds timeout) {
   while (!Exited()) {
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     Pump(50);
+    if (keyAtFarewell_ && line_.writeFd_ >= 0 &&
+        StripAnsi(std::string_view(line_.received_).substr(line_.sentAt_)).find("Returning to ") != std::string::npos) {
+      line_.Send("\r");
+    }
   }
   Pump(0);
   return status_;

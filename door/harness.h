@@ -40,6 +40,10 @@ struct SpawnOptions {
   int lineDescriptor = -1;
   int rows = 25;
   int columns = 80;
+  // WaitExit presses Enter on the line once "Returning to " has come after
+  // the test's last input, as a caller who has read the last screen: the
+  // door waits for a key (or its time-out) before it ends.
+  bool keyAtFarewell = true;
 };
 
 class Program;
@@ -67,6 +71,7 @@ class Channel {
   bool ended_ = false;
   std::string received_;
   std::size_t mark_ = 0;
+  std::size_t sentAt_ = 0;  // received_.size() at the last Send
 };
 
 class Program {
@@ -94,6 +99,7 @@ class Program {
 
  private:
   LineKind kind_;
+  bool keyAtFarewell_ = true;
   pid_t pid_ = -1;
   std::optional<int> status_;
   Channel line_;

@@ -138,6 +138,7 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
     lastSecond = second;
     if (WholeNow() > session.keyboardDeadline && session.localMode == 0) {
       SendRaw(session, "KeyBoard timeout.. Logging you off!", true);
+      session.callerIdle = -1;  // nobody to read the last screen
       ReturnToBBS(session);
     }
     UpdateTimeDisplay(session);

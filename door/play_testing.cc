@@ -171,6 +171,7 @@ Visit::Visit(const GameDirectory& game, const VisitOptions& options) {
   harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), options.day, program, args);
   o.line = options.local ? harness::LineKind::kTerminal : options.line;
   o.lineDescriptor = options.lineDescriptor;
+  o.keyAtFarewell = options.keyAtFarewell;
   o.env.insert(o.env.end(), options.env.begin(), options.env.end());
   program_ = std::make_unique<harness::Program>(o);
   if (!options.local || options.localDropFile) return;
@@ -234,7 +235,7 @@ void Visit::Kill() {
   program_->WaitExit();
 }
 
-std::optional<int> Visit::Exit() { return program_->WaitExit(); }
+std::optional<int> Visit::Exit(std::chrono::milliseconds timeout) { return program_->WaitExit(timeout); }
 
 std::string Visit::Shown() { return harness::StripAnsi(Screen().Output()); }
 

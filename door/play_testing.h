@@ -109,6 +109,8 @@ struct VisitOptions {
   harness::LineKind line = harness::LineKind::kSocket;
   int lineDescriptor = -1;  // kSocket: the socket at this descriptor, standard I/O /dev/null
   std::vector<std::pair<std::string, std::string>> env;  // more environment
+  // Exit() presses a key at the last screen, as a caller who has read it.
+  bool keyAtFarewell = true;
 };
 
 inline VisitOptions OnDay(int day) {
@@ -152,8 +154,8 @@ class Visit {
   void HangUp() { Screen().Close(); }
   // The node dies at once (kill -9), leaving its files as they are.
   void Kill();
-  // The exit status.
-  std::optional<int> Exit();
+  // The exit status; nothing when the program has not ended within `timeout`.
+  std::optional<int> Exit(std::chrono::milliseconds timeout = harness::kDefaultTimeout);
   // The program's process.
   pid_t Pid() const { return program_->Pid(); }
   // What the program wrote to standard error (pipes and socket lines only).

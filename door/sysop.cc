@@ -71,6 +71,31 @@ void CloseAllFiles(DoorSession& session) {
   if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
 }
 
+// The last screen (a refusal, the time-out, the closing screen) stays
+// before the BBS draws its own over it: the caller has until a key, or
+// kLeavingWaitSeconds, to read it. Not for a caller who has hung up, typed
+// ahead or let the keyboard time out, nor at the machine's own keyboard,
+// where nothing follows.
+void WaitBeforeLeaving(DoorSession& session) {
+  if (session.localMode == 1 || session.callerIdle != 0 || !session.line || !session.line->Carrier()) return;
+  if (!session.stackedKeys.empty() || session.line->Peek() != kNoKey) return;
+  const double end = WholeNow() + kLeavingWaitSeconds;
+  session.lastScreenWait = -1;
+  for (;;) {
+    const double left = end - WholeNow();
+    if (left <= 0) break;
+    int ms = static_cast<int>(left * 1000);
+    if (session.line->CarrierLookMs() > 0) ms = std::min(ms, session.line->CarrierLookMs());
+    session.waiter->WaitForInput({session.line->WaitDescriptor()}, ms);
+    if (session.line->Peek() != kNoKey) {
+      session.line->Read();
+      break;
+    }
+    if (!session.line->Carrier()) break;
+  }
+  session.lastScreenWait = 0;
+}
+
 }  // namespace
 
 void HandleSysopKey(DoorSession& session, int scanCode) {
@@ -212,8 +237,9 @@ void ReturnToBBS(DoorSession& session) {
   SendLine(session, "Returning to " + where);
   if (game && session.localOption != -1 && session.hooks.writeTopTen) session.hooks.writeTopTen();
   FlushLine(session);
-  if (session.line) session.line->Deactivate();
   CloseAllFiles(session);
+  WaitBeforeLeaving(session);
+  if (session.line) session.line->Deactivate();
 
   if (session.directExit == 1) throw DoorExit{0, std::nullopt};
   Handover next;

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "door/play_testing.h"
+#include "gamedb/session_lock.h"
 #include "gamedb/messages.h"
 #include "gamedb/names.h"
 #include "gamedb/teams.h"
@@ -504,6 +508,69 @@ TEST(LogOn, Lottery) {
   ASSERT_TRUE(poor.See("Sector: 1")) << poor.Shown();
   ASSERT_TRUE(Quit(poor)) << poor.Shown();
   EXPECT_EQ(poor.Shown().find("Lottery"), std::string::npos);
+}
+
+// A caller turned away, timed out or saying goodbye has the last screen to
+// read before the BBS draws its own over it: the door waits for a key, or
+// its time-out, after "Returning to ...". A refused known player's visit is
+// logged "Logged on" (the name was matched) as every log-on is; a ship held
+// by another node's visit gets no such line.
+TEST(LogOn, TheLastScreenWaitsForAKey) {
+  struct Case {
+    const char* name;
+    std::function<void(const GameDirectory&)> setUp;
+    std::vector<std::pair<std::string, std::string>> answers;
+    const char* lastText;  // nullptr: the closing screen's last line
+    bool loggedOn;
+  };
+  const Case cases[] = {
+      {"killed today",
+       [](const GameDirectory& g) { g.ChangePlayer(2, [](PlayerRecord& p) { p.KilledBy = 3; }); },
+       {},
+       "You were killed today. You will be allowed to play tomorrow.",
+       true},
+      {"no turns left", [](const GameDirectory& g) { g.ChangePlayer(2, [](PlayerRecord& p) { p.TurnsLeft = 0; }); },
+       {}, "You don't have any turns left today. You will be allowed to play tomorrow.", true},
+      {"locked out",
+       [](const GameDirectory& g) {
+         g.ChangePlayer(2, [&g](PlayerRecord& p) { p.LastDayOn = static_cast<std::int16_t>(g.Today() + 2); });
+       },
+       {}, "I'm sorry, but you won't be allowed on for another 2 day(s)", true},
+      {"in the game on another node", [](const GameDirectory&) {}, {}, "Your ship is already in the game on another node.",
+       false},
+      {"quit", [](const GameDirectory&) {}, {{kMainPrompt, "Q"}, {"Are you sure ([Y]/N)? ", ""}},
+       nullptr, true},  // the closing screen
+  };
+  for (const Case& c : cases) {
+    GalaxyOptions network;
+    network.network = true;
+    GameDirectory game(network);
+    game.AddPlayer(2, "John Smith", game.Today());
+    c.setUp(game);
+    game.WriteDoor32("John Smith", false, false);
+    std::optional<PlayerSessionLock> otherNode;
+    if (!c.loggedOn) otherNode = PlayerSessionLock::TryLock(game.Files(), 2);
+    VisitOptions o = Caller();
+    o.keyAtFarewell = false;
+    Visit v(game, o);
+    for (const auto& [prompt, answer] : c.answers) ASSERT_TRUE(v.Answer(prompt, answer)) << c.name << "\n" << v.Shown();
+    ASSERT_TRUE(v.See(c.lastText ? c.lastText : game.LastLineOf("SLCLOSEG.DAT"))) << c.name << "\n" << v.Shown();
+    ASSERT_TRUE(v.See("Returning to Test Board...")) << c.name << "\n" << v.Shown();
+    EXPECT_FALSE(v.Exit(std::chrono::milliseconds(1500)).has_value()) << c.name << ": ended before a key";
+    v.Press("x");
+    EXPECT_EQ(v.Exit(), 0) << c.name;
+    EXPECT_EQ(game.ReadFile("SLMESG.DAT").find("John Smith(2): Logged on") != std::string::npos, c.loggedOn) << c.name;
+  }
+  // Nobody presses a key: the door ends by itself.
+  GameDirectory game;
+  game.AddPlayer(2, "John Smith", game.Today());
+  game.ChangePlayer(2, [](PlayerRecord& p) { p.TurnsLeft = 0; });
+  game.WriteDoor32("John Smith", false, false);
+  VisitOptions o = Caller();
+  o.keyAtFarewell = false;
+  Visit v(game, o);
+  ASSERT_TRUE(v.See("Returning to Test Board...")) << v.Shown();
+  EXPECT_EQ(v.Exit(), 0);
 }
 
 }  // namespace

@@ -74,6 +74,11 @@ class ScriptWaiter : public Waiter {
   ScriptWaiter(ScriptedLine* line, DoorSession* session) : line_(line), session_(session) {}
   void WaitForInput(const std::vector<int>&, int) override {
     if (!line_->pending.empty()) return;
+    // The caller reads the last screen and presses a key.
+    if (session_->lastScreenWait != 0) {
+      line_->pending = "\r";
+      return;
+    }
     if (session_->pagingPrompt != 0) {
       line_->pending = pagingAnswer + "\r";
       return;

@@ -36,7 +36,12 @@ void InstallExitHooks(Game& game) {
     game.data.Sync();
     game.data.Close();
   };
-  hooks.closeAllFiles = [&game] { game.data.Close(); };
+  // The ship's hold on its node goes too: a caller still reading the last
+  // screen is out of the game.
+  hooks.closeAllFiles = [&game] {
+    game.data.Close();
+    game.sessionLock.reset();
+  };
 }
 
 void ShowBanner(DoorSession& session) {
