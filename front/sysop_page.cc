@@ -28,21 +28,7 @@ constexpr std::size_t kRankingRows = 100;
 constexpr std::size_t kChartDays = 60;
 
 // Text from the game's files (CP437) as HTML text.
-std::string Html(const std::string& text) {
-  std::string out;
-  for (const char c : Cp437ToUtf8(text)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default:
-        if (static_cast<unsigned char>(c) >= 32 || c == '\t') out += c;
-    }
-  }
-  return out;
-}
+std::string Html(const std::string& text) { return XmlEscaped(Cp437ToUtf8(text)); }
 
 // The nodes 1 .. nodes whose byte of SLNODES.LCK a process holds now.
 std::vector<int> NodesInUse(const std::string& directory, int nodes) {

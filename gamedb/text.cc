@@ -52,6 +52,22 @@ std::string TrimLeft(std::string_view text) {
   return std::string(text.substr(start));
 }
 
+std::string XmlEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default:
+        if (static_cast<unsigned char>(c) >= 32 || c == '\t') out += c;
+    }
+  }
+  return out;
+}
+
 std::optional<long long> ParseWholeNumber(std::string_view text) {
   std::size_t start = 0, end = text.size();
   while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;

@@ -25,6 +25,9 @@ std::string TimeText(const ClockReading& now);  // hh:mm:ss
 std::string DateTimeText(const ClockReading& now);  // mm-dd-yyyy hh:mm:ss
 
 std::string TrimRight(std::string_view text);  // drops trailing blanks
+// Text for an XML or HTML document: & < > " ' as entities, control
+// characters but the tab left out.
+std::string XmlEscaped(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string ToUpper(std::string_view text);
 

@@ -52,19 +52,7 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
-std::string Html(const std::string& text) {
-  std::string out;
-  for (const char c : Printable(text)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string Html(const std::string& text) { return XmlEscaped(Printable(text)); }
 
 std::string Number(double value) {
   char text[32];
