@@ -1,18 +1,40 @@
 // The program SLMAINT around the daily run: the command line, the local
 // screen, SL2.DAT, the headlines, and the end: with "/M" the program ends,
-// otherwise it starts SL2 again with the same command line.
+// otherwise it starts SL2 again with the same command line. "/LOCKTEST"
+// runs the lock self-test of the game directory instead of a day.
 #include "maint/program.h"
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "gamedb/clock.h"
 #include "gamedb/text.h"
+#include "maint/lock_check.h"
 #include "maint/maintenance.h"
 
 namespace starlane {
 namespace {
 
 constexpr const char* kCredit = "        Written by the Starlane developers for the sysops of today's BBSes";
+
+constexpr int kLockTestWait = 120;
+
+// "/LOCKTEST" or "/LOCKTEST=n": the seconds to wait for the second copy
+// (1 to 3600); nothing when the command line does not ask for the test.
+std::optional<int> LockTestWait(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    const std::string upper = ToUpper(a);
+    if (upper.rfind("/LOCKTEST", 0) != 0) continue;
+    if (upper.size() > 10 && upper[9] == '=') {
+      const long long n = std::atoll(upper.c_str() + 10);
+      if (n >= 1 && n <= 3600) return static_cast<int>(n);
+    }
+    return kLockTestWait;
+  }
+  return std::nullopt;
+}
 
 bool EndsAfterRun(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
@@ -70,6 +92,11 @@ RunOutcome RunTrapped(DoorSession& session, Maintenance& m) {
 }  // namespace
 
 void RunMaintenanceProgram(DoorSession& session) {
+  if (const auto wait = LockTestWait(session.commandArgs)) {
+    AttachScreen(session, true);
+    const auto show = [&session](std::string_view line) { ShowLocal(session, std::string(line) + "\r\n"); };
+    EndProgram(session, LockCheckStatus(RunLockCheck(session.gameDirectory, *wait, show)));
+  }
   const bool reindex = ReindexOnly(session.commandArgs);
   const bool endAfter = reindex || EndsAfterRun(session.commandArgs);
   AttachScreen(session, endAfter);
