@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "gamedb/messages.h"
 #include "gamedb/planets.h"
@@ -268,6 +270,50 @@ TEST(CabalAttack, AShipWithoutFightersIsDestroyed) {
   EXPECT_EQ(TrimRight(radio.Subject), "THEE QWIK DEMIZE");
   EXPECT_EQ(DecodePlayerMessage(RecordFile::Open(f.m.files, kPlayerMessageFile, 8).Get(2)).To, 0)
       << "no fighters, no fighter-loss report";
+}
+
+// The radio message after an attack with SLRMSG.DAT lost, emptied or
+// damaged: the attack and the run go on; a missing or empty file is made
+// again for the message, a damaged one is left as it is; ERRORS.DOR says which.
+TEST(CabalAttack, ARadioFileMissingEmptyOrDamagedDoesNotStopTheRun) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> spoil;
+    const char* logged;
+  } cases[] = {
+      {"missing", [](const std::string& path) { std::filesystem::remove(path); },
+       "SLRMSG.DAT was missing: made again in its empty form"},
+      {"empty", [](const std::string& path) { std::filesystem::resize_file(path, 0); },
+       "SLRMSG.DAT was empty: made again in its empty form"},
+      {"damaged", [](const std::string& path) { std::filesystem::resize_file(path, 300); },
+       "SLMAINT: SLRMSG.DAT: damaged: 300 bytes are not whole records of 290 bytes; left as it is, the rest of the "
+       "day goes on"},
+  };
+  for (const auto& k : cases) {
+    CabalFixture f;
+    Cabal c = f.Loaded();
+    f.AddPlayer(2, "Easy Prey");
+    f.m.data.UpdatePlayer(2, [](PlayerRecord& p) {
+      p.Fighters = 0;
+      p.Sector = 11;
+    });
+    f.Fighters(11, 2000, kCabal);
+    c.location[5] = 11;
+    c.size[5] = 2000;
+    const std::string path = f.m.files.PathOf(kRadioMessageFile);
+    k.spoil(path);
+    AttackPlayer(c, 2, 2000, 5);
+    EXPECT_EQ(f.m.data.GetPlayer(2).KilledBy, kCabal) << k.name;
+    const std::string log = f.dir.File("ERRORS.DOR");
+    ASSERT_TRUE(std::filesystem::exists(log)) << k.name;
+    EXPECT_NE(ReadTextLines(log)->back().find(k.logged), std::string::npos) << ReadTextLines(log)->back();
+    if (std::string(k.name) == "damaged") {
+      EXPECT_EQ(std::filesystem::file_size(path), 300u);
+    } else {
+      const RecordFile radio = RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength);
+      EXPECT_EQ(TrimRight(DecodeRadioMessage(radio.Get(2)).Subject), "THEE QWIK DEMIZE") << k.name;
+    }
+  }
 }
 
 TEST(CabalBombing, ADestroyedPlanetKeepsAMergedGroupsFighters) {

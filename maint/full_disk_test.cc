@@ -1,0 +1,122 @@
+// The real SLMAINT on a game directory that fills up or turns read-only: a
+// small tmpfs mounted over the game directory (root only; skipped
+// elsewhere). A write that fails names its file and the system's error on
+// the screen and in ERRORS.DOR, leaves the file as it was, and the day is
+// not counted done; with room again the next run completes it.
+#include <sys/mount.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "door/play_testing.h"
+#include "gamedb/messages.h"
+#include "gamedb/text.h"
+
+namespace starlane {
+namespace {
+
+namespace fs = std::filesystem;
+using harness::StripAnsi;
+using testing::GameDirectory;
+using testing::StartProgram;
+
+// A tmpfs of `kibibytes` over the game directory, holding its files.
+class SmallDisk {
+ public:
+  SmallDisk(const GameDirectory& game, int kibibytes) : path_(game.Path()) {
+    const fs::path aside = path_ + ".aside";
+    fs::create_directory(aside);
+    for (const auto& e : fs::directory_iterator(path_)) fs::copy(e.path(), aside / e.path().filename());
+    const std::string options = "size=" + std::to_string(kibibytes) + "k";
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (mounted_) {
+      for (const auto& e : fs::directory_iterator(aside)) fs::copy(e.path(), path_ / e.path().filename());
+    }
+    fs::remove_all(aside);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+  // Takes every free byte.
+  void Fill() const {
+    std::ofstream filler(path_ + "/FILLER", std::ios::binary);
+    const std::string block(4096, '\0');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  void Free() const { fs::remove(path_ + "/FILLER"); }
+  bool MakeReadOnly() const {
+    return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+std::string Bytes(const GameDirectory& game, const std::string& name) { return game.ReadFile(name); }
+
+std::vector<std::string> NewFilesLeft(const GameDirectory& game) {
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(game.Path())) {
+    if (e.path().filename().string().find(".NEW-") != std::string::npos) left.push_back(e.path().filename());
+  }
+  return left;
+}
+
+TEST(FullDisk, AFailedWriteNamesTheFileLeavesItAndTheDayIsDoneOnceThereIsRoom) {
+  GameDirectory game;
+  SmallDisk disk(game, 1536);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  // A day on a disk with room, so that the journals have their room.
+  ASSERT_EQ(StartProgram(game, "SLMAINT", 1, {"/M"})->WaitExit(), 0);
+  // A read report before an unread one: the compaction must rewrite the file.
+  RecordFighterLoss(game.Files(), 2, 3, 5);
+  RecordFighterLoss(game.Files(), 4, 3, 6);
+  ASSERT_EQ(TakePlayerMessages(game.Files(), 2).size(), 1u);
+  std::ofstream(game.Path() + "/ERRORS.DOR") << "an older line\r\n";  // its page has room for the next
+  const std::string messages = Bytes(game, kPlayerMessageFile);
+  const std::string radio = Bytes(game, kRadioMessageFile);
+
+  disk.Fill();
+  auto full = StartProgram(game, "SLMAINT", 2, {"/M"});
+  EXPECT_EQ(full->WaitExit(), 1);
+  const std::string screen = StripAnsi(full->Line().Output());
+  const std::string named = "SLPMSG.DAT: No space left on device";
+  EXPECT_NE(screen.find(named), std::string::npos) << screen;
+  EXPECT_NE(game.LastLineOf("ERRORS.DOR").find("Error>  61 Line>  1002  " + named), std::string::npos)
+      << game.ReadFile("ERRORS.DOR");
+  EXPECT_EQ(Bytes(game, kPlayerMessageFile), messages);
+  EXPECT_EQ(Bytes(game, kRadioMessageFile), radio);
+  EXPECT_TRUE(NewFilesLeft(game).empty()) << NewFilesLeft(game).front();
+  EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1)) << "a failed day counted done";
+
+  disk.Free();
+  ASSERT_EQ(StartProgram(game, "SLMAINT", 2, {"/M"})->WaitExit(), 0);
+  EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(2));
+  const RecordFile f = RecordFile::Open(game.Files(), kPlayerMessageFile, kPlayerMessageLength);
+  const PlayerMessage head = DecodePlayerMessage(f.Get(1));
+  EXPECT_EQ(head.To, 2) << "compacted: the one unread report";
+  EXPECT_EQ(DecodePlayerMessage(f.Get(2)).To, 4);
+}
+
+TEST(FullDisk, AReadOnlyDirectoryStopsTheRunWithTheFileNamedOnTheScreen) {
+  GameDirectory game;
+  SmallDisk disk(game, 1536);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  const std::string data = Bytes(game, "SLDATA.DAT");
+  ASSERT_TRUE(disk.MakeReadOnly());
+  auto run = StartProgram(game, "SLMAINT", 1, {"/M"});
+  EXPECT_EQ(run->WaitExit(), 1);
+  const std::string screen = StripAnsi(run->Line().Output());
+  EXPECT_NE(screen.find(": Read-only file system"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("(ERRORS.DOR cannot be written: "), std::string::npos) << screen;
+  EXPECT_EQ(Bytes(game, "SLDATA.DAT"), data);
+}
+
+}  // namespace
+}  // namespace starlane
