@@ -447,7 +447,9 @@ TEST(FrontServer, SilentAndDrippingConnectionsDoNotKeepOutACallerAndAreLetGo) {
     EXPECT_TRUE(d->Closed());
     EXPECT_NE(d->Received().find("No answer. Goodbye."), std::string::npos) << d->Received();
   }
-  EXPECT_GE(LogLines(game, FrontEvent::kTimedOut).size(), 20u);
+  // Each is logged (once its dialogue has ended, just after the close).
+  EXPECT_TRUE(WaitUntil([&] { return LogLines(game, FrontEvent::kTimedOut).size() >= 20; }))
+      << game.Read(kFrontLogFile);
 }
 
 TEST(FrontServer, ConnectionsPerAddressAreCountedToTheLimit) {
