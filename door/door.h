@@ -103,6 +103,9 @@ struct Handover {
   bool searchPath = false;        // look `program` up on PATH
 };
 
+// Thrown in place of a start failure while session.quietStart is set.
+struct QuietStartFailure {};
+
 // Thrown by every way out of the program; caught by RunDoorProgram.
 struct DoorExit {
   int status = 0;
@@ -222,6 +225,10 @@ struct DoorSession {
   int exiting = 0;              // ReturnToBBS has begun
   int callerIdle = 0;           // -1 = the keyboard time-out ends the session
   int lastScreenWait = 0;       // -1 while the last screen waits for a key
+  // -1 while a program only looks at the drop file (SLMAINT finding the
+  // caller's line): a failure then throws QuietStartFailure, showing and
+  // logging nothing, and a local log-on is not announced.
+  int quietStart = 0;
   int chatting = 0;             // a sysop chat is running: the clock stands still
   int savedRow = 1;             // local cursor saved by ESC "[s"
   int savedColumn = 1;

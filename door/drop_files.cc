@@ -225,6 +225,7 @@ void ReadDorinfo(DoorSession& session) {
   }
   if (session.comPort == "COM0") {
     session.localMode = 1;
+    if (session.quietStart != 0) return;
     AttachLocalConsole(session);
     ShowLocal(session, editor ? "SL2 IS IN LOCAL WORKSTATION MODE\r\n" : "SL2 in Local WorkStation Mode\r\n");
     Pause(session, 2);

@@ -116,6 +116,7 @@ void ShowEverywhere(DoorSession& session, const std::vector<std::string>& lines)
 }  // namespace
 
 void StartFailure(DoorSession& session, int code, int location, const std::string& message) {
+  if (session.quietStart != 0) throw QuietStartFailure{};
   if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
   std::vector<std::string> lines = SplitLines(message);
   std::string logged = ErrorLogLine(session, code, location);

@@ -1,11 +1,16 @@
 // The program SLMAINT around the daily run: the command line, the local
 // screen, SL2.DAT, the headlines, and the end: with "/M" the program ends,
 // otherwise it starts SL2 again with the same command line. "/LOCKTEST"
-// runs the lock self-test of the game directory instead of a day.
+// runs the lock self-test of the game directory instead of a day. Handed a
+// caller's session, it ends as soon as the caller hangs up.
 #include "maint/program.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
@@ -89,6 +94,86 @@ RunOutcome RunTrapped(DoorSession& session, Maintenance& m) {
   }
 }
 
+// The day's run: the run lock (waiting for a run under way), then the run
+// or the finding that the day is done.
+void RunTheDay(DoorSession& session, Maintenance& m) {
+  const RunLock lock(m.files, [&m] { m.Show("Another maintenance run is under way; waiting for it to end..."); });
+  Journal journal(m.files);
+  m.journal = &journal;
+  m.data = GameData::Open(m.files);
+  m.today = DayNumber(ReadClock(), m.data.GetGeneral().StartYear);
+  if (RunTrapped(session, m) == RunOutcome::kAlreadyDone) m.Show("Today's maintenance has already been run.");
+  m.journal = nullptr;
+  m.data.Sync();
+  m.data.Close();
+}
+
+// The descriptor of the caller's connection when SL2 handed a caller's
+// session over: standard input, or the socket the drop file names. Nothing
+// for a local session, a serial port (its carrier is SL2's to watch when it
+// starts again) or a drop file that cannot be read.
+std::optional<int> CallerDescriptor(DoorSession& session) {
+  if (session.localMode == 1) return std::nullopt;
+  session.quietStart = -1;
+  try {
+    ReadDropFile(session);
+  } catch (const QuietStartFailure&) {
+    return std::nullopt;
+  }
+  session.quietStart = 0;
+  if (session.localMode == 1 || session.useFossil == 0) return std::nullopt;
+  return session.lineHandle >= 0 ? session.lineHandle : STDIN_FILENO;
+}
+
+bool HungUp(const pollfd& caller) {
+  return HangupSignalled() || (caller.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// A caller's visit waits for the run, which may take long (another node's
+// run under way, a big galaxy). The run goes on in a process of its own,
+// out of the caller's session; this one waits for it or for the caller to
+// hang up, whichever comes first. A caller who hangs up ends the visit at
+// once, as a BBS expects, and the run still finishes the day. Nothing is
+// read from the caller's line: what the caller types goes to SL2.
+void RunBesideTheCaller(DoorSession& session, Maintenance& m, int callerFd) {
+  int done[2];
+  if (::pipe2(done, O_CLOEXEC) != 0) return RunTheDay(session, m);
+  const pid_t run = ::fork();
+  if (run < 0) {
+    ::close(done[0]);
+    ::close(done[1]);
+    return RunTheDay(session, m);
+  }
+  if (run == 0) {
+    ::close(done[0]);
+    ::setsid();  // neither the line's hang-up nor the BBS's end of the door reaches it
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (const int fd : {static_cast<int>(STDIN_FILENO), static_cast<int>(STDOUT_FILENO), callerFd}) {
+      if (null >= 0 && fd != null) ::dup2(null, fd);
+    }
+    RunTheDay(session, m);
+    EndProgram(session, 0);  // the end of `done` closes with the process
+  }
+  ::close(done[1]);
+  for (;;) {
+    pollfd fds[2] = {{done[0], POLLIN, 0}, {callerFd, POLLRDHUP, 0}};
+    const int n = ::poll(fds, 2, -1);
+    if (n < 0 && errno != EINTR) break;
+    if (HungUp(fds[1])) {
+      ::close(done[0]);
+      m.Show("The caller hung up; the maintenance run goes on without the call.");
+      EndProgram(session, 0);
+    }
+    if (fds[0].revents != 0) break;  // the run ended
+  }
+  ::close(done[0]);
+  int status = 0;
+  while (::waitpid(run, &status, 0) < 0 && errno == EINTR) {
+  }
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  if (code != 0) EndProgram(session, code);  // the run's error is in ERRORS.DOR
+}
+
 }  // namespace
 
 void RunMaintenanceProgram(DoorSession& session) {
@@ -119,16 +204,11 @@ void RunMaintenanceProgram(DoorSession& session) {
     EndProgram(session, 0);
   }
   ShowHeadlines(m);
-  {
-    const RunLock lock(m.files, [&m] { m.Show("Another maintenance run is under way; waiting for it to end..."); });
-    Journal journal(m.files);
-    m.journal = &journal;
-    m.data = GameData::Open(m.files);
-    m.today = DayNumber(ReadClock(), m.data.GetGeneral().StartYear);
-    if (RunTrapped(session, m) == RunOutcome::kAlreadyDone) m.Show("Today's maintenance has already been run.");
-    m.journal = nullptr;
-    m.data.Sync();
-    m.data.Close();
+  const std::optional<int> caller = endAfter ? std::nullopt : CallerDescriptor(session);
+  if (caller) {
+    RunBesideTheCaller(session, m, *caller);
+  } else {
+    RunTheDay(session, m);
   }
   if (endAfter) EndProgram(session, 0);
   HandOver(session, "SL2");

@@ -1,7 +1,9 @@
 // The real SLMAINT on a galaxy made by the real SLRI: its screen, its end
 // with "/M" and its hand-over to SL2 and back, two runs at once, runs killed
 // at any point, a hang-up, and the error trap.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,77 @@ TEST(Slmaint, AHangUpAfterTheHandOverDoesNotStopTheRun) {
   run->Line().Close();  // the caller hangs up: SIGHUP
   run->WaitExit();
   EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1));
+}
+
+// An exclusive lock on `length` bytes at `start` of a file of the game, held
+// by the test as another program would hold it.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, off_t start, off_t length)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_start = start;
+    fl.l_len = length;
+    EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &fl), 0) << path;
+  }
+  ~HeldLock() { Release(); }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The first caller of a day waits for the day's run: a run already under way
+// on another node (its run lock held), or the caller's own run stopped at a
+// player record another node holds (the game reads none before the run). A hang-up then ends the caller's door at once,
+// on every kind of line, while the run still cannot go on; the run finishes
+// the day once it can, with no caller.
+TEST(Slmaint, AHangUpWhileTheFirstCallerWaitsForTheRunEndsTheDoor) {
+  struct Case {
+    const char* name;
+    bool recordHeld;  // else the run lock
+    harness::LineKind line;
+    int handle = -1;
+  } cases[] = {
+      {"a run under way, socket", false, harness::LineKind::kSocket},
+      {"a run under way, pseudo-terminal", false, harness::LineKind::kTerminal},
+      {"a run under way, DOOR32.SYS socket", false, harness::LineKind::kSocket, 5},
+      {"a record held, socket", true, harness::LineKind::kSocket},
+  };
+  for (const Case& c : cases) {
+    GameDirectory game(WithDailyRunInGame(10, c.recordHeld));
+    game.AddPlayer(2, "Jane Doe", game.Today());
+    game.WriteDoor32("Jane Doe", false, false, "DOOR32.SYS", c.handle);
+    auto held = c.recordHeld ? std::make_unique<HeldLock>(game.Path() + "/SLDATA.DAT", kDataRecordLength, kDataRecordLength)
+                             : std::make_unique<HeldLock>(game.Path() + "/SLMAINT.LCK", 0, 0);
+    testing::VisitOptions o = testing::Caller();
+    o.day = 1;
+    o.args = {"3"};
+    o.line = c.line;
+    o.lineDescriptor = c.handle;
+    testing::Visit v(game, o);
+    ASSERT_TRUE(v.See("Running maintenance program...")) << c.name << "\n" << v.Shown();
+    v.HangUp();
+    EXPECT_TRUE(v.Exit().has_value()) << c.name << ": the door waits for the run";
+    EXPECT_NE(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1)) << c.name << ": the run could not go on";
+    held->Release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (game.Data().GetGeneral().LastMaintenanceDay != game.Today(1) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1)) << c.name << ": the day was run";
+    // The run lets its lock go once it has closed its files.
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    const int fd = ::open((game.Path() + "/SLMAINT.LCK").c_str(), O_RDWR | O_CLOEXEC);
+    ::fcntl(fd, F_OFD_SETLKW, &fl);
+    ::close(fd);
+    EXPECT_EQ(game.Player(2).OnLine, 0) << c.name;
+  }
 }
 
 TEST(Slmaint, ErrorTrap) {
