@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "door/error_trap.h"
+#include "door/key_decoder.h"
 #include "door/local_screen.h"
 #include "door/platform.h"
 #include "gamedb/config.h"
@@ -205,6 +206,7 @@ struct DoorSession {
   std::string programDirectory;          // where this program's binary lives
   DoorHooks hooks;
   std::unique_ptr<CallerLine> line;       // remote sessions only
+  CallerKeys callerKeys;                  // the keys decoded from the line's bytes
   std::unique_ptr<LocalConsole> console;  // may be absent
   std::unique_ptr<Waiter> waiter;
 

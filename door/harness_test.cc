@@ -130,9 +130,9 @@ TEST_F(HarnessTest, ACallerOnASocketWithTheSysopWatching) {
   ASSERT_TRUE(console.WaitFor("Node 3"));
   ASSERT_TRUE(console.WaitFor("Welcome Joe Bloggs!"));  // snooping
 
-  // The caller's F2 is no sysop key: it is typed text.
+  // The caller's F2 is no sysop key, nor any text: the answer is empty.
   caller.Send("\x1bOQ\r");
-  ASSERT_TRUE(caller.WaitFor("Echo [OQ]"));
+  ASSERT_TRUE(caller.WaitFor("Echo []"));
 
   // The sysop's F2 on a console that is a pseudo-terminal, as a caller's
   // would be, gives no shell even with the shell key switched on.
@@ -150,6 +150,78 @@ TEST_F(HarnessTest, ACallerOnASocketWithTheSysopWatching) {
   EXPECT_EQ(p.WaitExit(), 0);
   EXPECT_TRUE(Exists("TOPTEN.TXT"));
   EXPECT_TRUE(Exists("ONLINE.CLR"));
+}
+
+// CR, CR LF, CR NUL and LF alone are each one Enter, for a caller on a
+// socket and for the sysop at the keyboard, also when the LF or NUL comes
+// in a later packet than its CR.
+TEST_F(HarnessTest, EveryLineEndIsOneEnter) {
+  WriteDoor32();
+  for (const LineKind kind : {LineKind::kSocket, LineKind::kTerminal}) {
+    for (const std::string& end : {std::string("\r"), std::string("\r\n"), std::string("\r\0", 2), std::string("\n")}) {
+      const bool local = kind == LineKind::kTerminal;
+      Program p(Options(kind, local ? std::vector<std::string>{"/L"} : std::vector<std::string>{"3"}));
+      auto& line = p.Line();
+      if (local) {
+        ASSERT_TRUE(line.WaitFor("Please input FIRST name? "));
+        line.Send("joe" + end);
+        ASSERT_TRUE(line.WaitFor("Please input LAST name? ")) << StripAnsi(line.Output());
+        line.Send("bloggs" + end);
+      }
+      ASSERT_TRUE(line.WaitFor(kPrompt)) << StripAnsi(line.Output());
+      line.Send("abc" + end + "def" + end);
+      ASSERT_TRUE(line.WaitFor("Echo [abc]")) << StripAnsi(line.Output());
+      ASSERT_TRUE(line.WaitFor("Echo [def]")) << StripAnsi(line.Output());
+      ASSERT_TRUE(line.WaitFor(kPrompt));
+      // The line end split: its CR in one packet, the rest in the next.
+      line.Send("ghi\r");
+      ASSERT_TRUE(line.WaitFor("Echo [ghi]"));
+      ASSERT_TRUE(line.WaitFor(kPrompt));
+      line.Send(end.substr(1) + "Q" + end);
+      ASSERT_TRUE(line.WaitFor("Returning to")) << StripAnsi(line.Output());
+      EXPECT_EQ(p.WaitExit(), 0);
+      EXPECT_EQ(line.Output().find("Echo []"), std::string::npos) << "an Enter counted twice\n" << StripAnsi(line.Output());
+    }
+  }
+}
+
+// The caller's cursor, Home/End and function keys in the forms of VT, xterm,
+// rxvt, SyncTERM and the Linux console, whole or split across packets, never
+// reach the answer; the sysop's cursor keys neither.
+TEST_F(HarnessTest, KeyEscapesNeverReachAnAnswer) {
+  WriteDoor32();
+  const std::string caller = "a\x1b[A\x1bOBb\x1b[1~\x1b[4~\x1b[H\x1bOF\x1b[K\x1b[15~\x1b[1;5C\x1b[[B\x1b[2$\x1bOt\x1b[?1;2Rc\r";
+  const std::string sysop = "a\x1b[A\x1bOBb\x1b[1~\x1b[4~\x1b[H\x1bOF\x1b[1;5Cc\r";
+  for (const LineKind kind : {LineKind::kSocket, LineKind::kTerminal}) {
+    const bool local = kind == LineKind::kTerminal;
+    Program p(Options(kind, local ? std::vector<std::string>{"/L"} : std::vector<std::string>{"3"}));
+    auto& line = p.Line();
+    if (local) {
+      ASSERT_TRUE(line.WaitFor("Please input FIRST name? "));
+      line.Send("joe\r");
+      ASSERT_TRUE(line.WaitFor("Please input LAST name? "));
+      line.Send("bloggs\r");
+    }
+    ASSERT_TRUE(line.WaitFor(kPrompt));
+    line.Send(local ? sysop : caller);
+    ASSERT_TRUE(line.WaitFor("Echo [abc]")) << StripAnsi(line.Output());
+    ASSERT_TRUE(line.WaitFor(kPrompt));
+    if (!local) {
+      // A sequence in three packets: the ESC, its "[", its final byte.
+      line.Send("x\x1b");
+      ASSERT_TRUE(line.WaitFor("x"));
+      line.Send("[");
+      p.Pump(50);
+      line.Send("Dy\x1b[2");
+      p.Pump(50);
+      line.Send("4~z\r");
+      ASSERT_TRUE(line.WaitFor("Echo [xyz]")) << StripAnsi(line.Output());
+      ASSERT_TRUE(line.WaitFor(kPrompt));
+    }
+    line.Send("Q\r");
+    ASSERT_TRUE(line.WaitFor("Returning to"));
+    EXPECT_EQ(p.WaitExit(), 0);
+  }
 }
 
 // The local sysop's F2 runs the shell only with the setting switched on.

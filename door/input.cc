@@ -85,7 +85,6 @@ int NextKey(DoorSession& session, bool& disturbed) {
   }
   if (session.localMode == 0 && PeekRemote(session) != kNoKey) {
     const int c = ReadRemoteChar(session);
-    if (c == 27) return 0;  // the caller's ESC is an ignored control key
     if (c != kNoKey) return c;
   }
   return kNoKeyYet;
@@ -103,16 +102,27 @@ void RepeatPrompt(DoorSession& session, std::string_view prompt, const std::stri
 
 }  // namespace
 
+// The caller's next key, reading the line's bytes only as far as it takes
+// to complete one (the rest stay with the line for the next look).
 int PeekRemote(DoorSession& session) {
   if (!session.line) return kNoKey;
-  if (session.lineLooked != 0) return session.line->Buffered();
-  session.lineLooked = 1;
-  return session.line->Peek();
+  CallerKeys& keys = session.callerKeys;
+  while (keys.Peek() == kNoKey) {
+    // The line is looked at once between two waits; after that only what
+    // that look brought is read.
+    if (session.lineLooked != 0 && session.line->Buffered() == kNoKey) return kNoKey;
+    session.lineLooked = 1;
+    const int byte = session.line->Read();
+    if (byte == kNoKey) return kNoKey;
+    const char c = static_cast<char>(byte);
+    keys.Feed(std::string_view(&c, 1));
+  }
+  return keys.Peek();
 }
 
 int ReadRemoteChar(DoorSession& session) {
-  if (!session.line) return kNoKey;
-  return session.line->Read();
+  if (PeekRemote(session) == kNoKey) return kNoKey;
+  return session.callerKeys.Take();
 }
 
 std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) {

@@ -76,6 +76,8 @@ std::size_t KeyDecoder::SequenceLength(int& key) const {
       if (inFirst && first < 1000) first = first * 10 + (b - '0');
     } else if (b == ';') {
       inFirst = false;
+    } else if (b == '$' && i > 2) {
+      return i + 1;  // rxvt's shifted keys: ESC [ 2 $
     } else if (b < 0x20 || b > 0x3F) {
       // Not a sequence after all: drop what came so far.
       return i;
@@ -88,8 +90,15 @@ std::size_t KeyDecoder::SequenceLength(int& key) const {
 int KeyDecoder::Next() {
   while (!bytes_.empty()) {
     const unsigned char b = bytes_.front();
+    if (afterCr_ && (b == 10 || b == 0)) {
+      bytes_.pop_front();  // CR LF and CR NUL are one Enter
+      afterCr_ = false;
+      continue;
+    }
+    afterCr_ = b == 13;
     if (b != 27) {
       bytes_.pop_front();
+      if (b == 10) return 13;  // a terminal that ends lines with LF alone
       return b == 127 ? 8 : b;
     }
     if (flushEscape_) {
@@ -104,6 +113,24 @@ int KeyDecoder::Next() {
     if (key != kNoKey) return key;
   }
   return kNoKey;
+}
+
+int CallerKeys::Peek() {
+  while (next_ == kNoKey) {
+    const int key = decoder_.Next();
+    if (key == kNoKey) return kNoKey;
+    // Function keys are the sysop's, on the local keyboard only; a lone ESC
+    // of the caller's is no key either.
+    if (key >= kFunctionKey || key == 27) continue;
+    next_ = key;
+  }
+  return next_;
+}
+
+int CallerKeys::Take() {
+  const int key = Peek();
+  next_ = kNoKey;
+  return key;
 }
 
 }  // namespace starlane

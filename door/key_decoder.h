@@ -5,11 +5,15 @@
 // two-byte keys kFunctionKey + scan code 59 to 68. Other complete sequences
 // (cursor keys and the like) are dropped. An ESC that nothing follows within
 // the console's wait is the ESC key. The terminal's Backspace (DEL, 127) is
-// the PC's Backspace, 8.
+// the PC's Backspace, 8. Enter is one CR (13) whichever way the terminal
+// ends a line: CR, CR LF, CR NUL or LF alone, even when the LF or NUL comes
+// in a later read than its CR.
 #pragma once
 
 #include <deque>
 #include <string_view>
+
+#include "door/platform.h"
 
 namespace starlane {
 
@@ -31,6 +35,26 @@ class KeyDecoder {
 
   std::deque<unsigned char> bytes_;
   bool flushEscape_ = false;
+  bool afterCr_ = false;  // the last key was a CR: an LF or NUL now ends the same line
+};
+
+// The caller's keys, decoded from the bytes of the line: plain keys and one
+// CR for each Enter. Escape sequences (cursor, Home/End and function keys of
+// VT, xterm, rxvt, the Linux console and SyncTERM) are no keys of the caller
+// and are dropped whole, also when they arrive split across reads: an
+// incomplete one waits for its rest, however late. A caller's ESC is no key
+// either; what follows it is typed as usual unless it continues a sequence.
+class CallerKeys {
+ public:
+  void Feed(std::string_view bytes) { decoder_.Feed(bytes); }
+  // The next key without taking it; kNoKey when none is complete.
+  int Peek();
+  // Takes the next key; kNoKey when none is complete.
+  int Take();
+
+ private:
+  KeyDecoder decoder_;
+  int next_ = kNoKey;
 };
 
 // The scan code of the function key named by the number of a "CSI n ~"

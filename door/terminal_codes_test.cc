@@ -46,8 +46,23 @@ TEST(KeyDecoderTest, FunctionKeysOfEachTerminal) {
       {"ESC then a letter", "\x1bx", {27, 'x'}},
       {"DEL is Backspace", "\x7f", {8}},
       {"an unfinished sequence", "\x1b[2", {27, '[', '2'}},
+      {"CR LF, CR NUL, LF: one Enter each", std::string("a\r\nb\r\0c\nd\r\r", 12), {'a', 13, 'b', 13, 'c', 13, 'd', 13, 13}},
+      {"rxvt's shifted keys", "\x1b[2$x", {'x'}},
   };
   for (const auto& c : cases) EXPECT_EQ(Keys(c.bytes), c.keys) << c.name;
+}
+
+// The caller's keys: no escape sequence, no ESC and no function key reach
+// the door; an LF that follows its CR in a later read is still no Enter.
+TEST(CallerKeysTest, SequencesAreDroppedWholeAcrossReads) {
+  CallerKeys keys;
+  std::vector<int> got;
+  for (const std::string part : {"a\x1b", "[", "1;5", "Cb\x1bO", "P\x1b\x1b[Bc\r", "\n", "d\x1bxe"}) {
+    keys.Feed(part);
+    for (int k = keys.Take(); k != kNoKey; k = keys.Take()) got.push_back(k);
+  }
+  EXPECT_EQ(got, (std::vector<int>{'a', 'b', 'c', 13, 'd', 'x', 'e'}));
+  EXPECT_EQ(keys.Peek(), kNoKey);
 }
 
 TEST(KeyDecoderTest, AnEscWaitsForTheRestOfItsSequence) {

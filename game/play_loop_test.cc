@@ -286,6 +286,32 @@ TEST(PlayLoop, AnsiMusicOnlyForATerminalThatPlaysIt) {
   }
 }
 
+// A telnet caller whose client ends lines with CR LF, and one whose arrow
+// and function keys arrive at the prompts: each line is one answer, and no
+// key sequence becomes a command or text.
+TEST(PlayLoop, LineEndsAndKeySequencesOfACaller) {
+  GameDirectory game;
+  game.AddPlayer(kPlayer, "John Smith", game.Today());
+  game.WriteDoor32("John Smith", false, false);
+  Visit v(game, Caller());
+  ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+  v.Press("\x1b[A\x1bOPD\x1b[B\r\n");
+  ASSERT_TRUE(v.See("[Display]")) << v.Shown();
+  ASSERT_TRUE(v.See(kMainPrompt)) << v.Shown();
+  v.Press("\x1b[15~q\n");
+  ASSERT_TRUE(v.See("Are you sure ([Y]/N)? ")) << v.Shown();
+  v.Press("\x1b[Dn\r\n");
+  ASSERT_TRUE(v.See(kMainPrompt)) << "\"n\" keeps the player in the game\n" << v.Shown();
+  v.Press(std::string("Q\r\0", 3));
+  ASSERT_TRUE(v.See("Are you sure ([Y]/N)? ")) << v.Shown();
+  v.Press("\r\n");
+  ASSERT_TRUE(v.See("Returning to ")) << v.Shown();
+  EXPECT_EQ(v.Exit(), 0);
+  const std::string shown = v.Shown();
+  EXPECT_EQ(shown.find("[Help!]"), std::string::npos) << "no empty answer, no unknown command\n" << shown;
+  EXPECT_EQ(shown.find("[A"), std::string::npos) << shown;
+}
+
 TEST(PlayLoop, QuitAsksFirst) {
   struct Case {
     const char* command;
