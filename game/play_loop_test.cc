@@ -312,6 +312,33 @@ TEST(PlayLoop, LineEndsAndKeySequencesOfACaller) {
   EXPECT_EQ(shown.find("[A"), std::string::npos) << shown;
 }
 
+// ./play.sh on the player's terminal, with the programs of this build: the
+// name typed at its "Press Enter" pause is the game's first answer, and the
+// next line typed ahead its second. Nothing the player types is lost.
+TEST(PlayScript, NothingTypedAtThePauseIsLost) {
+  const std::string root = fs::path(STARLANE_DATA_DIR).parent_path().string();
+  const std::string gameDir = harness::MakeTestDirectory("play-script");
+  harness::SpawnOptions o = harness::SpawnOnDay(gameDir, 0, "/bin/bash", {root + "/play.sh"});
+  o.env.emplace_back("STARLANE_PROGRAMS", STARLANE_BIN_DIR);
+  o.env.emplace_back("STARLANE_GAME_DIR", gameDir + "/game");
+  o.env.emplace_back("STARLANE_EDITOR_PASSWORD", "");
+  {
+    harness::Program play(o);
+    auto& screen = play.Line();
+    ASSERT_TRUE(screen.WaitFor("Press Enter to start the game... ")) << harness::StripAnsi(screen.Output());
+    screen.Send("John\rSmith\r");
+    ASSERT_TRUE(screen.WaitFor("Please input FIRST name? ")) << harness::StripAnsi(screen.Output());
+    ASSERT_TRUE(screen.WaitFor("John")) << harness::StripAnsi(screen.Output());
+    ASSERT_TRUE(screen.WaitFor("Please input LAST name? ")) << harness::StripAnsi(screen.Output());
+    ASSERT_TRUE(screen.WaitFor("Smith")) << harness::StripAnsi(screen.Output());
+    ASSERT_TRUE(screen.WaitFor("John Smith")) << harness::StripAnsi(screen.Output());
+    screen.Close();  // the player hangs up
+    EXPECT_TRUE(play.WaitExit().has_value());
+  }
+  std::error_code ignored;
+  fs::remove_all(gameDir, ignored);
+}
+
 TEST(PlayLoop, QuitAsksFirst) {
   struct Case {
     const char* command;
