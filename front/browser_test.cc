@@ -145,6 +145,10 @@ class Page {
     session_ = browser_.Call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
   }
 
+  json Call(const std::string& method, json params = json::object()) {
+    return browser_.Call(method, std::move(params), session_);
+  }
+
   json Evaluate(const std::string& expression) {
     const json result =
         browser_.Call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}}, session_);
@@ -329,6 +333,52 @@ TEST_F(BrowserPlay, APlayerLogsInSeesTheSectorAndMoves) {
     EXPECT_EQ(p.Sector, to);
   }
   EXPECT_EQ(ships, 1);
+}
+
+// The page fits the whole 80 x 25 screen into the window by its font size:
+// nothing is cut or needs scrolling at 1280, 800 or 400 pixels across, and
+// the screen fills the room across or down.
+TEST_F(BrowserPlay, TheScreenFitsTheWindow) {
+  const int port = Serve();
+  Browser browser(*chromium_, root_ + "/profile");
+  Page page(browser, "http://127.0.0.1:" + std::to_string(port) + "/");
+  ASSERT_TRUE(page.See("Your name: ")) << page.Screen();
+  // The screen's box and the window, once the size has settled.
+  const std::string measure =
+      "(() => { const r = starlane.terminal.element.getBoundingClientRect();"
+      "  const d = document.documentElement;"
+      "  return [r.left, r.top, r.right, r.bottom, window.innerWidth, window.innerHeight, d.scrollWidth,"
+      "          d.scrollHeight, starlane.terminal.options.fontSize, starlane.terminal.cols]; })()";
+  int lastFont = 1000;
+  for (const int width : {1280, 800, 400}) {
+    page.Call("Emulation.setDeviceMetricsOverride",
+              {{"width", width}, {"height", 720}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    // Settled: the same for half a second.
+    json box;
+    int same = 0;
+    for (const auto until = Clock::now() + kPatience; Clock::now() < until && same < 5;) {
+      const json now = page.Evaluate(measure);
+      same = now == box && now[4] == width ? same + 1 : 0;
+      box = now;
+      std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(box[4], width) << box;
+    const double left = box[0], top = box[1], right = box[2], bottom = box[3];
+    const double across = box[4], down = box[5];
+    EXPECT_EQ(box[9], 80) << width;
+    EXPECT_GE(left, 0) << width << " " << box;
+    EXPECT_GE(top, 0) << width << " " << box;
+    EXPECT_LE(right, across) << width << " " << box;
+    EXPECT_LE(bottom, down) << width << " " << box;
+    EXPECT_LE(box[6].get<double>(), across) << "no sideways scrolling at " << width;
+    EXPECT_LE(box[7].get<double>(), down) << "no scrolling down at " << width;
+    EXPECT_TRUE(right - left >= 0.85 * across || bottom - top >= 0.85 * down) << width << " " << box;
+    const int font = box[8];
+    EXPECT_LT(font, lastFont) << "a narrower window, a smaller font";
+    lastFont = font;
+    std::ofstream(std::string(STARLANE_SCREENSHOT) + "." + std::to_string(width) + ".png", std::ios::binary)
+        << page.ScreenshotPng();
+  }
 }
 
 }  // namespace

@@ -318,7 +318,13 @@ TEST(PlayLoop, LineEndsAndKeySequencesOfACaller) {
 TEST(PlayScript, NothingTypedAtThePauseIsLost) {
   const std::string root = fs::path(STARLANE_DATA_DIR).parent_path().string();
   const std::string gameDir = harness::MakeTestDirectory("play-script");
-  harness::SpawnOptions o = harness::SpawnOnDay(gameDir, 0, "/bin/bash", {root + "/play.sh"});
+  // On the machine's own clock, as a player runs it: the script and every
+  // program it starts share no faked time.
+  harness::SpawnOptions o;
+  o.program = "/bin/bash";
+  o.args = {root + "/play.sh"};
+  o.directory = gameDir;
+  o.env = {{"LC_ALL", "C"}, {"LANG", "C"}};
   o.env.emplace_back("STARLANE_PROGRAMS", STARLANE_BIN_DIR);
   o.env.emplace_back("STARLANE_GAME_DIR", gameDir + "/game");
   o.env.emplace_back("STARLANE_EDITOR_PASSWORD", "");

@@ -23,10 +23,45 @@
     scrollback: 1000,
     allowProposedApi: false,
   });
-  terminal.open(document.getElementById('terminal'));
+  const box = document.getElementById('terminal');
+  terminal.open(box);
+
+  // The whole 80 x 25 screen in the window: the font size is the largest
+  // whose screen fits the room the page leaves it, across and down, so that
+  // no column is cut in a narrow window and no row needs scrolling.
+  const kSmallest = 4;
+  const fitted = () => {
+    const main = box.parentElement;
+    const mainStyle = getComputedStyle(main);
+    const across = document.documentElement.clientWidth - parseFloat(mainStyle.paddingLeft) -
+                   parseFloat(mainStyle.paddingRight) - (box.offsetWidth - terminal.element.offsetWidth);
+    const down = window.innerHeight - parseFloat(mainStyle.paddingTop) - parseFloat(mainStyle.paddingBottom) -
+                 (box.offsetHeight - terminal.element.offsetHeight) - status.offsetHeight -
+                 parseFloat(getComputedStyle(status).marginTop);
+    const fits = () => terminal.element.offsetWidth <= across && terminal.element.offsetHeight <= down;
+    // A first guess from the size now, then a step at a time: the cells are
+    // whole pixels, so the screen does not grow in proportion to the font.
+    let size = terminal.options.fontSize;
+    const scale = Math.min(across / terminal.element.offsetWidth, down / terminal.element.offsetHeight);
+    size = Math.max(kSmallest, Math.floor(size * scale));
+    terminal.options.fontSize = size;
+    while (!fits() && size > kSmallest) terminal.options.fontSize = --size;
+    while (size < 64) {
+      terminal.options.fontSize = size + 1;
+      if (!fits()) {
+        terminal.options.fontSize = size;
+        break;
+      }
+      ++size;
+    }
+  };
+  window.addEventListener('resize', fitted);
+  if (window.ResizeObserver) new ResizeObserver(fitted).observe(document.documentElement);
 
   const status = document.getElementById('status');
   const say = (text) => { status.textContent = text; };
+  fitted();
+  if (document.fonts) document.fonts.ready.then(fitted);
 
   // The socket is at the page's own address, with the WebSocket scheme.
   const address = new URL('.', window.location.href);
