@@ -26,8 +26,9 @@ using namespace std::chrono_literals;
 // order with ANSI sequences removed.
 class Connection {
  public:
-  // kSocket: telnet (socat, a systemd socket unit); kTerminal: SSH with a
-  // pseudo-terminal; kPipes: websocketd.
+  // kSocket: telnet (inetd, a systemd socket unit); kTerminal: SSH with a
+  // pseudo-terminal; kPipes: a program that runs one front door per
+  // WebSocket.
   Connection(const HostedGame& game, std::vector<std::string> args = {},
              harness::LineKind line = harness::LineKind::kSocket) {
     harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), 0, Bin("SLFRONT"), std::move(args));

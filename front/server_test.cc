@@ -33,6 +33,7 @@
 #include "front/accounts.h"
 #include "front/front_log.h"
 #include "front/hosted_game.h"
+#include "front/listening_front.h"
 #include "front/node_lock.h"
 #include "front/server.h"
 
@@ -54,131 +55,6 @@ std::optional<std::string> FindProgram(const std::vector<std::string>& candidate
   }
   return std::nullopt;
 }
-
-// The real SLFRONT serving `game` on ports it chose.
-class Server {
- public:
-  // `measured`: the server's memory is measured, so the address
-  // sanitizer's quarantine of freed memory (of a sanitized build) is off.
-  Server(const HostedGame& game, std::vector<std::string> options = {}, bool measured = false)
-      : site_(game.Path() + "/site page") {
-    fs::create_directories(site_);
-    std::ofstream(site_ + "/index.html") << "<!doctype html><title>Starlane</title><p>the page</p>\n";
-    std::vector<std::string> args{"/TELNET=127.0.0.1:0", "/WEB=127.0.0.1:0", "/SITE=" + site_};
-    args.insert(args.end(), options.begin(), options.end());
-    harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), 0, Bin("SLFRONT"), args);
-    o.line = harness::LineKind::kPipes;
-    for (auto& [name, value] : o.env) {
-      if (measured && name == "ASAN_OPTIONS") value += ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
-    }
-    program_ = std::make_unique<harness::Program>(o);
-    if (!program_->Line().WaitFor("SLFRONT: web on ")) throw std::runtime_error("SLFRONT does not listen");
-    program_->Line().WaitFor("\n");
-    std::smatch m;
-    const std::string said = program_->Line().Output();
-    if (!std::regex_search(said, m, std::regex("telnet on 127\\.0\\.0\\.1:(\\d+)[\\s\\S]*web on 127\\.0\\.0\\.1:(\\d+)"))) {
-      throw std::runtime_error("SLFRONT said: " + said);
-    }
-    telnet_ = std::stoi(m[1]);
-    web_ = std::stoi(m[2]);
-  }
-  ~Server() {
-    if (!program_->Exited()) program_->Signal(SIGTERM);
-    program_->WaitExit();
-  }
-  int TelnetPort() const { return telnet_; }
-  int WebPort() const { return web_; }
-  harness::Program& Process() { return *program_; }
-  // The server's resident memory.
-  long RssKiB() const {
-    std::ifstream status("/proc/" + std::to_string(program_->Pid()) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-  }
-
- private:
-  std::string site_;
-  std::unique_ptr<harness::Program> program_;
-  int telnet_ = 0;
-  int web_ = 0;
-};
-
-// A client of the test's own, from a loopback address of its choice.
-class RawClient {
- public:
-  RawClient(const std::string& from, int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-      throw std::runtime_error("cannot connect from " + from);
-    }
-  }
-  ~RawClient() { ::close(fd_); }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
-
-  // False once the server has closed the connection.
-  bool Send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  // Reads for at most `wait`; false when the server closed the connection.
-  bool Pump(std::chrono::milliseconds wait) {
-    if (closed_) return false;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return true;
-    char buffer[4096];
-    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-    if (n <= 0) {
-      closed_ = true;
-      return false;
-    }
-    received_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-  bool See(const std::string& text, std::chrono::milliseconds timeout = kPatience) {
-    const auto until = Clock::now() + timeout;
-    for (;;) {
-      const auto at = received_.find(text, seen_);
-      if (at != std::string::npos) {
-        seen_ = at + text.size();
-        return true;
-      }
-      if (Clock::now() > until || !Pump(100ms)) return received_.find(text, seen_) != std::string::npos;
-    }
-  }
-  // True when the server closes the connection within `timeout`.
-  bool ClosedWithin(std::chrono::milliseconds timeout) {
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until) {
-      if (!Pump(100ms)) return true;
-    }
-    return false;
-  }
-  bool Closed() const { return closed_; }
-  const std::string& Received() const { return received_; }
-  int Descriptor() const { return fd_; }
-
- private:
-  int fd_ = -1;
-  std::string received_;
-  std::size_t seen_ = 0;
-  bool closed_ = false;
-};
 
 // A browser's side of the game's WebSocket: binary messages in and out.
 class WebCaller {
@@ -340,7 +216,7 @@ TEST(FrontServer, ATelnetCallerRegistersPlaysAndLeavesTheNodeFree) {
   const auto telnet = FindProgram({"/usr/bin/telnet", "/usr/bin/telnet.netkit", "/usr/bin/inetutils-telnet"});
   if (!telnet) GTEST_SKIP() << "no telnet client (apt-get install telnet)";
   HostedGame game;
-  Server server(game, {"/NODES=2"});
+  ListeningFront server(game, {"/NODES=2"});
   {
     TelnetCaller c(*telnet, server.TelnetPort());
     ASSERT_TRUE(c.Answer("Your name: ", "  telnet   pilot ")) << c.Shown();
@@ -373,7 +249,7 @@ TEST(FrontServer, ATelnetCallerRegistersPlaysAndLeavesTheNodeFree) {
 TEST(FrontServer, ABrowserGetsThePageAndPlaysOverTheWebSocket) {
   HostedGame game;
   ASSERT_TRUE(Accounts(game.Path()).Add("Web Pilot", "browser secret").has_value());
-  Server server(game);
+  ListeningFront server(game);
   {
     WebCaller c(server.WebPort());
     ASSERT_TRUE(c.Answer("Your name: ", "web pilot")) << c.Shown();
@@ -410,7 +286,7 @@ TEST(FrontServer, ABrowserGetsThePageAndPlaysOverTheWebSocket) {
 
 TEST(FrontServer, SilentAndDrippingConnectionsDoNotKeepOutACallerAndAreLetGo) {
   HostedGame game;
-  Server server(game, {"/LOGON=5", "/NODES=2"});
+  ListeningFront server(game, {"/LOGON=5", "/NODES=2"});
   std::vector<std::unique_ptr<RawClient>> silent;
   std::vector<std::unique_ptr<RawClient>> drip;
   for (int i = 0; i < 10; ++i) {
@@ -454,7 +330,7 @@ TEST(FrontServer, SilentAndDrippingConnectionsDoNotKeepOutACallerAndAreLetGo) {
 
 TEST(FrontServer, ConnectionsPerAddressAreCountedToTheLimit) {
   HostedGame game;
-  Server server(game, {"/PERADDRESS=3"});
+  ListeningFront server(game, {"/PERADDRESS=3"});
   std::vector<std::unique_ptr<RawClient>> held;
   for (int i = 0; i < 3; ++i) {
     held.push_back(std::make_unique<RawClient>("127.0.0.3", server.TelnetPort()));
@@ -500,7 +376,7 @@ std::size_t SendHugeFrame(int port, std::size_t size) {
 
 TEST(FrontServer, HugeFramesAndFloodsAreRefusedWithinBoundedMemory) {
   HostedGame game;
-  Server server(game, {"/PERADDRESS=100"}, true);
+  ListeningFront server(game, {"/PERADDRESS=100"}, true);
   {
     // Warm up: one caller through the dialogue, so the baseline holds what
     // any caller costs.
@@ -538,7 +414,7 @@ TEST(FrontServer, HugeFramesAndFloodsAreRefusedWithinBoundedMemory) {
 TEST(FrontServer, PasswordGuessingIsSlowedAcrossConnectionsAndLogged) {
   HostedGame game;
   ASSERT_TRUE(Accounts(game.Path()).Add("Ann Pilot", "the right one").has_value());
-  Server server(game, {"/PERADDRESS=100"});
+  ListeningFront server(game, {"/PERADDRESS=100"});
   // Eight guessers, each from an address of its own, for ten seconds.
   constexpr auto kGuessing = 10s;
   const auto start = Clock::now();
@@ -578,7 +454,7 @@ TEST(FrontServer, PasswordGuessingIsSlowedAcrossConnectionsAndLogged) {
 
 TEST(FrontServer, NewPlayersFromOneAddressAreCountedToTheHoursLimit) {
   HostedGame game;
-  Server server(game, {"/NEWPLAYERS=2"});
+  ListeningFront server(game, {"/NEWPLAYERS=2"});
   const auto make = [&](const std::string& from, const std::string& name) {
     RawClient c(from, server.TelnetPort());
     if (!c.See("Your name: ")) return std::string("no prompt");
@@ -608,7 +484,7 @@ TEST(FrontServer, NewPlayersFromOneAddressAreCountedToTheHoursLimit) {
 TEST(FrontServer, StopsOnSignalAndHangsUpItsCallersGames) {
   HostedGame game;
   ASSERT_TRUE(Accounts(game.Path()).Add("Ann Pilot", "secret a").has_value());
-  Server server(game);
+  ListeningFront server(game);
   WebCaller c(server.WebPort());
   ASSERT_TRUE(c.Answer("Your name: ", "Ann Pilot"));
   ASSERT_TRUE(c.Answer("Password: ", "secret a"));

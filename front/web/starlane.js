@@ -1,6 +1,6 @@
 // The browser's terminal for Starlane: an 80 x 25 screen in the colours of a
-// PC's text mode, joined to the front door by a WebSocket (websocketd runs
-// one SLFRONT per connection, in binary mode). The game sends UTF-8 (SLFRONT
+// PC's text mode, joined to the front door by a WebSocket at the page's own
+// address (SLFRONT's listening server, binary messages). The game sends UTF-8 (SLFRONT
 // /U), so its CP437 boxes and shades arrive as their Unicode characters.
 (function () {
   'use strict';
