@@ -169,6 +169,36 @@ TEST(SmallFiles, AFailedReplacementLeavesTheOldFile) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A file the sysop made read-only is not replaced, though the directory
+// would let a rename do it. (Root may write any file: the check runs as an
+// unprivileged user then.)
+TEST(SmallFiles, AReadOnlyFileIsNotReplaced) {
+  testing::TempDir dir;
+  const std::string path = dir.File(kRadioMessageFile);
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  if (root) {
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
+    WriteBytes(path, "old");
+    if (::chmod(path.c_str(), 0444) != 0) ::_exit(4);
+    try {
+      ReplaceFile(path, "new", kRadioMessageFile);
+      ::_exit(1);
+    } catch (const GameError& e) {
+      const bool named = std::string(e.what()) == std::string(kRadioMessageFile) + ": Permission denied";
+      ::_exit(named && Contents(path) == "old" ? 0 : 2);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: the wrong error or the file changed, 3-4: set-up";
+}
+
 // The sysop's deletion of the newspaper while nodes append to it: every
 // line appended is either among the lines deleted (they were listed) or
 // still in the file, and none is in both.
