@@ -13,11 +13,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,6 +29,7 @@
 #include "door/program_runs.h"
 #include "front/accounts.h"
 #include "gamedb/game_data.h"
+#include "gamedb/news.h"
 
 namespace starlane {
 namespace {
@@ -198,6 +202,30 @@ class Page {
     if (!See(prompt)) return false;
     Type(answer);
     return true;
+  }
+
+  // Sends `name: value` with every request of the tab from now on.
+  void SetHeader(const std::string& name, const std::string& value) {
+    browser_.Call("Network.enable", json::object(), session_);
+    browser_.Call("Network.setExtraHTTPHeaders", {{"headers", {{name, value}}}}, session_);
+  }
+
+  // Opens `url` in the tab and waits until its document is loaded.
+  void Open(const std::string& url) {
+    Evaluate("window.leftBehind = true");
+    browser_.Call("Page.navigate", {{"url", url}}, session_);
+    WaitFor("!window.leftBehind && document.readyState === 'complete'");
+  }
+
+  // Waits until `condition` (a script expression) is true.
+  bool WaitFor(const std::string& condition) {
+    const auto until = Clock::now() + kPatience;
+    for (;;) {
+      const json value = Evaluate("!!(" + condition + ")");
+      if (value.is_boolean() && value.get<bool>()) return true;
+      if (Clock::now() > until) return false;
+      std::this_thread::sleep_for(100ms);
+    }
   }
 
   std::string ScreenshotPng() {
@@ -379,6 +407,102 @@ TEST_F(BrowserPlay, TheScreenFitsTheWindow) {
     std::ofstream(std::string(STARLANE_SCREENSHOT) + "." + std::to_string(width) + ".png", std::ios::binary)
         << page.ScreenshotPng();
   }
+}
+
+// Every file of `directory` but the server's log, with its bytes.
+std::map<std::string, std::string> GameFiles(const std::string& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (!entry.is_regular_file() || entry.path().filename() == "SLFRONT.LOG") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().string()] = bytes.str();
+  }
+  return files;
+}
+
+std::string BasicAuthorization(const std::string& password) {
+  const std::string pair = "sysop:" + password;
+  std::string text(sodium_base64_ENCODED_LEN(pair.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(pair.data()), pair.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  text.resize(std::strlen(text.c_str()));
+  return "Basic " + text;
+}
+
+// The sysop's page in the browser while a player plays in another tab: a
+// wrong editor password is refused and logged; the right one shows the node
+// in use, today's news, the rankings, the charts of the day's figures and
+// the live galaxy, and the page refreshes in place. Reading it changes no
+// file of the game.
+TEST_F(BrowserPlay, TheSysopsPageShowsTheGameBehindTheEditorPassword) {
+  ASSERT_TRUE(Accounts(game_).Add("Web Pilot", "browser secret").has_value());
+  {
+    harness::Program daily(harness::SpawnOnDay(game_, 0, Bin("SLMAINT"), {"/M"}));
+    ASSERT_EQ(daily.WaitExit(), 0) << "the day's run writes the day's figures";
+  }
+  const int port = Serve();
+  const std::string site = "http://127.0.0.1:" + std::to_string(port);
+  Browser browser(*chromium_, root_ + "/profile");
+  Page player(browser, site + "/");
+  ASSERT_TRUE(player.Answer("Your name: ", "Web Pilot")) << player.Screen();
+  ASSERT_TRUE(player.Answer("Password: ", "browser secret")) << player.Screen();
+  ASSERT_TRUE(player.Answer("Do you want instructions (Y/[N])? ", "N")) << player.Screen();
+  ASSERT_TRUE(player.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << player.Screen();
+  ASSERT_TRUE(player.See("Main Command (")) << player.Screen();
+  {
+    std::ofstream news(game_ + "/SLMESG.DAT", std::ios::app | std::ios::binary);
+    news << NewsStamp(harness::FakeNoon(-1)) << ": Yesterday's news\r\n"
+         << NewsStamp(harness::FakeNoon(0)) << ": A line of today\r\n";
+  }
+  const auto before = GameFiles(game_);
+
+  Page sysop(browser, "about:blank");
+  sysop.SetHeader("Authorization", BasicAuthorization("not the password"));
+  sysop.Open(site + "/sysop");
+  EXPECT_EQ(sysop.Evaluate("document.getElementById('nodes') === null"), true);
+  EXPECT_EQ(sysop.Evaluate("document.body === null || !document.body.innerText.includes('Web Pilot')"), true);
+  const std::string log = [&] {
+    std::ifstream in(game_ + "/SLFRONT.LOG");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }();
+  EXPECT_NE(log.find("failed-log-in address=127.0.0.1 account=sysop-page"), std::string::npos) << log;
+  EXPECT_EQ(log.find("not the password"), std::string::npos) << "no password in the log";
+
+  std::this_thread::sleep_for(1500ms);  // the next guess's turn, after one failure
+  sysop.SetHeader("Authorization", BasicAuthorization("editor secret"));
+  sysop.Open(site + "/sysop");
+  ASSERT_TRUE(sysop.WaitFor("document.getElementById('nodes')")) << sysop.Evaluate("document.body.innerText");
+  const auto text = [&](const std::string& id) {
+    return sysop.Evaluate("document.getElementById('" + id + "').innerText").get<std::string>();
+  };
+  EXPECT_NE(text("nodes").find("Web Pilot"), std::string::npos) << text("nodes");
+  EXPECT_NE(text("rankings").find("Web Pilot"), std::string::npos) << text("rankings");
+  EXPECT_NE(text("news").find("A line of today"), std::string::npos) << text("news");
+  EXPECT_EQ(text("news").find("Yesterday's news"), std::string::npos) << text("news");
+  EXPECT_EQ(sysop.Evaluate("document.querySelectorAll('#charts svg polyline').length"), 9);
+  ASSERT_TRUE(sysop.WaitFor("document.getElementById('galaxy').complete"));
+  EXPECT_GT(sysop.Evaluate("document.getElementById('galaxy').naturalWidth").get<int>(), 1000)
+      << "the live galaxy, drawn";
+  std::ofstream(STARLANE_SYSOP_SCREENSHOT, std::ios::binary) << sysop.ScreenshotPng();
+  EXPECT_EQ(GameFiles(game_), before) << "the page wrote to the game";
+
+  // The page refreshes in place: no reload, the news of now.
+  sysop.Evaluate("window.notReloaded = true");
+  {
+    std::ofstream news(game_ + "/SLMESG.DAT", std::ios::app | std::ios::binary);
+    news << NewsStamp(harness::FakeNoon(0)) << ": Refreshed news\r\n";
+  }
+  sysop.Evaluate("window.starlaneSysop.refresh()");
+  EXPECT_TRUE(sysop.WaitFor("document.getElementById('news').innerText.includes('Refreshed news')"));
+  EXPECT_EQ(sysop.Evaluate("window.notReloaded === true"), true);
+  std::ifstream in(game_ + "/SLFRONT.LOG");
+  std::stringstream after;
+  after << in.rdbuf();
+  EXPECT_NE(after.str().find("log-in address=127.0.0.1 account=sysop-page"), std::string::npos) << after.str();
 }
 
 }  // namespace

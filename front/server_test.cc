@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sodium.h>
 #include <unistd.h>
 
 #include <utility>
@@ -514,6 +515,71 @@ TEST(FrontServer, SiteFilesArePlainNamesUnderTheSite) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(SiteFile("S", c.path), c.file) << c.path;
+}
+
+// One HTTP request to the server and its whole answer (the server closes
+// the connection after it).
+std::string Fetch(int port, const std::string& path, const std::string& headers = "") {
+  RawClient client("127.0.0.1", port);
+  client.Send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n");
+  client.ClosedWithin(kPatience);
+  return client.Received();
+}
+
+std::string Basic(const std::string& password) {
+  const std::string pair = "sysop:" + password;
+  std::string text(sodium_base64_ENCODED_LEN(pair.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(pair.data()), pair.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  return "Authorization: Basic " + std::string(text.c_str()) + "\r\n";
+}
+
+// The sysop's pages ask for the editor password; guesses are paced like
+// the players' and logged; the right password gives a cookie that the
+// later requests carry instead, and a made-up cookie gets nothing.
+TEST(FrontServer, TheSysopsPagesAreBehindThePacedEditorPassword) {
+  HostedGame game;
+  Server server(game);
+  const int port = server.WebPort();
+  for (const char* path : {"/sysop", "/sysop/view", "/sysop/galaxy.svg"}) {
+    const std::string answer = Fetch(port, path);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 401", 0), 0u) << path << ": " << answer;
+    EXPECT_NE(answer.find("WWW-Authenticate: Basic realm=\"Starlane sysop\""), std::string::npos) << answer;
+  }
+  EXPECT_NE(Fetch(port, "/sysop", Basic("wrong")).find("needs the editor password"), std::string::npos);
+  EXPECT_NE(Fetch(port, "/sysop", Basic("editor secret")).find("Too many tries"), std::string::npos)
+      << "a second guess within the second is refused, even the right one";
+  EXPECT_EQ(LogLines(game, FrontEvent::kFailedLogIn).size(), 1u);
+  ASSERT_EQ(LogLines(game, FrontEvent::kRefusedThrottled).size(), 1u);
+  EXPECT_NE(LogLines(game, FrontEvent::kRefusedThrottled)[0].find("account=sysop-page"), std::string::npos);
+
+  std::string page;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        page = Fetch(port, "/sysop", Basic("editor secret"));
+        return page.rfind("HTTP/1.1 200", 0) == 0;
+      },
+      20s))
+      << page;
+  EXPECT_EQ(LogLines(game, FrontEvent::kLogIn).size(), 1u);
+  std::smatch cookie;
+  ASSERT_TRUE(std::regex_search(page, cookie, std::regex("Set-Cookie: (starlane_sysop=[0-9a-f]{64}); Path=/sysop; "
+                                                         "HttpOnly; SameSite=Strict")))
+      << page;
+  EXPECT_NE(page.find("<section id=\"nodes\">"), std::string::npos);
+
+  const std::string view = Fetch(port, "/sysop/view", "Cookie: " + cookie[1].str() + "\r\n");
+  EXPECT_EQ(view.rfind("HTTP/1.1 200", 0), 0u) << view;
+  EXPECT_NE(view.find("<section id=\"rankings\">"), std::string::npos);
+  EXPECT_EQ(view.find("<html"), std::string::npos) << "the view is the page's main part alone";
+  const std::string svg = Fetch(port, "/sysop/galaxy.svg", "Cookie: other=1; " + cookie[1].str() + "\r\n");
+  EXPECT_NE(svg.find("Content-Type: image/svg+xml"), std::string::npos) << svg.substr(0, 300);
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_EQ(LogLines(game, FrontEvent::kLogIn).size(), 1u) << "a cookie needs no password";
+
+  std::string forged = cookie[1].str();
+  forged.back() = forged.back() == '0' ? '1' : '0';
+  EXPECT_EQ(Fetch(port, "/sysop", "Cookie: " + forged + "\r\n").rfind("HTTP/1.1 401", 0), 0u);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ std::string RankingsHtml(const SysopView& view) {
   int place = 0;
   for (const SysopRank& r : view.rankings) {
     out += "<tr>" + NumberCell(++place) + Cell(Html(r.name)) + (r.team > 0 ? NumberCell(r.team) : Cell("")) +
-           NumberCell(r.value) + (r.sector > 0 ? NumberCell(r.sector) : Cell("")) + "</tr>";
+           (r.value >= 0 ? NumberCell(r.value) : Cell("")) + (r.sector > 0 ? NumberCell(r.sector) : Cell("")) + "</tr>";
   }
   return out + "</tbody></table></section>";
 }
@@ -109,6 +109,7 @@ std::string Chart(const std::vector<DailyFigures>& days, const std::string& titl
   long long low = 0, high = 1;
   for (const DailyFigures& d : days) high = std::max(high, d.*field), low = std::min(low, d.*field);
   std::string points;
+  char last[64] = "";
   const double span = static_cast<double>(high - low);
   for (std::size_t i = 0; i < days.size(); ++i) {
     const double x = kLeft + (days.size() == 1 ? 0.5 : static_cast<double>(i) / static_cast<double>(days.size() - 1)) *
@@ -117,13 +118,15 @@ std::string Chart(const std::vector<DailyFigures>& days, const std::string& titl
     char pair[48];
     std::snprintf(pair, sizeof pair, "%s%.1f,%.1f", points.empty() ? "" : " ", x, y);
     points += pair;
+    std::snprintf(last, sizeof last, "cx=\"%.1f\" cy=\"%.1f\"", x, y);
   }
-  const std::string last = days.empty() ? "" : std::to_string(days.back().*field);
+  const std::string latest = days.empty() ? "" : std::to_string(days.back().*field);
   std::string svg = "<svg class=\"chart\" viewBox=\"0 0 240 90\" width=\"240\" height=\"90\" role=\"img\">";
   svg += "<title>" + Html(title) + "</title>";
-  svg += "<text x=\"4\" y=\"12\">" + Html(title) + (last.empty() ? "" : ": " + last) + "</text>";
+  svg += "<text x=\"4\" y=\"12\">" + Html(title) + (latest.empty() ? "" : ": " + latest) + "</text>";
   if (!days.empty()) {
     svg += "<polyline fill=\"none\" stroke=\"#1565c0\" stroke-width=\"2\" points=\"" + points + "\"/>";
+    svg += "<circle r=\"3\" fill=\"#1565c0\" " + std::string(last) + "/>";
     svg += "<text x=\"4\" y=\"86\" class=\"axis\">" + Html(days.front().date) + "</text>";
     svg += "<text x=\"236\" y=\"86\" text-anchor=\"end\" class=\"axis\">" + Html(days.back().date) + "</text>";
   }
@@ -160,11 +163,12 @@ pre{font-size:12px;margin:0;white-space:pre-wrap}.none{color:#757575}
 .chart .axis{font-size:9px;fill:#757575}
 )";
 
-// Fetches the view and the picture again every 30 seconds, in place.
+// Fetches the view and the picture again every 30 seconds, in place
+// (window.starlaneSysop.refresh() does it at once).
 constexpr const char* kScript = R"(
 (function () {
   function refresh() {
-    fetch('/sysop/view', {credentials: 'same-origin', cache: 'no-store'}).then(function (r) {
+    return fetch('/sysop/view', {credentials: 'same-origin', cache: 'no-store'}).then(function (r) {
       if (!r.ok) throw new Error(r.status);
       return r.text();
     }).then(function (html) {
@@ -172,9 +176,11 @@ constexpr const char* kScript = R"(
       var picture = document.getElementById('galaxy');
       if (picture) picture.src = '/sysop/galaxy.svg?at=' + Date.now();
     }).catch(function () {
-      document.getElementById('stamp').textContent += ' (the refresh failed)';
+      var stamp = document.getElementById('stamp');
+      if (stamp) stamp.textContent += ' (the refresh failed)';
     });
   }
+  window.starlaneSysop = {refresh: refresh};
   setInterval(refresh, 30000);
 })();
 )";
