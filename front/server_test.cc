@@ -539,7 +539,7 @@ std::string Basic(const std::string& password) {
 // later requests carry instead, and a made-up cookie gets nothing.
 TEST(FrontServer, TheSysopsPagesAreBehindThePacedEditorPassword) {
   HostedGame game;
-  Server server(game);
+  ListeningFront server(game);
   const int port = server.WebPort();
   for (const char* path : {"/sysop", "/sysop/view", "/sysop/galaxy.svg"}) {
     const std::string answer = Fetch(port, path);
