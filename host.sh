@@ -92,6 +92,7 @@ front=("$game/SLFRONT" "/TELNET=$listen_at:$telnet_port" "/WEB=$listen_at:$web_p
 echo "Starlane is hosted from $game ($nodes nodes, $minutes minutes a call):"
 echo "  telnet $address $telnet_port"
 echo "  http://$listen_at:$web_port/"
+echo "  http://$listen_at:$web_port/sysop (the sysop's page: any user name and the editor password)"
 echo "The log of log-ins and refusals: $game/SLFRONT.LOG. Press Ctrl-C to stop."
 cd "$game"
 exec "${front[@]}"

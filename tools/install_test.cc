@@ -123,6 +123,9 @@ TEST(Install, TheDebianPackageHoldsTheSameFilesUnderOptStarlane) {
   ASSERT_EQ(RunProgram("/usr/bin/dpkg-deb", {"--field", deb, "Package", "Depends"}, out.path, info), 0) << info;
   EXPECT_NE(info.find("Package: starlane"), std::string::npos) << info;
   EXPECT_NE(info.find("libsodium23"), std::string::npos) << info;
+  // SLRI, SLEDIT and SLFRONT draw the galaxy with Graphviz's library.
+  EXPECT_NE(info.find("libgvc6"), std::string::npos) << info;
+  EXPECT_NE(info.find("libcgraph6"), std::string::npos) << info;
 }
 
 // The README's set-up from the installed copy: the data files copied into a
