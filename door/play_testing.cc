@@ -1,6 +1,7 @@
 #include "door/play_testing.h"
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -155,6 +156,36 @@ void GameDirectory::WriteFile(const std::string& name, const std::string& text) 
 }
 
 bool GameDirectory::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+
+SmallDisk::SmallDisk(const GameDirectory& game, int kibibytes) : path_(game.Path()) {
+  namespace fs = std::filesystem;
+  const fs::path aside = path_ + ".aside";
+  fs::create_directory(aside);
+  for (const auto& e : fs::directory_iterator(path_)) fs::copy(e.path(), aside / e.path().filename());
+  const std::string options = "size=" + std::to_string(kibibytes) + "k";
+  mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  if (mounted_) {
+    for (const auto& e : fs::directory_iterator(aside)) fs::copy(e.path(), fs::path(path_) / e.path().filename());
+  }
+  fs::remove_all(aside);
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::Fill() const {
+  std::ofstream filler(path_ + "/FILLER", std::ios::binary);
+  const std::string block(4096, '\0');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+  }
+}
+
+void SmallDisk::Free() const { std::filesystem::remove(path_ + "/FILLER"); }
+
+bool SmallDisk::MakeReadOnly() const {
+  return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
 
 std::unique_ptr<harness::Program> StartProgram(const GameDirectory& game, const std::string& program, int day,
                                                const std::vector<std::string>& args, harness::LineKind line) {

@@ -126,6 +126,26 @@ inline VisitOptions Caller() {
   return o;
 }
 
+// A tmpfs of `kibibytes` mounted over the game directory, holding its files,
+// for runs on a disk that fills up or turns read-only. Mounting needs root:
+// Mounted() is false elsewhere (the test skips).
+class SmallDisk {
+ public:
+  SmallDisk(const GameDirectory& game, int kibibytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+  // Takes every free byte (the file FILLER), or gives them back.
+  void Fill() const;
+  void Free() const;
+  bool MakeReadOnly() const;
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
 // `program` from the build ("SLMAINT", "SL2"), in `game`, on `day`, with
 // `args`; on a pseudo-terminal unless `line` says otherwise.
 std::unique_ptr<harness::Program> StartProgram(const GameDirectory& game, const std::string& program, int day,

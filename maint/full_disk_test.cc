@@ -3,8 +3,6 @@
 // elsewhere). A write that fails names its file and the system's error on
 // the screen and in ERRORS.DOR, leaves the file as it was, and the day is
 // not counted done; with room again the next run completes it.
-#include <sys/mount.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,43 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using harness::StripAnsi;
 using testing::GameDirectory;
+using testing::SmallDisk;
 using testing::StartProgram;
-
-// A tmpfs of `kibibytes` over the game directory, holding its files.
-class SmallDisk {
- public:
-  SmallDisk(const GameDirectory& game, int kibibytes) : path_(game.Path()) {
-    const fs::path aside = path_ + ".aside";
-    fs::create_directory(aside);
-    for (const auto& e : fs::directory_iterator(path_)) fs::copy(e.path(), aside / e.path().filename());
-    const std::string options = "size=" + std::to_string(kibibytes) + "k";
-    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (mounted_) {
-      for (const auto& e : fs::directory_iterator(aside)) fs::copy(e.path(), path_ / e.path().filename());
-    }
-    fs::remove_all(aside);
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-
-  // Takes every free byte.
-  void Fill() const {
-    std::ofstream filler(path_ + "/FILLER", std::ios::binary);
-    const std::string block(4096, '\0');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-    }
-  }
-  void Free() const { fs::remove(path_ + "/FILLER"); }
-  bool MakeReadOnly() const {
-    return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
 
 std::string Bytes(const GameDirectory& game, const std::string& name) { return game.ReadFile(name); }
 
