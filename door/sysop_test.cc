@@ -1,5 +1,7 @@
 // The sysop's keys, chat, snooping, the forced log-off and the exit paths.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -279,6 +281,40 @@ TEST(ReturnToBbsTest, TheGameShowsTheClosingScreenForItsColourSetting) {
   e.session.gameDirectory = dir.path();
   EXPECT_TRUE(e.ExitOf([&] { ReturnToBBS(e.session); }));
   EXPECT_EQ(e.line->sent.find("goodbye"), std::string::npos);
+}
+
+// The last screen waits for the caller's key, kLeavingWaitSeconds at most,
+// and only for a caller who can still read it.
+TEST(ReturnToBbsTest, TheLastScreenWaitsForAKeyOfACallerWhoCanReadIt) {
+  const struct {
+    const char* name;
+    long long keyAtMs;  // -1: no key
+    long long waitedMs;
+    std::function<void(FakeSession&)> setUp;
+  } cases[] = {
+      {"a key", 3000, 3000, [](FakeSession&) {}},
+      {"a key just before the time-out", kLeavingWaitSeconds * 1000 - 100, kLeavingWaitSeconds * 1000 - 100,
+       [](FakeSession&) {}},
+      {"no key", -1, kLeavingWaitSeconds * 1000, [](FakeSession&) {}},
+      {"typed ahead", 0, 0, [](FakeSession&) {}},
+      {"hung up", 3000, 0, [](FakeSession& f) { f.line->carrier = false; }},
+      {"keyboard time-out", 3000, 0, [](FakeSession& f) { f.session.callerIdle = -1; }},
+      {"the editor's caller", 3000, 3000, [](FakeSession&) {}},
+  };
+  for (const auto& c : cases) {
+    FakeSession f(std::string(c.name) == "the editor's caller" ? DoorProgram::kEditor : DoorProgram::kGame);
+    c.setUp(f);
+    if (c.keyAtMs >= 0) f.line->Type("x", c.keyAtMs);
+    const long long start = f.clock.Milliseconds();
+    ASSERT_TRUE(f.ExitOf([&] { ReturnToBBS(f.session); })) << c.name;
+    EXPECT_EQ(f.clock.Milliseconds() - start, c.waitedMs) << c.name;
+    EXPECT_EQ(f.session.lastScreenWait, 0) << c.name;
+  }
+  FakeSession local;
+  local.MakeLocal();
+  const long long start = local.clock.Milliseconds();
+  ASSERT_TRUE(local.ExitOf([&] { ReturnToBBS(local.session); }));
+  EXPECT_EQ(local.clock.Milliseconds(), start) << "the sysop at the keyboard";
 }
 
 TEST(ReturnToBbsTest, AHungUpCallerCannotHoldTheExitAtAPagingPrompt) {
