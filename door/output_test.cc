@@ -454,5 +454,26 @@ TEST(TextFileTest, ShowsTheHeaderAndLinesAndAMissingFileSilently) {
   EXPECT_EQ(f.session.openFailed, 1);
 }
 
+// The test screen's own account of what a terminal would wrap or scroll.
+TEST(ScreenModelTest, CountsWhatRunsPastColumn80AndWhatScrolls) {
+  struct Case {
+    std::string bytes;
+    int overflows;
+    bool scrolled;
+  } cases[] = {
+      {std::string(80, 'x') + "\r\n", 0, false},
+      {std::string(81, 'x'), 1, false},
+      {"\x1b[1;75H" + std::string(8, 'x'), 2, false},
+      {"\x1b[25;1Hlast\r\n", 0, true},
+      {"\x1b[25;1Hlast\r\n\x1b[2J\x1b[H", 0, false},
+      {"\x1b[24;1Hone\r\n", 0, false},
+  };
+  for (const Case& c : cases) {
+    const harness::Terminal screen(c.bytes);
+    EXPECT_EQ(screen.Overflows(), c.overflows) << harness::Terminal(c.bytes).Text();
+    EXPECT_EQ(screen.ScrolledSinceCleared(), c.scrolled) << c.bytes.size();
+  }
+}
+
 }  // namespace
 }  // namespace starlane

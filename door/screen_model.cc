@@ -37,7 +37,11 @@ std::size_t Terminal::Feed(std::string_view b, std::size_t i) {
   } else if (c == '\b') {
     column_ = std::max(1, column_ - 1);
   } else if (static_cast<unsigned char>(c) >= 32) {
-    if (column_ <= kColumns) cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = c;
+    if (column_ <= kColumns) {
+      cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = c;
+    } else {
+      ++overflows_;
+    }
     ++column_;
   }
   return i;
@@ -69,6 +73,7 @@ void Terminal::Apply(char command, const std::vector<int>& n) {
       break;
     case 'J':
       for (auto& r : cells_) r.fill(' ');
+      scrolled_ = false;
       break;
     case 'K':
       for (int col = first == 2 ? 1 : column_; col <= kColumns; ++col) row[static_cast<std::size_t>(col - 1)] = ' ';
@@ -93,6 +98,7 @@ void Terminal::LineFeed() {
   }
   for (int r = top_; r < bottom_; ++r) cells_[static_cast<std::size_t>(r - 1)] = cells_[static_cast<std::size_t>(r)];
   cells_[static_cast<std::size_t>(bottom_ - 1)].fill(' ');
+  scrolled_ = true;
 }
 
 bool ShownWhileWaiting(const std::string& raw, std::size_t from, const std::string& text,

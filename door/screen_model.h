@@ -22,6 +22,12 @@ class Terminal {
   bool Shows(std::string_view text) const { return Text().find(text) != std::string::npos; }
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
+  // Characters written past column 80, which a terminal wraps onto the next
+  // line (and so moves everything after them).
+  int Overflows() const { return overflows_; }
+  // True when a line feed on the last row scrolled the screen and nothing
+  // has cleared it since (the screen is no longer where it was drawn).
+  bool ScrolledSinceCleared() const { return scrolled_; }
 
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
@@ -39,6 +45,8 @@ class Terminal {
   int savedColumn_ = 1;
   int top_ = 1;
   int bottom_ = kRows;
+  int overflows_ = 0;
+  bool scrolled_ = false;
 };
 
 // Whether `text` stood on the screen at one of the moments the program

@@ -9,6 +9,9 @@
 #include "game/play_fixture.h"
 #include "door/play_testing.h"
 #include "gamedb/random.h"
+#include "gamedb/messages.h"
+#include "gamedb/news.h"
+#include "gamedb/teams.h"
 #include "gamedb/text.h"
 
 namespace starlane::testing {
@@ -134,6 +137,113 @@ TEST(AnsiScreen, EveryResultIsOnTheScreenWhenTheProgramWaitsForAKey) {
     }
     EXPECT_TRUE(QuitHere(v)) << c.name << "\n" << v.Shown();
   }
+}
+
+// Every command of the ANSI screen played on an 80 x 25 terminal with
+// everything as long as it can be: names of 33 characters, a team name of
+// 30, the longest port and planet names, a sector full of ships, the
+// newspaper's and the radio's longest lines. Nothing is written past column
+// 80 (a terminal would wrap it onto the next line), the ships stay in their
+// rows of the panel, and a command that scrolls the screen draws it again
+// before the next command is asked for.
+TEST(AnsiScreen, LongNamesAndLinesStayWithinTheScreen) {
+  GameDirectory game;
+  SetUpPlayer(game);
+  const int here = OutSector(game);
+  const std::string longest = "Maximilian Alexanderson-Worthingt";  // 33
+  const int team = CreateTeam(game.Files(), "The Thirty Character Team Name", "pw", kMe);
+  game.ChangePlayer(kMe, [&](PlayerRecord& p) {
+    p.Credits = 2000000000;
+    p.BankCredits = 2000000000;
+    p.Probes = 3;
+    p.Mines = 2;
+    p.CloakDays = -3;
+    p.Fighters = 25000;
+    p.Team = static_cast<std::int16_t>(team);
+  });
+  for (int r = 3; r <= 8; ++r) {
+    game.AddPlayer(r, longest.substr(0, 32) + std::to_string(r % 10), game.Today());
+    game.ChangePlayer(r, [&](PlayerRecord& p) {
+      p.Sector = static_cast<std::int16_t>(here);
+      p.Fighters = 25000;
+      p.Team = static_cast<std::int16_t>(team);
+    });
+  }
+  PutPort(game, here, false);
+  const int port = game.Data().GetSector(here).Port;
+  game.Data().UpdatePort(port, [](PortRecord& r) {
+    r.Name = "Intergalactic Tradin";
+    r.NameLength = 20;
+  });
+  game.Data().UpdatePlanet(1, [&](PlanetRecord& p) {
+    p.Name = "A Planet Named After My Grandmoth";
+    p.Owner = 3;
+    p.Sector = static_cast<std::int16_t>(here);
+  });
+  game.ChangeSector(here, [](SectorRecord& s) {
+    s.Planet = 1;
+    s.Fighters = 25000;
+    s.FighterOwner = 3;
+  });
+  {
+    GameData data = game.Data();
+    AppendNews(game.Files(), data, "  -  " + longest + " killed " + longest);
+    AppendNews(game.Files(), data, longest + "'s probe was destroyed by a mine in sector 1000!");
+  }
+  SendRadioMessage(game.Files(), kMe, 3, std::string(40, 'S'), std::string(78, 'T'), FakeNoon(0), game.Today());
+  game.WriteDoor32("John Smith", false, true);
+  Visit v(game, Caller());
+  ASSERT_TRUE(v.Answer("Message Command (Q)uit, (E)rase, continue to [R]ead? ", "")) << v.Shown();
+  ASSERT_TRUE(v.See("Command? ")) << v.Shown();
+  // Answers to the questions on the way: no to each offer, nothing to trade.
+  const std::vector<std::pair<std::string, std::string>> answers = {
+      {"Do you want instructions (Y/[N])? ", "Y"}, {"99999 max or [0]? ", "99999"},
+      {"do you want to buy [", "0"},   {"do you want to sell [", "0"}, {"(Y/[N])? ", "N"},
+      {"([Y]/N)? ", "N"},              {"[0]? ", "0"},                  {"Scan which sector? ", std::to_string(here)},
+      {"What sector number is the port in? ", std::to_string(here)},
+      {"Launch Probe towards which Sector (1 to 1000)? ", "1"},
+      {"To which sector? ", ""},
+  };
+  struct Step {
+    const char* command;
+    std::vector<std::string> then;  // answers at the command's own menu
+  };
+  const std::vector<Step> tour = {
+      {"D", {}}, {"I", {}}, {"P", {}}, {"R", {}}, {"S", {}}, {"F", {}}, {"L", {"L"}},
+      {"T", {"7", "?", "1"}}, {"C", {"6", "8", "4", "9", "2", "7", "1"}}, {"B", {"1"}}, {"A", {}}, {"M", {}},
+      {"K", {}}, {"G", {}}, {"Z", {}}, {"?", {}}, {"2", {}},
+  };
+  std::vector<std::string> prompts = {"Command? ", "Command (", "command ("};
+  for (const auto& [prompt, answer] : answers) prompts.push_back(prompt);
+  int overflows = Terminal(v.Raw()).Overflows();
+  for (const Step& step : tour) {
+    v.Type(step.command);
+    std::string typed = step.command;  // what led to this screen
+    std::size_t menuAnswers = 0;
+    for (int asked = 0; asked < 60; ++asked) {
+      const auto seen = v.SeeOneOf(prompts);
+      ASSERT_TRUE(seen.has_value()) << typed << "\n" << v.Shown();
+      const Terminal screen(v.Raw());
+      EXPECT_EQ(screen.Overflows(), overflows) << typed << ": past column 80\n" << screen.Text();
+      overflows = screen.Overflows();
+      if (*seen == 0) {
+        EXPECT_FALSE(screen.ScrolledSinceCleared()) << typed << ": the panel scrolled\n" << screen.Text();
+        EXPECT_NE(screen.Row(17).find("Fighters in sector"), std::string::npos)
+            << typed << ": the ships' rows ran over the panel\n" << screen.Text();
+        break;  // the main prompt again
+      }
+      std::string answer;
+      if (*seen <= 2) {
+        ASSERT_LT(menuAnswers, step.then.size()) << typed << "\n" << v.Shown();
+        answer = step.then[menuAnswers++];
+      } else {
+        answer = answers[*seen - 3].second;
+      }
+      v.Type(answer);
+      typed += ";" + answer;
+    }
+  }
+  EXPECT_TRUE(QuitHere(v)) << v.Shown();
 }
 
 TEST(AnsiScreen, ThePanelAndTheHelpOfferTheEditorToTheSysopOnly) {

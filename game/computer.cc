@@ -23,6 +23,8 @@ using namespace dialogue;
 constexpr double kMalfunctionChance = 0.01;
 constexpr int kSectorWidth = 4;
 constexpr int kLargestScanAnswer = 2000;
+// The caller's screen is 80 columns wide.
+constexpr std::size_t kScreenWidth = 80;
 
 // Turns left, less those bought in this run: buying turns does not
 // lengthen a repair.
@@ -132,9 +134,17 @@ void Newspaper(Game& game) {
   SendLine(s, "<Ctrl X> / <Ctrl K> aborts  <Ctrl S> suspends");
   BlankLines(s, 1);
   s.pageAnswer.clear();
+  // On the ANSI screen a long line goes on on the next one: a line that ran
+  // past the last column would be wrapped by the terminal, out of the count
+  // of lines that the paging prompt keeps.
   for (const std::string& line : lines) {
     if (s.pageAnswer == "E") break;
-    if (!SysopLine(line)) SendLine(s, line);
+    if (SysopLine(line)) continue;
+    if (!game.AnsiOn()) {
+      SendLine(s, line);
+      continue;
+    }
+    for (const std::string& part : WrapLines(line, kScreenWidth - 1)) SendLine(s, part);
   }
   BlankLines(s, 1);
   if (game.AnsiOn()) ShowCommandHelp(s);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gamedb/text.h"
+
 namespace starlane::dialogue {
 
 void BlankUnlessAnsi(Game& game) {
@@ -21,6 +23,19 @@ std::string Ask(Game& game, std::string_view prompt, int width) {
 }
 
 bool IsYes(std::string_view answer) { return FirstLetter(answer) == 'Y'; }
+
+std::vector<std::string> WrapLines(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string rest = text;
+  while (rest.size() > width) {
+    std::size_t at = rest.rfind(' ', width);
+    if (at == std::string::npos || at == 0) at = width;
+    lines.push_back(TrimRight(rest.substr(0, at)));
+    rest = TrimLeft(rest.substr(at));
+  }
+  if (!rest.empty() || lines.empty()) lines.push_back(rest);
+  return lines;
+}
 
 long long WholeAnswer(const Game& game) {
   const double value = game.session.numericAnswer;

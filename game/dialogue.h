@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/game.h"
 
@@ -15,6 +16,10 @@ void BlankUnlessAnsi(Game& game);
 void PauseWithAnsi(Game& game);
 // Throws away the keys typed ahead.
 void DiscardTypeAhead(Game& game);
+
+// `text` in lines of at most `width` characters, broken at blanks (a word
+// longer than a line is cut), the blanks at a break dropped.
+std::vector<std::string> WrapLines(const std::string& text, std::size_t width);
 
 // Asks `prompt` allowing at most `width` characters.
 std::string Ask(Game& game, std::string_view prompt, int width);

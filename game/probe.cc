@@ -63,16 +63,7 @@ bool Friendly(const Game& game, const Flight& flight, int owner) {
 // at blanks, so that no line runs over the panel's frame.
 std::vector<std::string> PanelLines(const Game& game, const std::string& text) {
   if (!game.AnsiOn()) return {text};
-  std::vector<std::string> lines;
-  std::string rest = text;
-  while (rest.size() > kPanelWidth) {
-    std::size_t at = rest.rfind(' ', kPanelWidth);
-    if (at == std::string::npos || at == 0) at = kPanelWidth;
-    lines.push_back(rest.substr(0, at));
-    rest = TrimLeft(rest.substr(at));
-  }
-  if (!rest.empty()) lines.push_back(rest);
-  return lines;
+  return WrapLines(text, kPanelWidth);
 }
 
 void MeetFighters(Game& game, Flight& flight, int h, const SectorRecord& sector) {

@@ -122,8 +122,16 @@ void ShowShips(Game& game, int s, const ShownPlayers& players) {
   std::string blank;
   for (int i = 0; i < kShipRows; ++i) blank += CursorTo(kShipRow + i, 43) + std::string(kPanelWidth, ' ');
   SendText(session, blank);
+  // The panel has four rows for ships: a fifth would write over its frame
+  // and the fighters' line. With more ships the last row counts the rest.
+  const std::size_t fit = static_cast<std::size_t>(kShipRows);
+  const std::size_t shown = ships.size() > fit ? fit - 1 : ships.size();
   int row = kShipRow;
-  for (const std::string& ship : ships) SendText(session, CursorTo(row++, 43) + Cut(ship, kPanelWidth));
+  for (std::size_t i = 0; i < shown; ++i) SendText(session, CursorTo(row++, 43) + Cut(ships[i], kPanelWidth));
+  if (ships.size() > shown) {
+    SendText(session, CursorTo(row, 43) + Cut("   ... and" + NumberText(static_cast<long long>(ships.size() - shown)) +
+                                                  " more ships", kPanelWidth));
+  }
   if (!ships.empty()) return;
   blank.clear();
   for (int i = 0; i < kShipRows; ++i) blank += CursorTo(kShipRow + i, 44) + std::string(34, ' ');
