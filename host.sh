@@ -11,7 +11,8 @@
 # network mode). Settings, from the environment:
 #   STARLANE_NODES=4         callers playing at once
 #   STARLANE_MINUTES=60      minutes of one call (SL2.DAT item 4 caps it)
-#   STARLANE_TELNET_PORT=2323, STARLANE_WEB_PORT=8023
+#   STARLANE_TELNET_PORT=2323, STARLANE_WEB_PORT=8023 (0: a free port, which
+#                            SLFRONT names when it listens)
 #   STARLANE_TELNET_UTF8=1   telnet callers get UTF-8 (a terminal's telnet
 #                            command) instead of CP437 (BBS telnet clients)
 #   STARLANE_ADDRESS=127.0.0.1  the address to listen on (see the README
@@ -35,13 +36,13 @@ port_in_use() {
   (exec 3<>"/dev/tcp/$host/$2") 2>/dev/null
 }
 for port in "$telnet_port" "$web_port"; do
-  if port_in_use "$address" "$port"; then
+  if [[ "$port" != 0 ]] && port_in_use "$address" "$port"; then
     echo "host.sh: port $port on $address is in use by another program; choose another with" \
       "STARLANE_TELNET_PORT or STARLANE_WEB_PORT, or stop that program." >&2
     exit 1
   fi
 done
-if [[ "$telnet_port" == "$web_port" ]]; then
+if [[ "$telnet_port" == "$web_port" && "$telnet_port" != 0 ]]; then
   echo "host.sh: the telnet and web ports must differ (both are $telnet_port)." >&2
   exit 1
 fi
