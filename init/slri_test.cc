@@ -342,6 +342,8 @@ TEST(NonDestructiveRun, KeepsPlayersAndSettingsAndClearsPlanets) {
   const std::string radio = ReadFile(dir.File("SLRMSG.DAT")) + "kept";
   WriteFile(dir.File("SLRMSG.DAT"), radio);
 
+  fs::remove(dir.File("NEWMAP.SVG"));
+
   SlriRun run = RunSlri(dir, "/N", {"y"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("You have chosen the Non-Destructive mode with the /N option."), std::string::npos);
@@ -372,6 +374,12 @@ TEST(NonDestructiveRun, KeepsPlayersAndSettingsAndClearsPlanets) {
   for (int n = 1; n <= 100; ++n) EXPECT_EQ(data.GetPlanet(n).Owner, 0) << n;
   EXPECT_EQ(TrimRight(data.GetPlanet(5).Name), "");
   EXPECT_EQ(data.GetSector(g.CabalHQ).Fighters, 4000);
+  // The new galaxy's picture, in this mode too (Graphviz writes the class's
+  // "-" as "&#45;").
+  EXPECT_NE(ReadFile(dir.File("NEWMAP.SVG"))
+                .find("<g id=\"s" + std::to_string(g.CabalHQ) + "\" class=\"node sector cabal&#45;hq\""),
+            std::string::npos)
+      << run.output;
 
   auto news = ReadTextLines(dir.File("SLMESG.DAT"));
   ASSERT_TRUE(news);
