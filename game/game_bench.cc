@@ -21,11 +21,15 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "door/door_internal.h"
@@ -42,6 +46,8 @@ namespace {
 
 struct Calls {
   long reads = 0, writes = 0, fileReads = 0, fileWrites = 0, locks = 0, polls = 0;
+  long bytesRead = 0;  // what the preads returned: the bytes read from the game's files
+  long zeroPolls = 0;  // polls that look without waiting
   long appends = 0;  // write() to anything but the caller's line: the news file
   long waits = 0;    // polls that may wait, and sleeps: the wake-ups
 };
@@ -61,7 +67,9 @@ int __real_nanosleep(const timespec* t, timespec* left);
 
 ssize_t __wrap_pread(int fd, void* buf, size_t n, off_t offset) {
   ++calls.fileReads;
-  return __real_pread(fd, buf, n, offset);
+  const ssize_t got = __real_pread(fd, buf, n, offset);
+  if (got > 0) calls.bytesRead += got;
+  return got;
 }
 ssize_t __wrap_pwrite(int fd, const void* buf, size_t n, off_t offset) {
   ++calls.fileWrites;
@@ -86,6 +94,7 @@ int __wrap_fcntl(int fd, int cmd, ...) {
 int __wrap_poll(pollfd* fds, nfds_t n, int timeout) {
   ++calls.polls;
   if (timeout != 0) ++calls.waits;
+  if (timeout == 0) ++calls.zeroPolls;
   return __real_poll(fds, n, timeout);
 }
 int __wrap_nanosleep(const timespec* t, timespec* left) {
@@ -224,6 +233,7 @@ void CountCalls(benchmark::State& state, Prepare prepare, Command command) {
     total.appends += calls.appends;
     total.reads += calls.reads;
     total.polls += calls.polls;
+    total.bytesRead += calls.bytesRead;
     bench.Drain();
   }
   const double n = static_cast<double>(state.iterations());
@@ -234,6 +244,7 @@ void CountCalls(benchmark::State& state, Prepare prepare, Command command) {
   state.counters["file_appends"] = static_cast<double>(total.appends) / n;
   state.counters["line_reads"] = static_cast<double>(total.reads) / n;
   state.counters["polls"] = static_cast<double>(total.polls) / n;
+  state.counters["bytes_read"] = static_cast<double>(total.bytesRead) / n;
 }
 
 void Players(benchmark::internal::Benchmark* b) {
@@ -355,6 +366,209 @@ void BM_IdleCaller(benchmark::State& state) {
   state.counters["wake_ups_per_s"] = static_cast<double>(wakeUps) / (3.0 * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_IdleCaller)->Iterations(1)->Unit(benchmark::kSecond);
+
+
+// --- 250 against 31,346 players in one run ---
+
+// D, M and the log-on at one player count, in network mode: bytes read
+// from the game's files, looks at the line, and D's median time.
+struct Figures {
+  double displayBytes = 0, moveBytes = 0, logOnBytes = 0, displayPolls = 0, displayMedianMs = 0;
+  double firstQuitCalls = 0;  // every counted system call of the exit's ranking after the daily run
+};
+
+long AllCalls(const Calls& c) {
+  return c.reads + c.writes + c.fileReads + c.fileWrites + c.locks + c.polls + c.appends;
+}
+
+// Every slot's rank as the daily run leaves it for the game's first exit:
+// values of another formula, so that the exit writes every link again.
+void RankedByTheDailyRun(Bench& b) {
+  b.game->data.UpdatePlayerRun(2, b.game->data.Map().PlayerCount(), [](int p, DataRecord& r) {
+    r.SetLong(PlayerRecord::kRankValueLongSlot, p);
+    r.SetInt(PlayerRecord::kRankNextSlot, 0);
+  });
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+Figures Measure(int players) {
+  constexpr int kRounds = 201;
+  Bench b(players, true);
+  Figures f;
+  std::vector<double> times;
+  for (int i = 0; i < kRounds; ++i) {
+    AtHome(b);
+    b.session.lineCount = 0;
+    calls = {};
+    const auto start = std::chrono::steady_clock::now();
+    DisplayCommand(*b.game);
+    door_internal::FlushLine(b.session);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    f.displayBytes += static_cast<double>(calls.bytesRead) / kRounds;
+    f.displayPolls += static_cast<double>(calls.zeroPolls) / kRounds;
+    b.Drain();
+  }
+  f.displayMedianMs = Median(times);
+  for (int i = 0; i < kRounds; ++i) {
+    AtHome(b);
+    b.Type(std::to_string(kHome + 1) + "\r");
+    b.session.lineCount = 0;
+    calls = {};
+    MoveCommand(*b.game);
+    door_internal::FlushLine(b.session);
+    f.moveBytes += static_cast<double>(calls.bytesRead) / kRounds;
+    b.Drain();
+  }
+  for (int i = 0; i < kRounds; ++i) {
+    AtHome(b);
+    b.game->sessionLock.reset();
+    b.game->player = 0;
+    b.session.lineCount = 0;
+    calls = {};
+    LogOn(*b.game);
+    door_internal::FlushLine(b.session);
+    f.logOnBytes += static_cast<double>(calls.bytesRead) / kRounds;
+    b.Drain();
+  }
+  constexpr int kQuits = 5;
+  for (int i = 0; i < kQuits; ++i) {
+    RankedByTheDailyRun(b);
+    b.session.lineCount = 0;
+    calls = {};
+    WriteTopTen(*b.game);
+    door_internal::FlushLine(b.session);
+    f.firstQuitCalls += static_cast<double>(AllCalls(calls)) / kQuits;
+    b.Drain();
+  }
+  return f;
+}
+
+void Report(benchmark::State& state, const std::string& name, double few, double many) {
+  state.counters[name + "_250"] = few;
+  state.counters[name + "_31346"] = many;
+  state.counters[name + "_ratio"] = few > 0 ? many / few : 0;
+}
+
+// Goals: bytes read per D, M and log-on at most 1.5 times those at 250
+// players; D's median time at most 1.3 times; at most 2 looks at the line
+// per screen; the first exit of the day (every link written again) at most
+// 10 times the system calls.
+void BM_PlayerCountRatios(benchmark::State& state) {
+  for (auto _ : state) {
+    const Figures few = Measure(250);
+    const Figures many = Measure(31346);
+    Report(state, "d_bytes", few.displayBytes, many.displayBytes);
+    Report(state, "m_bytes", few.moveBytes, many.moveBytes);
+    Report(state, "logon_bytes", few.logOnBytes, many.logOnBytes);
+    Report(state, "d_polls", few.displayPolls, many.displayPolls);
+    Report(state, "d_median_ms", few.displayMedianMs, many.displayMedianMs);
+    Report(state, "first_quit_calls", few.firstQuitCalls, many.firstQuitCalls);
+  }
+}
+BENCHMARK(BM_PlayerCountRatios)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One of the callers beside the mover: its own node on the same files,
+// redisplaying D back to back until `stop` is closed.
+[[noreturn]] void DisplayAgainAndAgain(const std::string& directory, int pilot, int stop) {
+  int pair[2];
+  ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+  DoorSession session;
+  InitDoorSession(session, DoorProgram::kGame);
+  session.line = MakeStreamLine(pair[0]);
+  session.line->Activate();
+  session.sessionDeadline = kNoDeadline;
+  session.gameDirectory = directory;
+  Game game(session);
+  FileOptions files;
+  files.directory = directory;
+  files.network = true;
+  game.files = files;
+  game.config.network = 1;
+  game.data = GameData::Open(files);
+  game.general = game.data.GetGeneral();
+  game.warps = LoadWarpTable(game.data);
+  game.player = pilot;
+  char sink[65536];
+  for (;;) {
+    pollfd p{stop, POLLIN, 0};
+    if (__real_poll(&p, 1, 0) > 0) break;
+    session.lineCount = 0;
+    DisplayCommand(game);
+    door_internal::FlushLine(session);
+    while (::recv(pair[1], sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+  }
+  _exit(0);
+}
+
+struct MoveTimes {
+  double medianMs = 0, worstMs = 0;
+};
+
+// The pilot moves back and forth between two sectors while 40 other nodes
+// redisplay D in the sector it leaves and enters.
+MoveTimes MoverBesideDisplays(int players) {
+  constexpr int kDisplayers = 40;
+  constexpr int kMoves = 400;
+  Bench b(players, true);
+  // Cloaked, so that their screens hold the few other ships; every D still
+  // reads the records of all of them.
+  for (int p = kPilot + 1; p <= kPilot + kDisplayers; ++p) {
+    b.game->data.UpdatePlayer(p, [](PlayerRecord& r) {
+      r.Sector = kHome;
+      r.Cloaked = 1;
+    });
+  }
+  int stop[2];
+  if (::pipe(stop) != 0) return {};
+  std::vector<pid_t> nodes;
+  for (int k = 1; k <= kDisplayers; ++k) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(stop[1]);
+      DisplayAgainAndAgain(b.dir.path(), kPilot + k, stop[0]);
+    }
+    nodes.push_back(pid);
+  }
+  ::close(stop[0]);
+  std::vector<double> times;
+  for (int i = 0; i < kMoves; ++i) {
+    const int here = b.game->data.GetPlayer(kPilot).Sector;
+    // A worm hole may throw the ship elsewhere: back home, untimed.
+    if (here != kHome && here != kHome + 1) AtHome(b);
+    const int to = b.game->data.GetPlayer(kPilot).Sector == kHome ? kHome + 1 : kHome;
+    b.Type(std::to_string(to) + "\r");
+    b.session.lineCount = 0;
+    const auto start = std::chrono::steady_clock::now();
+    MoveCommand(*b.game);
+    door_internal::FlushLine(b.session);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    b.Drain();
+  }
+  ::close(stop[1]);
+  for (const pid_t pid : nodes) ::waitpid(pid, nullptr, 0);
+  MoveTimes t;
+  t.medianMs = Median(times);
+  t.worstMs = *std::max_element(times.begin(), times.end());
+  return t;
+}
+
+// Goals at 31,346 slots: the worst move at most 10 times the median (the
+// median counted as at least 2 ms), under 0.5 s, the median at most 25 ms.
+void BM_MoverBesideFortyDisplays(benchmark::State& state) {
+  for (auto _ : state) {
+    const MoveTimes few = MoverBesideDisplays(250);
+    const MoveTimes many = MoverBesideDisplays(31346);
+    Report(state, "move_median_ms", few.medianMs, many.medianMs);
+    Report(state, "move_worst_ms", few.worstMs, many.worstMs);
+    state.counters["worst_over_median_31346"] = many.worstMs / std::max(2.0, many.medianMs);
+  }
+}
+BENCHMARK(BM_MoverBesideFortyDisplays)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace starlane

@@ -198,3 +198,35 @@ TEST(GameDataTest, UpdateTogetherWritesEachRecordItsOwnKind) {
 
 }  // namespace
 }  // namespace starlane
+
+namespace starlane {
+namespace {
+
+// A game of more slots than the name search reads at once: names on either
+// side of a run's end and in the last slot are found, a name in two slots
+// gives the later, and a freed slot that keeps its name is not found.
+TEST(FindPlayerNamedTest, FindsNamesInEveryRunOfSlots) {
+  testing::TempDir dir;
+  GameData data = testing::MakeBlankGame(dir.Options(), 4100);  // slots 2 .. 4101
+  const auto name = [&](int record, const std::string& text, bool inUse = true) {
+    data.UpdatePlayer(record, [&](PlayerRecord& p) {
+      p.Name = text;
+      p.NameLength = static_cast<std::int16_t>(inUse ? text.size() : 0);
+    });
+  };
+  name(2049, "End Of Run");
+  name(2050, "Start Of Run");
+  name(4101, "Last Slot");
+  name(7, "Twice Named");
+  name(3000, "Twice Named");
+  name(4000, "Gone Player", false);
+  const struct {
+    const char* name;
+    int found;
+  } cases[] = {{"End Of Run", 2049}, {"Start Of Run", 2050}, {"Last Slot", 4101},
+               {"Twice Named", 3000}, {"Gone Player", 0},   {"Nobody", 0}};
+  for (const auto& c : cases) EXPECT_EQ(FindPlayerNamed(data, c.name), c.found) << c.name;
+}
+
+}  // namespace
+}  // namespace starlane

@@ -51,10 +51,20 @@ std::string PlayerSlots::Name(int recordNumber) const {
 }
 
 int FindPlayerNamed(const GameData& data, const std::string& name) {
+  // A run of slots at a time: the search holds a few hundred kilobytes
+  // however many slots the game has.
+  constexpr int kRun = 2048;
   int found = 0;
-  const PlayerSlots slots(data);
-  for (int p = 2; p <= slots.LastRecord(); ++p) {
-    if (slots.InUse(p) && TrimRight(slots.Name(p)) == name) found = p;
+  const int last = data.Map().lastPlayerRecord;
+  for (int first = 2; first <= last; first += kRun) {
+    const int count = std::min(kRun, last - first + 1);
+    const RecordRun run = data.GetRecords(first, count);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (run.Int(i, PlayerRecord::kNameLengthSlot) <= 0) continue;
+      if (TrimRight(run.Text(i, PlayerRecord::kNameOffset, PlayerRecord::kNameFieldWidth)) == name) {
+        found = first + static_cast<int>(i);
+      }
+    }
   }
   return found;
 }

@@ -31,7 +31,7 @@ class PlayerSlots {
 };
 
 // The slot in use whose name, without its trailing blanks, is `name` (the
-// last of several), or 0; one range read. A deleted player's slot keeps its
+// last of several), or 0; one range read per run of 2048 slots. A deleted player's slot keeps its
 // name but is free, so it is not found.
 int FindPlayerNamed(const GameData& data, const std::string& name);
 

@@ -149,11 +149,15 @@ std::vector<RankedTeam> RankTeams(const FileOptions& options, const GameData& da
   for (int t = 1; t <= count; ++t) {
     teams.push_back(RankedTeam{t, 0, TrimRight(TeamRecord::Decode(file.Get(t)).TeamName)});
   }
-  const std::vector<PlayerRecord> players = data.GetPlayers();
-  for (int p = 2; p <= data.Map().lastPlayerRecord; ++p) {
-    const PlayerRecord& player = players[static_cast<std::size_t>(p)];
-    if (!player.InUse() || player.KilledBy != 0 || player.Team < 1 || player.Team > count) continue;
-    teams[static_cast<std::size_t>(player.Team - 1)].total += player.RankValue;
+  const int last = data.Map().lastPlayerRecord;
+  for (int first = 2; first <= last; first += kRun) {
+    const int runCount = std::min(kRun, last - first + 1);
+    const RecordRun run = data.GetRecords(first, runCount);
+    for (int i = 0; i < runCount; ++i) {
+      const PlayerRecord player = PlayerRecord::Decode(run[static_cast<std::size_t>(i)]);
+      if (!player.InUse() || player.KilledBy != 0 || player.Team < 1 || player.Team > count) continue;
+      teams[static_cast<std::size_t>(player.Team - 1)].total += player.RankValue;
+    }
   }
   // The order of the game's own exchange sort, whose ties fall as it leaves them.
   for (std::size_t i = 0; i < teams.size(); ++i) {

@@ -37,7 +37,7 @@ void DrawGrid(GameData& data) {
   }
 }
 
-void Populate(GameData& data, int today) {
+void Populate(GameData& data, int today, int players, bool halfInactive) {
   SeedRandom(7);
   data.UpdateGeneral([&](GeneralRecord& g) {
     g.StartYear = 26;
@@ -57,11 +57,13 @@ void Populate(GameData& data, int today) {
     s.FighterOwner = kCabal;
   });
   data.UpdateCabalGroup(1, [](CabalGroup& g) { g.Location = 980; });
-  for (int p = 2; p <= kPlayers + 1; ++p) {
+  for (int p = 2; p <= players + 1; ++p) {
     data.UpdatePlayer(p, [&](PlayerRecord& r) {
       r.Name = "Player " + std::to_string(p);
       r.NameLength = static_cast<std::int16_t>(r.Name.size());
-      r.LastDayOn = static_cast<std::int16_t>(today - RandomBetween(0, 10));
+      // Every second player beyond the inactivity limit, when asked.
+      const int away = halfInactive && p % 2 == 1 ? 30 : RandomBetween(0, 10);
+      r.LastDayOn = static_cast<std::int16_t>(today - away);
       r.Sector = static_cast<std::int16_t>(RandomBetween(8, 1000));
       r.Fighters = static_cast<std::int16_t>(RandomBetween(0, 3000));
       r.Holds = 30;
@@ -73,7 +75,7 @@ void Populate(GameData& data, int today) {
     const int sector = 8 + n * 9;
     data.UpdatePlanet(n, [&](PlanetRecord& planet) {
       planet.Name = "World " + std::to_string(n);
-      planet.Owner = static_cast<std::int16_t>(RandomBetween(2, kPlayers + 1));
+      planet.Owner = static_cast<std::int16_t>(RandomBetween(2, players + 1));
       planet.Sector = static_cast<std::int16_t>(sector);
       planet.ProdOre = planet.ProdOrganics = planet.ProdEquipment = 5;
       planet.FactoryActive = 1;
@@ -90,33 +92,39 @@ void Populate(GameData& data, int today) {
     data.UpdateSector(sector, [&](SectorRecord& s) {
       if (s.Fighters != 0) return;
       s.Fighters = static_cast<std::int16_t>(RandomBetween(1, 3000));
-      s.FighterOwner = static_cast<std::int16_t>(pirates ? kPirates : RandomBetween(2, kPlayers + 1));
+      s.FighterOwner = static_cast<std::int16_t>(pirates ? kPirates : RandomBetween(2, players + 1));
     });
   }
 }
 
+// A galaxy of `players`, made in `dir`.
+void MakeGalaxy(const std::string& dir, int players, bool halfInactive) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  FileOptions files;
+  files.directory = dir;
+  files.network = true;
+  GameData data = testing::MakeBlankGame(files, players);
+  DrawGrid(data);
+  Populate(data, DayNumber(ReadClock(), 26), players, halfInactive);
+  CreatePlayerMessageFile(files);
+  CreateRadioMessageFile(files);
+  CreateTeamFile(files);
+}
+
 // The galaxy, made once; each run works on a fresh copy.
 const std::string& Template() {
+  static const testing::TempDir holder;
   static const std::string directory = [] {
-    const std::string dir = (fs::temp_directory_path() / "slmaint-bench-template").string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    FileOptions files;
-    files.directory = dir;
-    files.network = true;
-    GameData data = testing::MakeBlankGame(files, kPlayers);
-    DrawGrid(data);
-    Populate(data, DayNumber(ReadClock(), 26));
-    CreatePlayerMessageFile(files);
-    CreateRadioMessageFile(files);
-    CreateTeamFile(files);
+    const std::string dir = holder.path() + "/template";
+    MakeGalaxy(dir, kPlayers, false);
     return dir;
   }();
   return directory;
 }
 
-FileOptions FreshCopy(const testing::TempDir& dir) {
-  for (const auto& entry : fs::directory_iterator(Template())) {
+FileOptions FreshCopy(const testing::TempDir& dir, const std::string& from = Template()) {
+  for (const auto& entry : fs::directory_iterator(from)) {
     fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename(), fs::copy_options::overwrite_existing);
   }
   return dir.Options(true);
@@ -159,6 +167,40 @@ void BM_LockedPassOverEveryRecord(benchmark::State& state) {
   for (auto _ : state) LockedPass(data);
 }
 BENCHMARK(BM_LockedPassOverEveryRecord)->Unit(benchmark::kMillisecond);
+
+// The run with every second player inactive (so deleted) at 5,000 and
+// 10,000 players, in locked passes over the same file. Goal: at most ten
+// at each count, and exactly the inactive deleted.
+void BM_DailyRunHalfInactive(benchmark::State& state) {
+  const int players = static_cast<int>(state.range(0));
+  const testing::TempDir holder;
+  const std::string galaxy = holder.path() + "/galaxy";
+  MakeGalaxy(galaxy, players, true);
+  double runs = 0, passes = 0;
+  int deleted = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    testing::TempDir dir;
+    Maintenance m;
+    m.files = FreshCopy(dir, galaxy);
+    m.config.network = 1;
+    m.data = GameData::Open(m.files);
+    m.today = DayNumber(ReadClock(), m.data.GetGeneral().StartYear);
+    Journal journal(m.files);
+    m.journal = &journal;
+    passes += SecondsOf([&] { LockedPass(m.data); });
+    state.ResumeTiming();
+    runs += SecondsOf([&] { RunDailyMaintenance(m); });
+    state.PauseTiming();
+    deleted = 0;
+    const std::vector<PlayerRecord> after = m.data.GetPlayers();
+    for (std::size_t p = 2; p < after.size(); ++p) deleted += after[p].InUse() ? 0 : 1;
+    state.ResumeTiming();
+  }
+  state.counters["passes"] = passes > 0 ? runs / passes : 0;
+  state.counters["free_slots_after"] = deleted;  // the inactive half of the slots
+}
+BENCHMARK(BM_DailyRunHalfInactive)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace starlane
