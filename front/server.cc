@@ -200,7 +200,9 @@ class WebSocketStream : public QueuedStream {
 
   asio::awaitable<std::string> Read() override {
     while (!Stopped()) {
-      beast::flat_buffer message(kChunk);
+      // Bounded by the message limit, which answers a larger message with
+      // the close code "too big".
+      beast::flat_buffer message;
       boost::system::error_code error;
       co_await socket_.async_read(message, asio::redirect_error(asio::use_awaitable, error));
       if (error || Stopped()) break;

@@ -102,6 +102,7 @@ class WebCaller {
     return closed_;
   }
   std::string Shown() const { return harness::StripAnsi(received_); }
+  websocket::close_reason CloseReason() const { return reason_; }
 
  private:
   // The game's paging prompts are answered with Enter while a text is awaited.
@@ -117,6 +118,7 @@ class WebCaller {
     socket_.async_read(buffer_, [this](const boost::system::error_code& error, std::size_t) {
       if (error) {
         closed_ = true;
+        reason_ = socket_.reason();
         return;
       }
       received_ += beast::buffers_to_string(buffer_.data());
@@ -131,6 +133,7 @@ class WebCaller {
   std::size_t seen_ = 0;
   std::size_t pages_ = 0;
   bool closed_ = false;
+  websocket::close_reason reason_;
 };
 
 // The system's telnet client on a pseudo-terminal, as a player runs it.
@@ -400,6 +403,7 @@ TEST(FrontServer, HugeFramesAndFloodsAreRefusedWithinBoundedMemory) {
     ASSERT_TRUE(over.See("Your name: "));
     over.Send(std::string(4097, 'a'));
     EXPECT_TRUE(over.ClosedWithin(kPatience));
+    EXPECT_EQ(over.CloseReason().code, websocket::close_code::too_big);
   }
   // Floods on telnet: endless name bytes, endless option requests.
   for (const std::string& unit : {std::string(4096, 'b'), std::string("\xff\xfd\x18\xff\xfb\x1f\xff\xfa", 8)}) {
