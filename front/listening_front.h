@@ -32,13 +32,15 @@ class ListeningFront {
  public:
   // `measured`: the server's memory is measured, so the address
   // sanitizer's quarantine of freed memory (of a sanitized build) is off.
-  ListeningFront(const HostedGame& game, std::vector<std::string> options = {}, bool measured = false)
+  // `program`: the SLFRONT to run (SL2 is looked for beside it).
+  ListeningFront(const HostedGame& game, std::vector<std::string> options = {}, bool measured = false,
+                 const std::string& program = Bin("SLFRONT"))
       : site_(game.Path() + "/site page") {
     std::filesystem::create_directories(site_);
     std::ofstream(site_ + "/index.html") << "<!doctype html><title>Starlane</title><p>the page</p>\n";
     std::vector<std::string> args{"/TELNET=127.0.0.1:0", "/WEB=127.0.0.1:0", "/SITE=" + site_};
     args.insert(args.end(), options.begin(), options.end());
-    harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), 0, Bin("SLFRONT"), args);
+    harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), 0, program, args);
     o.line = harness::LineKind::kPipes;
     for (auto& [name, value] : o.env) {
       if (measured && name == "ASAN_OPTIONS") value += ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";

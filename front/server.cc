@@ -467,6 +467,10 @@ struct FrontServer::Impl {
       ::sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       ::execve(argv[0], argv.data(), environ);
+      constexpr char kSorry[] = "The game cannot be started now. Please call again later.\r\n";
+      if (::write(STDOUT_FILENO, kSorry, sizeof kSorry - 1) < 0) {
+        // Nothing more to tell a caller who is gone.
+      }
       ::_exit(127);
     }
     ::close(slave);

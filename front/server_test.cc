@@ -502,6 +502,26 @@ TEST(FrontServer, StopsOnSignalAndHangsUpItsCallersGames) {
   EXPECT_TRUE(c.ClosedWithin(kPatience));
 }
 
+TEST(FrontServer, AGameThatCannotStartIsSaidAndItsNodeIsFreeAgain) {
+  HostedGame game;
+  ASSERT_TRUE(Accounts(game.Path()).Add("Ann Pilot", "secret a").has_value());
+  // An SLFRONT with no SL2 beside it.
+  const std::string alone = game.Path() + "/alone";
+  fs::create_directories(alone);
+  fs::copy_file(Bin("SLFRONT"), alone + "/SLFRONT");
+  fs::permissions(alone + "/SLFRONT", fs::perms::owner_all);
+  ListeningFront server(game, {"/NODES=1"}, false, alone + "/SLFRONT");
+  for (int call = 0; call < 2; ++call) {
+    WebCaller c(server.WebPort());
+    ASSERT_TRUE(c.Answer("Your name: ", "Ann Pilot")) << c.Shown();
+    ASSERT_TRUE(c.Answer("Password: ", "secret a")) << c.Shown();
+    ASSERT_TRUE(c.See("Node 1: starting the game...")) << c.Shown();
+    EXPECT_TRUE(c.See("The game cannot be started now. Please call again later.")) << c.Shown();
+    EXPECT_TRUE(c.ClosedWithin(kPatience));
+    EXPECT_TRUE(WaitUntil([&] { return NodeLock::CountFree(game.Path(), 1) == 1; }));
+  }
+}
+
 TEST(FrontServer, SiteFilesArePlainNamesUnderTheSite) {
   const struct {
     std::string path;
