@@ -641,10 +641,19 @@ struct FrontServer::Impl {
     const std::string named = (at.address.empty() ? std::string("every address") : at.address) + " port " +
                               std::to_string(at.port);
     try {
-      const auto address = at.address.empty() ? asio::ip::address(asio::ip::address_v6::any())
-                                              : asio::ip::make_address(at.address);
+      // Every address: IPv6 and IPv4 on one socket, or IPv4 alone on a
+      // machine without IPv6.
+      auto address = at.address.empty() ? asio::ip::address(asio::ip::address_v6::any())
+                                        : asio::ip::make_address(at.address);
+      boost::system::error_code noIpv6;
+      acceptor.open(tcp::endpoint(address, 0).protocol(), noIpv6);
+      if (noIpv6 && at.address.empty()) {
+        address = asio::ip::address_v4::any();
+        acceptor.open(tcp::v4());
+      } else if (noIpv6) {
+        throw boost::system::system_error(noIpv6);
+      }
       const tcp::endpoint end(address, static_cast<unsigned short>(at.port));
-      acceptor.open(end.protocol());
       acceptor.set_option(tcp::acceptor::reuse_address(true));
       if (address.is_v6()) acceptor.set_option(asio::ip::v6_only(false));
       acceptor.bind(end);
