@@ -221,7 +221,13 @@ std::vector<Occupant> GameData::Occupants(int sector) const {
   LocationIndex* index = map_.IsSector(sector) ? Index() : nullptr;
   if (index == nullptr) return found;
   for (const int p : index->Candidates(file_, sector)) {
-    PlayerRecord r = GetPlayer(p);
+    // Read without the record's lock, so that displays in a busy sector
+    // never keep a ship's own write waiting (a write lock waits while any
+    // read lock is held, and readers come one after another); two reads
+    // that agree are no copy of a write half done, else it is read locked.
+    const std::vector<std::uint8_t> first = file_.ReadUnlocked(p);
+    const std::vector<std::uint8_t> again = file_.ReadUnlocked(p);
+    PlayerRecord r = PlayerRecord::Decode(ToDataRecord(first == again ? first : file_.Get(p)));
     if (r.InUse() && r.Sector == sector) found.push_back({p, std::move(r)});
   }
   return found;

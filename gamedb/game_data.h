@@ -133,7 +133,9 @@ class GameData {
 
   // The players whose records put them in `sector` (in use, Sector = it),
   // ascending, as the location index finds them and each record read
-  // afresh confirms; none outside the sectors.
+  // afresh confirms; none outside the sectors. The records are read without
+  // their locks (twice, and under the lock when the two differ), so that
+  // displays never keep a ship's own write waiting.
   std::vector<Occupant> Occupants(int sector) const;
   // Builds the location index SLLOC.DAT anew from the player records.
   void RebuildLocationIndex();

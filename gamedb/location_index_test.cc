@@ -248,6 +248,24 @@ TEST(LocationIndex, ARebuildBringsBackWhatTheIndexMissed) {
   EXPECT_EQ(Listed(data, 11), std::vector<int>{3});
 }
 
+// In network mode a display takes no lock of the ships' records: a node
+// that holds one (a write under way) neither waits for the display nor
+// keeps it waiting, and the display still lists the ship.
+TEST(LocationIndex, ADisplayTakesNoLockOfTheShipsItShows) {
+  testing::TempDir dir;
+  {
+    GameData data = testing::MakeBlankGame(dir.Options(), kPlayers);
+    Place(data, 3, 10);
+    Place(data, 4, 10);
+  }
+  GameData writer = GameData::Open(dir.Options(true));
+  RecordLock held(writer.File(), 3);  // another open file: a lock of another node
+  GameData display = GameData::Open(dir.Options(true));
+  const long before = LockCallCount();
+  EXPECT_EQ(Listed(display, 10), (std::vector<int>{3, 4}));
+  EXPECT_EQ(LockCallCount() - before, 2) << "the index header's read lock and its release only";
+}
+
 // Nodes moving their own ships all the time while another rebuilds the index
 // again and again: no move is lost to a rebuild, and no lock waits forever.
 TEST(LocationIndex, NodesMovingShipsBesideRebuildsLoseNoShip) {
