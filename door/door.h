@@ -322,7 +322,7 @@ void ClearStatusLine(DoorSession& session);
 void ErasePrompt(DoorSession& session);
 // Offers each player whose name contains `search` and returns the record
 // number accepted, or 0 ("Not found.").
-int FindPlayerByName(DoorSession& session, const GameData& data, std::string_view search);
+int FindPlayerByName(DoorSession& session, const FileOptions& files, const GameData& data, std::string_view search);
 
 // --- sysop facilities and exit paths ---
 // A two-byte local key (NUL + `scanCode`); consumed. Never fed from the caller.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "gamedb/name_index.h"
 #include "door/door_internal.h"
 #include "door/local_screen.h"
 #include "gamedb/text.h"
@@ -261,15 +262,15 @@ std::string SysopInput(DoorSession& session, std::string_view prompt) {
 
 }  // namespace door_internal
 
-int FindPlayerByName(DoorSession& session, const GameData& data, std::string_view search) {
+int FindPlayerByName(DoorSession& session, const FileOptions& files, const GameData& data, std::string_view search) {
   const std::string wanted = ToUpper(search);
   if (wanted.empty()) return 0;
-  const std::vector<PlayerRecord> players = data.GetPlayers();
-  for (int n = 2; n < static_cast<int>(players.size()); ++n) {
-    const PlayerRecord& player = players[static_cast<std::size_t>(n)];
-    if (player.NameLength <= 0) continue;
-    const std::string name = TrimRight(player.Name);
-    if (ToUpper(name).find(wanted) == std::string::npos) continue;
+  // The whole names: two players whose names share their first 33
+  // characters are told apart.
+  const std::vector<std::string> names = WholePlayerNames(files, data);
+  for (int n = 2; n < static_cast<int>(names.size()); ++n) {
+    const std::string& name = names[static_cast<std::size_t>(n)];
+    if (name.empty() || ToUpper(name).find(wanted) == std::string::npos) continue;
     const std::string answer = InputLine(session, name + " ([Y]/N)? ");
     if (answer.empty() || ToUpper(answer) == "Y") return n;
   }

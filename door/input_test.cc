@@ -286,15 +286,15 @@ TEST(FindPlayerTest, OffersEachMatchAndReturnsTheOneAccepted) {
   }
   FakeSession f;
   f.line->Type("n\r\r");
-  EXPECT_EQ(FindPlayerByName(f.session, data, "ali"), 3);
+  EXPECT_EQ(FindPlayerByName(f.session, dir.Options(), data, "ali"), 3);
   EXPECT_NE(f.line->sent.find("Alice ([Y]/N)? "), std::string::npos);
   EXPECT_NE(f.line->sent.find("Malik ([Y]/N)? "), std::string::npos);
 
   FakeSession g;
   g.line->Type("n\rn\rn\r");
-  EXPECT_EQ(FindPlayerByName(g.session, data, "ali"), 0);
+  EXPECT_EQ(FindPlayerByName(g.session, dir.Options(), data, "ali"), 0);
   EXPECT_NE(g.line->sent.find("Not found.\r\n"), std::string::npos);
-  EXPECT_EQ(FindPlayerByName(g.session, data, ""), 0);
+  EXPECT_EQ(FindPlayerByName(g.session, dir.Options(), data, ""), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "editor/editor.h"
 #include "gamedb/clock.h"
+#include "gamedb/name_index.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -87,14 +88,11 @@ std::optional<std::string> AskName(Editor& ed, std::string_view prompt, std::siz
 
 namespace {
 
-// The name a search looks at, or nothing for a record it skips.
+// The name of a port or planet that a search looks at.
 std::optional<std::string> SearchName(const Editor& ed, SearchForm form, int n) {
   switch (form) {
-    case SearchForm::kRecords: {
-      const PlayerRecord player = ed.data.GetPlayer(n);
-      if (!player.InUse()) return std::nullopt;
-      return player.TrimmedName();
-    }
+    case SearchForm::kRecords:
+      break;  // the players are searched by their whole names
     case SearchForm::kPorts:
       return TrimRight(ed.data.GetPort(n).Name);
     case SearchForm::kPlanets:
@@ -110,8 +108,14 @@ int FindRecord(Editor& ed, std::string_view answer, SearchForm form, int low, in
   const long long v = AnswerValue(answer);
   if (v > low && v <= high) return static_cast<int>(v);
   const std::string wanted = ToUpper(answer);
+  // Players by their whole names, from one read of the index and the records.
+  std::vector<std::string> players;
+  if (form == SearchForm::kRecords) players = WholePlayerNames(ed.files, ed.data);
   for (int n = low + 1; n <= high; ++n) {
-    const std::optional<std::string> name = SearchName(ed, form, n);
+    const std::optional<std::string> name = form != SearchForm::kRecords ? SearchName(ed, form, n)
+                                            : static_cast<std::size_t>(n) < players.size()
+                                                ? std::optional<std::string>(players[static_cast<std::size_t>(n)])
+                                                : std::nullopt;
     if (!name || name->empty() || ToUpper(*name).find(wanted) == std::string::npos) continue;
     const std::string reply = InputLine(ed.session, *name + " ([Y]/N)? ");
     if (reply.empty() || CommandKey(reply) == 'Y') return n;

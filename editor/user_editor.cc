@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "gamedb/name_index.h"
 #include "gamedb/names.h"
 #include "gamedb/players.h"
 #include "gamedb/session_lock.h"
@@ -228,9 +229,8 @@ struct GivenName {
 // A slot in use other than `self` whose name is `name` (compared as the
 // log-on finds ships), or 0.
 int OtherPlayerNamed(const Editor& ed, const std::string& name, int self) {
-  const PlayerSlots slots(ed.data);
-  for (int q = 2; q <= slots.LastRecord(); ++q) {
-    if (q != self && slots.InUse(q) && TrimRight(slots.Name(q)) == name) return q;
+  for (const int q : PlayersNamedLike(ed.files, ed.data, name)) {
+    if (q != self && WholePlayerName(ed.files, ed.data, q) == name) return q;
   }
   return 0;
 }
@@ -277,22 +277,19 @@ void Rename(Editor& ed, int p) {
   if (!given) return;
   bool renamed = false;
   PlayerRecord before;
-  ed.data.UpdatePlayer(p, [&](PlayerRecord& r) {
-    if (!r.InUse()) return;
+  const std::string wholeBefore = WholePlayerName(ed.files, ed.data, p);
+  ChangePlayerNamed(ed.files, ed.data, p, given->name, [&](PlayerRecord& r) {
+    if (!r.InUse()) return false;
     before = r;
-    r.Name = given->name;
-    r.NameLength = static_cast<std::int16_t>(given->name.size());
     renamed = true;
+    return true;
   });
   if (!renamed) return;
   // Written first, then looked for: of two nodes naming two ships at once,
   // at least one sees the other.
   if (NameTakenMeanwhile(ed, given->name, p)) {
-    ed.data.UpdatePlayer(p, [&](PlayerRecord& r) {
-      if (r.TrimmedName() != given->name) return;
-      r.Name = before.Name;
-      r.NameLength = before.NameLength;
-    });
+    ChangePlayerNamed(ed.files, ed.data, p, wholeBefore,
+                      [&](PlayerRecord& r) { return r.InUse() && r.TrimmedName() == given->name; });
     return;
   }
   const std::string oldName = before.TrimmedName();
@@ -310,10 +307,8 @@ void CreatePlayer(Editor& ed, int p) {
   const auto session = PlayerSessionLock::TryLock(ed.files, p);
   bool created = false;
   if (session) {
-    ed.data.UpdatePlayer(p, [&](PlayerRecord& r) {
-      if (r.InUse()) return;
-      r.Name = given->name;
-      r.NameLength = static_cast<std::int16_t>(given->name.size());
+    ChangePlayerNamed(ed.files, ed.data, p, given->name, [&](PlayerRecord& r) {
+      if (r.InUse()) return false;
       GiveFreshShip(r, g, today);
       // Nothing of the slot's old occupant stays with the new player.
       r.LocalPassword.clear();
@@ -321,6 +316,7 @@ void CreatePlayer(Editor& ed, int p) {
       r.OnLine = 0;
       r.Team = 0;
       created = true;
+      return true;
     });
   }
   if (!created) {
@@ -328,10 +324,11 @@ void CreatePlayer(Editor& ed, int p) {
     return;
   }
   if (NameTakenMeanwhile(ed, given->name, p)) {
-    ed.data.UpdatePlayer(p, [&](PlayerRecord& r) {
-      if (r.TrimmedName() != given->name) return;
+    ChangePlayerNamed(ed.files, ed.data, p, "", [&](PlayerRecord& r) {
+      if (r.TrimmedName() != given->name) return false;
       r.Name.clear();
       r.NameLength = 0;
+      return false;
     });
     return;
   }

@@ -31,6 +31,7 @@
 #include "front/node_lock.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
+#include "gamedb/name_index.h"
 #include "gamedb/names.h"
 #include "gamedb/players.h"
 #include "gamedb/text.h"
@@ -81,12 +82,15 @@ asio::awaitable<std::invoke_result_t<Work>> Blocking(asio::thread_pool* pool, Wo
   co_return result;
 }
 
-// True when the game knows `name` as a player who came in another way (at
-// the machine, or from a BBS sharing the game): a new front-door player of
-// that name would be handed that player's ship.
-bool NameKnownToTheGame(const FileOptions& files, const GameConfig& config, const std::string& name) {
-  if (config.UsesAliases()) return LookUpAlias(files, name).has_value();
-  return FindPlayerNamed(GameData::Open(files), name) != 0;
+// True when `name` may not become a new front-door player: the game knows
+// a player of that name (letter case and blanks at the ends ignored) who
+// came in another way (at the machine, or from a BBS sharing the game), or,
+// with aliases, a caller or an alias of that name in SLNAME.DAT. Such an
+// account would be handed that ship.
+bool NameTaken(const FileOptions& files, const GameConfig& config, const std::string& name) {
+  if (config.UsesAliases() && NameFileHolds(files, name)) return true;
+  const GameData data = GameData::Open(files);
+  return !PlayersNamedLike(files, data, name).empty();
 }
 
 // A new player's password, typed twice. One that does not fit, or a second
@@ -173,7 +177,13 @@ asio::awaitable<std::optional<FrontPlayer>> LogOn(CallerTalk& talk, LogOnPlace& 
       talk.SayLine("Wrong password.");
       continue;
     }
-    if (NameKnownToTheGame(place.files, place.config, *name)) {
+    if (IsReservedName(*name)) {
+      LogFrontEvent(place.logPath, FrontEvent::kRefusedNameTaken, place.address, *name);
+      talk.SayLine("The game keeps that name for itself. Please choose another.");
+      ++failures;
+      continue;
+    }
+    if (NameTaken(place.files, place.config, *name)) {
       LogFrontEvent(place.logPath, FrontEvent::kRefusedNameTaken, place.address, *name);
       talk.SayLine("That name belongs to a player who plays another way. Please choose another.");
       ++failures;

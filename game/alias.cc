@@ -2,26 +2,14 @@
 // the alias recorded there; a new caller may choose one.
 #include "game/log_on.h"
 
+#include "gamedb/name_index.h"
 #include "gamedb/names.h"
 #include "gamedb/text.h"
 
 namespace starlane {
 namespace {
 
-bool IsForbiddenAlias(const std::string& alias) {
-  for (const char* word : {"Sysop", "Cabal", "None"}) {
-    if (alias.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
-bool NameInUse(const Game& game, const std::string& name) {
-  const std::vector<PlayerRecord> players = game.data.GetPlayers();
-  for (std::size_t p = 2; p < players.size(); ++p) {
-    if (TrimRight(players[p].Name) == name) return true;
-  }
-  return false;
-}
+bool NameInUse(const Game& game, const std::string& name) { return FindPlayerNamed(game.files, game.data, name) != 0; }
 
 // Asks until an alias is typed that may be used; empty when the caller gives
 // up (an empty answer).
@@ -33,9 +21,8 @@ std::string AskAlias(Game& game) {
     const std::string typed = InputLine(session, "Enter the FULL name of your Alias? ");
     session.keepSpaces = 0;
     if (typed.empty() || typed.front() == ' ') return "";
-    // Cut to the width of the name field, so that the alias checked is the one stored.
-    const std::string alias = TrimRight(NameCase(typed).substr(0, kNameWidth));
-    if (IsForbiddenAlias(alias)) {
+    const std::string alias = TrimRight(NameCase(typed));
+    if (HoldsReservedWord(alias)) {
       SendLine(session, "That ALIAS is NOT allowed. Please choose another.");
     } else if (NameInUse(game, alias)) {
       SendLine(session, "I'm sorry, but that Alias is already in use");

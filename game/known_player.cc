@@ -4,6 +4,7 @@
 #include "game/log_on.h"
 
 #include "gamedb/messages.h"
+#include "gamedb/name_index.h"
 #include "gamedb/news.h"
 #include "gamedb/players.h"
 #include "gamedb/text.h"
@@ -117,7 +118,7 @@ void CheckLocalPassword(Game& game, const PlayerRecord& player) {
 
 void WelcomeBackPlayer(Game& game, const PlayerRecord& player) {
   DoorSession& session = game.session;
-  game.playerName = TrimRight(player.Name);
+  game.playerName = WholePlayerName(game.files, game.data, game.player);
   session.playerName = game.playerName;
   BlankLines(session, 2);
   AppendNews(game.files, game.data,

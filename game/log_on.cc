@@ -2,6 +2,7 @@
 // records, and the way on for a new or a known player.
 #include "game/log_on.h"
 
+#include "gamedb/name_index.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -15,7 +16,7 @@ namespace {
 // is no longer the caller's.
 int LockKnownPlayer(Game& game, PlayerRecord& player) {
   for (;;) {
-    const int record = FindPlayerNamed(game.data, game.playerName);
+    const int record = FindPlayerNamed(game.files, game.data, game.playerName);
     if (record == 0) return 0;
     game.sessionLock = PlayerSessionLock::TryLock(game.files, record);
     if (!game.sessionLock) {
@@ -24,7 +25,7 @@ int LockKnownPlayer(Game& game, PlayerRecord& player) {
       ReturnToBBS(game.session);
     }
     player = game.data.GetPlayer(record);
-    if (player.InUse() && TrimRight(player.Name) == game.playerName) return record;
+    if (FindPlayerNamed(game.files, game.data, game.playerName) == record) return record;
     game.sessionLock.reset();
   }
 }
@@ -35,7 +36,9 @@ void LogOn(Game& game) {
   DoorSession& session = game.session;
   session.warningArmed = 1;
   std::string name = game.config.UsesAliases() ? ChooseAlias(game) : session.userFullName;
-  game.playerName = TrimRight(name.substr(0, kNameWidth));
+  // The whole name: the record's field holds its first 33 characters, and
+  // the name index the rest.
+  game.playerName = TrimRight(name);
   session.playerName = game.playerName;
   ShowStatusLine(session);
 

@@ -8,10 +8,6 @@
 
 namespace starlane {
 
-// Width of PlayerRecord.Name: longer names are cut to it before they are
-// looked up or stored, so that a stored name always matches again.
-constexpr std::size_t kNameWidth = 33;
-
 // The alias step: the name the caller plays under, from SLNAME.DAT or
 // chosen now (the full name when the caller wants none).
 std::string ChooseAlias(Game& game);

@@ -2,6 +2,7 @@
 // a first ship; or, when every record is taken, the game-full refusal.
 #include "game/log_on.h"
 
+#include "gamedb/name_index.h"
 #include "gamedb/names.h"
 #include "gamedb/news.h"
 #include "gamedb/text.h"
@@ -29,46 +30,27 @@ std::vector<int> FreeRecords(const Game& game) {
   ReturnToBBS(session);
 }
 
-// Takes a free record for the player in one locked update, so that two nodes
-// never hand out the same one, and holds its session lock (a free record
-// whose lock is held still belongs to a visit that has not ended); the next
-// free record when another node was faster; 0 when none is left.
+// Takes a free record for the player, named in one locked update under the
+// name index's lock, so that two nodes never hand out the same record or
+// give one name two; holds its session lock (a free record whose lock is
+// held still belongs to a visit that has not ended). 0 when none is left,
+// -1 when another node gave the name a record meanwhile.
 int ClaimFreeRecord(Game& game) {
-  for (const int p : FreeRecords(game)) {
-    game.sessionLock = PlayerSessionLock::TryLock(game.files, p);
-    if (!game.sessionLock) continue;
-    bool claimed = false;
-    game.data.UpdatePlayer(p, [&](PlayerRecord& r) {
-      if (r.InUse()) return;
-      r.Name = game.playerName;
-      r.NameLength = static_cast<std::int16_t>(game.playerName.size());
-      claimed = true;
-    });
-    if (claimed) return p;
-    game.sessionLock.reset();
-  }
-  return 0;
+  const int p = ClaimPlayerSlot(
+      game.files, game.data, game.playerName,
+      [&](int candidate) {
+        game.sessionLock = PlayerSessionLock::TryLock(game.files, candidate);
+        return game.sessionLock.has_value();
+      },
+      [](PlayerRecord&) {});
+  if (p <= 0) game.sessionLock.reset();
+  return p;
 }
 
-// Another node gave the same name a record meanwhile (two callers chose one
-// alias at once): the record with the lower number keeps it. Each node
-// writes its claim before it looks, so at least one of two sees the other.
-bool NameTakenMeanwhile(const Game& game, int claimed) {
-  if (claimed <= 2) return false;
-  for (const PlayerRecord& other : game.data.GetPlayers(2, claimed - 1)) {
-    if (other.InUse() && TrimRight(other.Name) == game.playerName) return true;
-  }
-  return false;
-}
-
-// The claim is given back and the caller turned away; an alias just recorded
-// for the caller goes too, so that the next visit asks for one again.
-[[noreturn]] void RefuseNameTaken(Game& game, int claimed) {
-  game.data.UpdatePlayer(claimed, [](PlayerRecord& r) {
-    r.Name.clear();
-    r.NameLength = 0;
-  });
-  game.sessionLock.reset();
+// Two callers chose one name at once and the other was faster: the caller
+// is turned away; an alias just recorded for the caller goes too, so that
+// the next visit asks for one again.
+[[noreturn]] void RefuseNameTaken(Game& game) {
   SendLine(game.session, "I'm sorry, but that name was just taken by another player.");
   RemoveNamesByRealName(game.files, game.session.userFullName);
   ReturnToBBS(game.session);
@@ -101,15 +83,14 @@ void EnterNewPlayer(Game& game) {
 
   // The record is taken only now, after the last question, so that a caller
   // who leaves at the password leaves no half-made player behind.
-  game.player = ClaimFreeRecord(game);
-  if (game.player == 0) RefuseGameFull(game);
-  if (NameTakenMeanwhile(game, game.player)) RefuseNameTaken(game, game.player);
+  const int claimed = ClaimFreeRecord(game);
+  if (claimed == 0) RefuseGameFull(game);
+  if (claimed < 0) RefuseNameTaken(game);
+  game.player = claimed;
   BlankLines(session, 1);
   InitializeShip(game, game.player, game.today);
   game.data.UpdatePlayer(game.player, [&](PlayerRecord& r) {
-    r.Name = game.playerName;
     if (withPassword) r.LocalPassword = password;
-    r.NameLength = static_cast<std::int16_t>(game.playerName.size());
     r.BankCredits = 0;
     r.Music = 0;  // a reused slot's last player may have had it on
   });

@@ -10,6 +10,7 @@
 #include "game/dialogue.h"
 #include "gamedb/clock.h"
 #include "gamedb/messages.h"
+#include "gamedb/name_index.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -48,9 +49,9 @@ int AskRecipient(Game& game) {
     BlankLines(s, 1);
     return kRadioToAll;
   }
-  const int to = FindPlayerByName(s, game.data, search);
+  const int to = FindPlayerByName(s, game.files, game.data, search);
   if (to == 0) return 0;
-  SendLine(s, "Tuning in to " + TrimRight(game.data.GetPlayer(to).Name) + "'s frequency.");
+  SendLine(s, "Tuning in to " + WholePlayerName(game.files, game.data, to) + "'s frequency.");
   BlankLines(s, 1);
   return to;
 }

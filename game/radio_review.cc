@@ -9,6 +9,7 @@
 
 #include "game/commands.h"
 #include "gamedb/messages.h"
+#include "gamedb/name_index.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -19,7 +20,7 @@ constexpr int kPrivate = 1;
 std::string SenderName(const Game& game, int from) {
   if (from == kPirates) return "The Pirates";
   if (!game.data.Map().IsPlayer(from)) return "The Cabal";
-  return TrimRight(game.data.GetPlayer(from).Name);
+  return WholePlayerName(game.files, game.data, from);
 }
 
 void ShowMessage(Game& game, const RadioMessage& m, bool broadcast) {

@@ -65,6 +65,32 @@ void RebuildNameFile(const FileOptions& options, Keep keep) {
 
 }  // namespace
 
+bool HoldsReservedWord(const std::string& alias) {
+  for (const char* word : {"Sysop", "Cabal", "None"}) {
+    if (alias.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+namespace {
+
+std::string Folded(std::string_view name) { return ToUpper(TrimRight(TrimLeft(name))); }
+
+}  // namespace
+
+bool IsReservedName(const std::string& name) {
+  const std::string folded = Folded(name);
+  return HoldsReservedWord(NameCase(TrimRight(TrimLeft(name)))) || folded == "PIRATES" || folded == "THE PIRATES";
+}
+
+bool NameFileHolds(const FileOptions& options, const std::string& name) {
+  const std::string wanted = Folded(name);
+  for (const NameEntry& e : ReadAll(options)) {
+    if (Folded(e.realName) == wanted || Folded(e.alias) == wanted) return true;
+  }
+  return false;
+}
+
 void CreateNameFile(const FileOptions& options) {
   options.TraceOpening(kNameFile);
   ReplaceFile(options.PathOf(kNameFile), EmptyNameFile(), kNameFile);

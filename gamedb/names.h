@@ -15,6 +15,16 @@ inline constexpr const char* kNameFile = "SLNAME.DAT";
 inline constexpr const char* kNameBackupFile = "SLNAME.BAK";
 constexpr int kNameRecordLength = 80;
 
+// True when `alias` (name case applied) holds "Sysop", "Cabal" or "None",
+// which the game keeps for itself.
+bool HoldsReservedWord(const std::string& alias);
+// True for a name no caller may take: one that holds a reserved word once
+// the name case rule is applied, or the name the game shows for the pirates.
+bool IsReservedName(const std::string& name);
+// True when a record's RealName or Alias equals `name`, letter case and
+// blanks at the ends ignored.
+bool NameFileHolds(const FileOptions& options, const std::string& name);
+
 // Writes SLNAME.DAT afresh with record 1 = "Dummy", "Dummy".
 void CreateNameFile(const FileOptions& options);
 // The alias of the first record whose RealName equals `realName` (case-sensitive,

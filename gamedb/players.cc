@@ -6,6 +6,7 @@
 
 #include "gamedb/errors.h"
 #include "gamedb/messages.h"
+#include "gamedb/name_index.h"
 #include "gamedb/names.h"
 #include "gamedb/news.h"
 #include "gamedb/small_file.h"
@@ -48,25 +49,6 @@ bool PlayerSlots::InUse(int recordNumber) const {
 
 std::string PlayerSlots::Name(int recordNumber) const {
   return raw_.Text(IndexOf(recordNumber), PlayerRecord::kNameOffset, PlayerRecord::kNameFieldWidth);
-}
-
-int FindPlayerNamed(const GameData& data, const std::string& name) {
-  // A run of slots at a time: the search holds a few hundred kilobytes
-  // however many slots the game has.
-  constexpr int kRun = 2048;
-  int found = 0;
-  const int last = data.Map().lastPlayerRecord;
-  for (int first = 2; first <= last; first += kRun) {
-    const int count = std::min(kRun, last - first + 1);
-    const RecordRun run = data.GetRecords(first, count);
-    for (std::size_t i = 0; i < run.size(); ++i) {
-      if (run.Int(i, PlayerRecord::kNameLengthSlot) <= 0) continue;
-      if (TrimRight(run.Text(i, PlayerRecord::kNameOffset, PlayerRecord::kNameFieldWidth)) == name) {
-        found = first + static_cast<int>(i);
-      }
-    }
-  }
-  return found;
 }
 
 std::string KillerName(const GameData& data, int killer) {
@@ -175,10 +157,11 @@ void RemoveDeletedPlayerTraces(const FileOptions& options, const GameConfig& con
 void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData& data, int p) {
   LeaveTeam(options, data, p, std::nullopt);
   PlayerRecord before;
-  data.UpdatePlayer(p, [&](PlayerRecord& r) {
+  ChangePlayerNamed(options, data, p, "", [&](PlayerRecord& r) {
     before = r;
     r.NameLength = 0;
     r.Team = 0;
+    return false;
   });
   RemoveDeletedPlayerTraces(options, config, data, before, p);
 }

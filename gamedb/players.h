@@ -30,18 +30,13 @@ class PlayerSlots {
   RecordRun raw_;  // raw_[0] is record 2
 };
 
-// The slot in use whose name, without its trailing blanks, is `name` (the
-// last of several), or 0; one range read per run of 2048 slots. A deleted player's slot keeps its
-// name but is free, so it is not found.
-int FindPlayerNamed(const GameData& data, const std::string& name);
-
 // A fresh ship in `p` as of day `day`, from the general record's starting
 // values: turns, sector 1, fighters, holds and credits; no cargo, killer,
 // mines, cloak or attacker, and the day the player left a team cleared.
 // The bank balance is the caller's.
 void GiveFreshShip(PlayerRecord& p, const GeneralRecord& general, int day);
 
-// DeletePlayer: frees slot p and removes its traces: its sector fighters pass
+// DeletePlayer: frees slot p (and its name-index entry) and removes its traces: its sector fighters pass
 // to the pirates, every KilledBy naming p becomes -98, its messages are
 // cleared (SLPMSG.DAT, SLRMSG.DAT), its team loses a member, and with aliases
 // its SLNAME.DAT entry goes.

@@ -15,6 +15,12 @@ struct Reader {
   void Text(int offset, int width, std::string& v) { v = r.Text(offset, width); }
   void Int(int k, std::int16_t& v) { v = r.Int(k); }
   void Long(int k, std::int32_t& v) { v = r.Long(k); }
+  // A 32-bit value in two 16-bit slots, the high half in `high`.
+  void IntPair(int high, std::int32_t& v) {
+    const auto hi = static_cast<std::uint32_t>(static_cast<std::uint16_t>(r.Int(high)));
+    const auto lo = static_cast<std::uint32_t>(static_cast<std::uint16_t>(r.Int(high + 1)));
+    v = static_cast<std::int32_t>((hi << 16) | lo);
+  }
 };
 
 struct Writer {
@@ -22,6 +28,11 @@ struct Writer {
   void Text(int offset, int width, const std::string& v) { r.SetText(offset, width, v); }
   void Int(int k, std::int16_t v) { r.SetInt(k, v); }
   void Long(int k, std::int32_t v) { r.SetLong(k, v); }
+  void IntPair(int high, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    r.SetInt(high, static_cast<std::int16_t>(static_cast<std::uint16_t>(u >> 16)));
+    r.SetInt(high + 1, static_cast<std::int16_t>(static_cast<std::uint16_t>(u & 0xFFFFu)));
+  }
 };
 
 template <class R, class Io>
@@ -98,6 +109,7 @@ void Fields(R& p, Io& io) {
   io.Long(3, p.Credits);
   io.Int(25, p.InterestRun);
   io.Int(26, p.Music);
+  io.IntPair(27, p.ShipStamp);
 }
 
 template <class R, class Io>

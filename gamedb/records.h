@@ -117,6 +117,11 @@ struct PlayerRecord {
   // 1 = the player's terminal plays ANSI music (the player's answer when
   // turning ANSI screens on); 0, the default, sends the tunes as a bell.
   std::int16_t Music = 0;
+  // Who owns the slot: a number drawn when a player is given the slot (new
+  // player, the editor's create), kept while the same player has it, so
+  // that what is bound to a ship (a front-door account) can tell a slot
+  // that was freed and given to someone else. In Int27 (high) and Int28.
+  std::int32_t ShipStamp = 0;
   DataRecord raw = DataRecord::Blank();
 
   static PlayerRecord Decode(const DataRecord& r);

@@ -8,6 +8,7 @@
 #include "gamedb/errors.h"
 #include "gamedb/game_data.h"
 #include "gamedb/messages.h"
+#include "gamedb/name_index.h"
 #include "gamedb/names.h"
 #include "gamedb/news.h"
 #include "gamedb/secrets.h"
@@ -347,6 +348,8 @@ int RunInitializer(Console& console, const InitOptions& options) {
   WritePlanetsAndCabal(console, data, scan);
   WriteGalaxyPicture(console, files, data);
   data.RebuildLocationIndex();
+  // The players' whole names, kept for the slots carried over.
+  RebuildNameIndex(files, data);
   data.Sync();
   data.Close();
   WriteMessageFiles(console, files);

@@ -2,6 +2,7 @@
 // starting and finding the day done, and the steps in their order.
 #include "maint/maintenance.h"
 
+#include "gamedb/name_index.h"
 #include "gamedb/news.h"
 #include "gamedb/small_file.h"
 
@@ -66,6 +67,8 @@ RunOutcome RunDailyMaintenance(Maintenance& m) {
   // The location index made anew from the player records each day (and so
   // again when a run is resumed): whatever a crash or a restored file left.
   m.data.RebuildLocationIndex();
+  // The name index is checked against every record once a day.
+  CheckNameIndex(m.files, m.data);
   while (m.state.step < kStepFinished) {
     kSteps[m.state.step](m);
     ++m.state.step;
