@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "gamedb/clock.h"
+#include "gamedb/name_index.h"
 #include "gamedb/text.h"
 #include "maint/lock_check.h"
 #include "maint/maintenance.h"
@@ -48,8 +49,9 @@ bool EndsAfterRun(const std::vector<std::string>& args) {
   return false;
 }
 
-// "/REINDEX": the sysop's rebuild of the location index alone (after a game
-// file was restored from a backup, say), without a day's run.
+// "/REINDEX": the sysop's rebuild of the location index and check of the
+// name index alone (after a game file was restored from a backup, say),
+// without a day's run.
 bool ReindexOnly(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (ToUpper(a) == "/REINDEX") return true;
@@ -199,8 +201,10 @@ void RunMaintenanceProgram(DoorSession& session) {
     m.data = GameData::Open(m.files);
     m.Show("Rebuilding the location index " + std::string(kLocationIndexFile) + "...");
     m.data.RebuildLocationIndex();
-    m.data.Close();
     m.Show("The location index is rebuilt.");
+    m.Show("Checking the name index " + std::string(kNameIndexFile) + "...");
+    m.Show(CheckNameIndex(m.files, m.data) ? "The name index is rebuilt." : "The name index agrees with the records.");
+    m.data.Close();
     EndProgram(session, 0);
   }
   ShowHeadlines(m);
