@@ -349,6 +349,9 @@ int RunInitializer(Console& console, const InitOptions& options) {
   WriteGalaxyPicture(console, files, data);
   data.RebuildLocationIndex();
   // The players' whole names, kept for the slots carried over.
+  if (options.nonDestructive && RecordFile::Exists(options.files, kNameIndexFile)) {
+    std::filesystem::copy_file(options.files.PathOf(kNameIndexFile), files.PathOf(kNameIndexFile));
+  }
   RebuildNameIndex(files, data);
   data.Sync();
   data.Close();

@@ -11,6 +11,7 @@
 
 #include "gamedb/game_data.h"
 #include "gamedb/messages.h"
+#include "gamedb/name_index.h"
 #include "gamedb/secrets.h"
 #include "gamedb/teams.h"
 #include "gamedb/testing.h"
@@ -305,6 +306,8 @@ TEST_F(NormalRun, NewspaperGetsTheInitializationLine) {
       << lines->back();
 }
 
+const std::string kLongName = "Bartholomew Fitzwilliam Montgomery Senior";
+
 TEST(NonDestructiveRun, KeepsPlayersAndSettingsAndClearsPlanets) {
   if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
   TempDir dir;
@@ -335,6 +338,8 @@ TEST(NonDestructiveRun, KeepsPlayersAndSettingsAndClearsPlanets) {
       p.Name = "Homeworld";
       p.Owner = 2;
     });
+    // A name longer than the record's field: its whole form is kept.
+    ASSERT_EQ(ClaimPlayerSlot(files, data, kLongName, [](int) { return true; }, [](PlayerRecord&) {}), 3);
   }
   WriteFile(dir.File("SLPMSG.DAT"), "old messages");
   const std::string oldGame = ReadFile(dir.File("SLDATA.DAT"));
@@ -363,6 +368,10 @@ TEST(NonDestructiveRun, KeepsPlayersAndSettingsAndClearsPlanets) {
   EXPECT_EQ(p.BankCredits, 70000);
   EXPECT_EQ(p.Team, 2);
   EXPECT_EQ(p.raw.Int(30), 0);
+  // Asked first, a name with the same 33 characters would take a slot whose
+  // whole name was lost.
+  EXPECT_EQ(FindPlayerNamed(files, data, kLongName.substr(0, 34) + "Other"), 0) << "the same 33 characters, another player";
+  EXPECT_EQ(FindPlayerNamed(files, data, kLongName), 3);
   GeneralRecord g = data.GetGeneral();
   EXPECT_EQ(g.EditorPassword, oldPassword);
   EXPECT_EQ(g.StartYear, 20);  // the players' day numbers count from it
