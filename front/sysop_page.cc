@@ -14,6 +14,7 @@
 #include "front/node_lock.h"
 #include "gamedb/byte_lock.h"
 #include "gamedb/game_data.h"
+#include "gamedb/name_index.h"
 #include "gamedb/news.h"
 #include "gamedb/players.h"
 #include "gamedb/secrets.h"
@@ -201,7 +202,7 @@ SysopView ReadSysopView(const FileOptions& files, int nodes, const ClockReading&
     n.node = node;
     if (lines && lines->size() >= 6) n.player = (*lines)[5];
     n.since = FileTime(drop);
-    if (!n.player.empty()) n.sector = sectorOf(FindPlayerNamed(data, n.player));
+    if (!n.player.empty()) n.sector = sectorOf(FindPlayerNamed(files, data, n.player));
     view.nodes.push_back(std::move(n));
   }
 
