@@ -129,6 +129,11 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
   if (auto at = has("/G"); at != std::string::npos) session.graphicsOption = static_cast<int>(at) + 1;
   if (auto at = has("/N"); at != std::string::npos) session.noGraphicsOption = static_cast<int>(at) + 1;
   if (has("/U") != std::string::npos) session.utf8Caller = -1;
+  // "/A"n: the front door's account of the caller.
+  if (const auto at = tail.find("/A"); at != std::string::npos) {
+    const auto number = ParseWholeNumber(tail.substr(at + 2, std::min(tail.find(' ', at), tail.size()) - at - 2));
+    if (number && *number >= 1 && *number <= 1'000'000) session.frontAccount = static_cast<int>(*number);
+  }
   // "/H"n (any number of them): an inherited descriptor to keep open.
   for (std::size_t at = tail.find("/H"); at != std::string::npos; at = tail.find("/H", at + 2)) {
     const std::size_t from = at + 2;

@@ -190,6 +190,7 @@ struct DoorSession {
   int playsMusic = 0;           // 1 = the player said the terminal plays ANSI music (else a bell)
   int lineHandle = -1;          // inherited descriptor of the caller's line
   std::vector<int> keptHandles; // "/H"n: inherited descriptors to keep open (a front door's node lock)
+  int frontAccount = 0;         // "/A"n: the caller is the front door's account n, bound to its ship
   std::vector<int> inheritedDescriptors;  // open above 2 when the program started
 
   // --- sysop facilities and status line ---

@@ -58,8 +58,9 @@ void ShowPlayer(Editor& ed, int p) {
     Say(ed, "[Player record not used]");
     return;
   }
-  std::string name = "[A] Name: " + r.TrimmedName();
-  if (ed.config.UsesAliases()) name += "  (" + RealNameOf(ed.files, r.TrimmedName()).value_or("") + ")";
+  const std::string whole = WholePlayerName(ed.files, ed.data, p);
+  std::string name = "[A] Name: " + whole;
+  if (ed.config.UsesAliases()) name += "  (" + RealNameOf(ed.files, whole).value_or("") + ")";
   Say(ed, name);
   Say(ed, "[B] Last day on:" + DaysAgoText(ed.Today() - r.LastDayOn));
   Say(ed, "[C] Killed by: " + KilledByText(ed, r.KilledBy));

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "editor/editor_testing.h"
+#include "gamedb/name_index.h"
 #include "gamedb/names.h"
 #include "gamedb/session_lock.h"
 #include "gamedb/teams.h"
@@ -293,6 +294,34 @@ TEST(UserEditor, TeamMembersAlwaysMatchThePlayersCarryingTheTeam) {
   EXPECT_EQ(GetTeam(files, red).Members, 1);
   EXPECT_EQ(GetTeam(files, blue).Members, 2);
   EXPECT_EQ(game.Player(2).Team, blue);
+}
+
+// The search offers players by their whole names: two whose names share
+// their first 33 characters are told apart, and the one taken is shown whole.
+TEST(UserEditor, TheSearchShowsWholeNames) {
+  GameDirectory game;
+  const std::string senior = "Bartholomew Fitzwilliam Montgomery Senior";
+  const std::string junior = "Bartholomew Fitzwilliam Montgomery Junior";
+  {
+    GameData data = game.Data();
+    for (const std::string& name : {senior, junior}) {
+      ASSERT_GT(ClaimPlayerSlot(game.Files(), data, name, [](int) { return true; }, [](PlayerRecord&) {}), 0);
+    }
+  }
+  Visit v(game, Sledit());
+  ASSERT_TRUE(LogIn(v));
+  v.Type("U");
+  ASSERT_TRUE(v.Answer("[ENTER] - Exit User Editor: ", "montgomery j")) << v.Shown();
+  ASSERT_TRUE(v.Answer(junior + " ([Y]/N)? ", "Y")) << v.Shown();
+  ASSERT_TRUE(v.See("User: 3")) << v.Shown();
+  ASSERT_TRUE(v.See("[A] Name: " + junior)) << v.Shown();
+  ASSERT_TRUE(v.Answer("User Editor Command (", "")) << v.Shown();
+  ASSERT_TRUE(v.Answer("[ENTER] - Exit User Editor: ", "montgomery")) << v.Shown();
+  ASSERT_TRUE(v.Answer(senior + " ([Y]/N)? ", "N")) << v.Shown();
+  ASSERT_TRUE(v.Answer(junior + " ([Y]/N)? ", "N")) << v.Shown();
+  ASSERT_TRUE(v.See("Not found.")) << v.Shown();
+  EXPECT_TRUE(AtMenu(v)) << v.Shown();
+  ExitToDos(v);
 }
 
 }  // namespace

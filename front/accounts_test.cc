@@ -1,6 +1,6 @@
 // The password file: hashes only, and one name to one player however many
 // callers choose it at once.
-#include "front/accounts.h"
+#include "gamedb/accounts.h"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@
 
 #include "door/harness.h"
 #include "door/program_runs.h"
-#include "front/accounts.h"
+#include "gamedb/accounts.h"
 #include "gamedb/game_data.h"
 #include "gamedb/news.h"
 

@@ -26,7 +26,7 @@
 #include <type_traits>
 
 #include "door/platform.h"
-#include "front/accounts.h"
+#include "gamedb/accounts.h"
 #include "front/front_log.h"
 #include "front/node_lock.h"
 #include "gamedb/config.h"
@@ -329,11 +329,13 @@ std::string StdioCallerAddress() {
   return "local";
 }
 
-[[noreturn]] void BecomeSl2(const FrontOptions& options, const char* argv0, const NodeLock& node) {
+[[noreturn]] void BecomeSl2(const FrontOptions& options, const char* argv0, const NodeLock& node, int account) {
   // "/H": the node's lock descriptor, which SL2 keeps while it closes every
-  // other descriptor it inherited.
+  // other descriptor it inherited; "/A": the caller's account, whose ship
+  // SL2 plays (and binds it to at the first visit).
   std::vector<std::string> words{ProgramDirectory(argv0) + "/SL2", std::to_string(node.Node()),
-                                 "/D" + NodeDropFileName(node.Node()), "/H" + std::to_string(node.Descriptor())};
+                                 "/D" + NodeDropFileName(node.Node()), "/H" + std::to_string(node.Descriptor()),
+                                 "/A" + std::to_string(account)};
   if (options.utf8) words.push_back("/U");
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -450,7 +452,7 @@ int RunFrontDoor(const FrontOptions& options, const char* argv0) {
     if (!node) return 0;
     line->Deactivate();
     node->KeepAcrossExec();
-    BecomeSl2(options, argv0, *node);
+    BecomeSl2(options, argv0, *node, player->number);
   } catch (const std::exception& e) {
     line->Write("The game cannot be reached now. Please call again later.\r\n");
     line->Deactivate();

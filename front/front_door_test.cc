@@ -10,11 +10,15 @@
 
 #include "door/harness.h"
 #include "door/program_runs.h"
-#include "front/accounts.h"
+#include "gamedb/accounts.h"
 #include "front/front_door.h"
 #include "front/hosted_game.h"
 #include "front/node_lock.h"
+#include "gamedb/config.h"
 #include "gamedb/game_data.h"
+#include "gamedb/name_index.h"
+#include "gamedb/names.h"
+#include "gamedb/players.h"
 
 namespace starlane {
 namespace {
@@ -305,6 +309,110 @@ TEST(FrontDoor, OptionsAreCheckedAndKept) {
     EXPECT_EQ(options->minutes, c.minutes);
     EXPECT_EQ(options->utf8, c.utf8);
   }
+}
+
+FileOptions FilesOf(const HostedGame& game) {
+  FileOptions files;
+  files.directory = game.Path();
+  files.network = true;
+  return files;
+}
+
+int ClaimShip(const HostedGame& game, const std::string& name) {
+  GameData data = game.Data();
+  return ClaimPlayerSlot(FilesOf(game), data, name, [](int) { return true; }, [](PlayerRecord&) {});
+}
+
+// A new account may take no ship: not a name a player of the game has (in
+// any letter case), a BBS caller's name or an alias from the name file, nor
+// a name the game keeps for itself.
+TEST(FrontDoor, ANewAccountTakesNoShipAndNoNameTheGameKeeps) {
+  HostedGame game;
+  const FileOptions files = FilesOf(game);
+  ASSERT_GT(ClaimShip(game, "Ann Pilot"), 0);
+  ASSERT_GT(ClaimShip(game, "Star Rider"), 0);
+  GameConfig config;
+  ReadConfig(files, config);
+  config.aliases = 1;
+  WriteConfig(files, config);
+  CreateNameFile(files);
+  AddName(files, "Real Person", "Star Rider");
+  const std::string kKept = "The game keeps that name for itself.";
+  const std::string kTaken = "That name belongs to a player who plays another way.";
+  const struct {
+    const char* name;
+    const std::string& refusal;
+  } cases[] = {{"sysop", kKept}, {"The  Cabal", kKept}, {"PIRATES", kKept}, {"Nonesuch", kKept},
+               {"ANN PILOT", kTaken}, {"star rider", kTaken}, {"real person", kTaken}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connection call(game);
+    ASSERT_TRUE(call.Answer("Your name: ", c.name)) << call.Shown();
+    ASSERT_TRUE(call.See(c.refusal)) << call.Shown();
+    EXPECT_EQ(call.Shown().find("Make a new player"), std::string::npos) << call.Shown();
+    call.HangUp();
+    EXPECT_TRUE(call.Exit().has_value());
+  }
+  EXPECT_EQ(game.Read(kAccountsFile), "");
+}
+
+// An account is bound to the ship it made: "Ann" beside "Ann Pilot" gets a
+// ship of her own, keeps it when the sysop renames it, and is refused, not
+// handed another ship, once hers was deleted and her name went to someone
+// else.
+TEST(FrontDoor, AnAccountOwnsItsShip) {
+  HostedGame game;
+  const FileOptions files = FilesOf(game);
+  const int pilot = ClaimShip(game, "Ann Pilot");
+  ASSERT_GT(pilot, 0);
+  {
+    Connection c(game);
+    ASSERT_TRUE(c.Answer("Your name: ", "ann")) << c.Shown();
+    ASSERT_TRUE(c.Answer("No player is called Ann here. Make a new player (Y/[N])? ", "y")) << c.Shown();
+    ASSERT_TRUE(c.Answer("Choose a password (6 to 64 characters): ", "annsecret")) << c.Shown();
+    ASSERT_TRUE(c.Answer("Type it again: ", "annsecret")) << c.Shown();
+    ASSERT_TRUE(c.See("I can't find your record, so I am assuming you are a new player.")) << c.Shown();
+    ASSERT_TRUE(ReachMainPrompt(c)) << c.Shown();
+    c.HangUp();
+    EXPECT_TRUE(c.Exit().has_value());
+  }
+  GameData data = game.Data();
+  const int ann = FindPlayerNamed(files, data, "Ann");
+  ASSERT_GT(ann, 0);
+  EXPECT_NE(ann, pilot);
+  EXPECT_EQ(FindPlayerNamed(files, data, "Ann Pilot"), pilot);
+  const auto account = Accounts(game.Path()).Find("Ann");
+  ASSERT_TRUE(account);
+  EXPECT_EQ(Accounts(game.Path()).BindingOf(*account),
+            (Accounts::ShipBinding{ann, data.GetPlayer(ann).ShipStamp}));
+
+  // Renamed by the sysop, and a BBS caller named Ann has a ship now: the
+  // account still plays its own.
+  ChangePlayerNamed(files, data, ann, "Ann Renamed", [](PlayerRecord& r) { return r.InUse(); });
+  const int stranger = ClaimShip(game, "Ann");
+  ASSERT_GT(stranger, 0);
+  data.UpdatePlayer(ann, [](PlayerRecord& r) { r.Credits = 4321; });
+  {
+    Connection c(game);
+    LogInAndPlay(c, "Ann", "annsecret", 1);
+    EXPECT_NE(c.Shown().find("Welcome Ann Renamed!"), std::string::npos) << c.Shown();
+    c.Type("I");
+    EXPECT_TRUE(c.See("4321")) << c.Shown();
+    c.HangUp();
+    EXPECT_TRUE(c.Exit().has_value());
+  }
+
+  // Deleted; the name "Ann" is the stranger's ship: the account is refused.
+  DeletePlayer(files, GameConfig{}, data, ann);
+  {
+    Connection c(game);
+    ASSERT_TRUE(c.Answer("Your name: ", "Ann")) << c.Shown();
+    ASSERT_TRUE(c.Answer("Password: ", "annsecret")) << c.Shown();
+    ASSERT_TRUE(c.See("That name belongs to another player's ship.")) << c.Shown();
+    EXPECT_TRUE(c.Exit().has_value());
+    EXPECT_EQ(c.Shown().find("Main Command"), std::string::npos) << c.Shown();
+  }
+  EXPECT_EQ(game.Data().GetPlayer(stranger).OnLine, 0);
 }
 
 }  // namespace

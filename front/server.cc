@@ -45,7 +45,7 @@
 
 #include "door/platform.h"
 #include "door/telnet.h"
-#include "front/accounts.h"
+#include "gamedb/accounts.h"
 #include "front/front_log.h"
 #include "front/node_lock.h"
 #include "gamedb/config.h"
@@ -390,6 +390,7 @@ struct FrontServer::Impl {
     CallerTalk& talk = *caller->talk;
     asio::co_spawn(io, [caller]() -> asio::awaitable<void> { co_await caller->talk->Watch(); }, asio::detached);
     std::optional<NodeLock> node;
+    std::optional<FrontPlayer> player;
     bool failed = false;
     try {
       GameConfig config;
@@ -398,7 +399,6 @@ struct FrontServer::Impl {
       files.network = config.IsNetwork();
       const int nodes = NodesOfGame(options, config);
       LogOnPlace place{files, config, accounts, gate, caller->address, logPath, &pool};
-      std::optional<FrontPlayer> player;
       if (Greet(talk, game, nodes, caller->address, logPath)) player = co_await LogOn(talk, place);
       if (!player && talk.TimedOut()) LogFrontEvent(logPath, FrontEvent::kTimedOut, caller->address);
       if (player) node = TakeNodeFor(talk, game, nodes, *player, options.minutes, caller->address, logPath);
@@ -415,7 +415,7 @@ struct FrontServer::Impl {
       caller->stream->Close();
       co_return;
     }
-    const auto started = StartGame(*node, caller->utf8);
+    const auto started = StartGame(*node, player->number, caller->utf8);
     node.reset();  // the game holds the node now
     if (!started) {
       co_await caller->stream->Write("The game cannot be started now. Please call again later.\r\n");
@@ -428,7 +428,7 @@ struct FrontServer::Impl {
   // SL2 for the node, on a new pseudo-terminal of 80 x 25 in raw mode, its
   // session leader; the node's lock handed on as its descriptor 3, every
   // other descriptor of the server closed.
-  std::optional<StartedGame> StartGame(const NodeLock& node, bool utf8) {
+  std::optional<StartedGame> StartGame(const NodeLock& node, int account, bool utf8) {
     termios raw{};
     cfmakeraw(&raw);
     raw.c_cflag |= CLOCAL | CREAD;
@@ -443,8 +443,10 @@ struct FrontServer::Impl {
     }
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     // "/H3": SL2 keeps the node's lock, its descriptor 3, and closes every
-    // other descriptor it inherited.
-    std::vector<std::string> words{sl2, std::to_string(node.Node()), "/D" + NodeDropFileName(node.Node()), "/H3"};
+    // other descriptor it inherited; "/A": the caller's account, whose ship
+    // SL2 plays (and binds it to at the first visit).
+    std::vector<std::string> words{sl2, std::to_string(node.Node()), "/D" + NodeDropFileName(node.Node()), "/H3",
+                                   "/A" + std::to_string(account)};
     if (utf8) words.push_back("/U");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());

@@ -31,7 +31,7 @@
 
 #include "door/harness.h"
 #include "door/program_runs.h"
-#include "front/accounts.h"
+#include "gamedb/accounts.h"
 #include "front/front_log.h"
 #include "front/hosted_game.h"
 #include "front/listening_front.h"

@@ -18,12 +18,7 @@ int LockKnownPlayer(Game& game, PlayerRecord& player) {
   for (;;) {
     const int record = FindPlayerNamed(game.files, game.data, game.playerName);
     if (record == 0) return 0;
-    game.sessionLock = PlayerSessionLock::TryLock(game.files, record);
-    if (!game.sessionLock) {
-      SendLine(game.session, "Your ship is already in the game on another node.");
-      SendLine(game.session, "Please try again when that visit has ended.");
-      ReturnToBBS(game.session);
-    }
+    TakeSessionLock(game, record);
     player = game.data.GetPlayer(record);
     if (FindPlayerNamed(game.files, game.data, game.playerName) == record) return record;
     game.sessionLock.reset();
@@ -32,9 +27,21 @@ int LockKnownPlayer(Game& game, PlayerRecord& player) {
 
 }  // namespace
 
+void TakeSessionLock(Game& game, int record) {
+  game.sessionLock = PlayerSessionLock::TryLock(game.files, record);
+  if (game.sessionLock) return;
+  SendLine(game.session, "Your ship is already in the game on another node.");
+  SendLine(game.session, "Please try again when that visit has ended.");
+  ReturnToBBS(game.session);
+}
+
 void LogOn(Game& game) {
   DoorSession& session = game.session;
   session.warningArmed = 1;
+  if (session.frontAccount > 0 && LogOnBoundShip(game)) {
+    RunLogOnEvents(game);
+    return;
+  }
   std::string name = game.config.UsesAliases() ? ChooseAlias(game) : session.userFullName;
   // The whole name: the record's field holds its first 33 characters, and
   // the name index the rest.
@@ -48,7 +55,9 @@ void LogOn(Game& game) {
   game.player = LockKnownPlayer(game, known);
   if (game.player == 0) {
     EnterNewPlayer(game);
+    BindNewShip(game);
   } else {
+    CheckAccountMayPlay(game);
     WelcomeBackPlayer(game, known);
   }
   RunLogOnEvents(game);

@@ -25,6 +25,12 @@ bool Quit(Visit& v) {
          v.Exit() == 0;
 }
 
+// The same for a caller from the BBS.
+bool QuitToTheBoard(Visit& v) {
+  return v.Answer(kMainPrompt, "Q") && v.Answer("Are you sure ([Y]/N)? ", "") && v.See("Returning to Test Board...") &&
+         v.Exit() == 0;
+}
+
 // A visit that has ended on its own: the last text and a clean exit.
 bool EndsWith(Visit& v, const std::string& text) { return v.See(text) && v.See("Returning to DOS...") && v.Exit() == 0; }
 
@@ -571,6 +577,45 @@ TEST(LogOn, TheLastScreenWaitsForAKey) {
   Visit v(game, o);
   ASSERT_TRUE(v.See("Returning to Test Board...")) << v.Shown();
   EXPECT_EQ(v.Exit(), 0);
+
+// Names are compared whole: two callers whose names share their first 33
+// characters get two ships, and names that begin one another never find
+// each other. Each returning caller finds his own ship.
+TEST(LogOn, WholeNamesFindTheirOwnShips) {
+  GameDirectory game;
+  const std::vector<std::string> names = {"Bob Builder", "Bob", "Bartholomew Fitzwilliam Montgomery Senior",
+                                          "Bartholomew Fitzwilliam Montgomery Junior"};
+  std::vector<int> records;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    game.WriteDoor32(name, false, false);
+    Visit v(game, Caller());
+    ASSERT_TRUE(v.See("Welcome " + name + "!")) << v.Shown();
+    ASSERT_TRUE(v.See("I can't find your record, so I am assuming you are a new player.")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Do you want instructions (Y/[N])? ", "")) << v.Shown();
+    ASSERT_TRUE(v.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << v.Shown();
+    ASSERT_TRUE(QuitToTheBoard(v)) << v.Shown();
+    const std::string news = game.ReadFile("SLMESG.DAT");
+    const auto at = news.rfind(" " + name + "(");
+    ASSERT_NE(at, std::string::npos) << news;
+    records.push_back(std::stoi(news.substr(at + name.size() + 2)));
+  }
+  ASSERT_EQ(records, (std::vector<int>{2, 3, 4, 5}));
+  EXPECT_EQ(game.Player(4).Name.substr(0, 33), game.Player(5).Name.substr(0, 33));
+  EXPECT_EQ(game.Player(5).NameLength, 33);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    game.ChangePlayer(records[i], [&](PlayerRecord& p) { p.TurnsLeft = static_cast<std::int16_t>(11 + i); });
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    game.WriteDoor32(names[i], false, false);
+    Visit v(game, Caller());
+    ASSERT_TRUE(v.See("You have been on today.")) << v.Shown();
+    ASSERT_TRUE(v.See("You have " + std::to_string(11 + i) + " turns today.")) << v.Shown();
+    ASSERT_TRUE(QuitToTheBoard(v)) << v.Shown();
+    EXPECT_NE(game.ReadFile("SLMESG.DAT").find(" " + names[i] + "(" + std::to_string(records[i]) + "): Logged on"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "front/accounts.h"
+#include "gamedb/accounts.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -72,6 +72,12 @@ class LockedFile {
   int fd_ = -1;
 };
 
+// The check number of a binding line.
+long long BindingCheck(long long number, long long record, long long stamp) {
+  return static_cast<long long>(
+      Fnv1a(std::to_string(number) + " " + std::to_string(record) + " " + std::to_string(stamp)) & 0x7FFFFFFFu);
+}
+
 bool NameCharacter(unsigned char c) {
   return std::isalnum(c) != 0 || c == ' ' || c == '.' || c == '\'' || c == '-';
 }
@@ -140,6 +146,55 @@ std::optional<int> Accounts::Add(const std::string& name, const std::string& pas
   if (Scan(file.ReadAll(), name, lines)) return std::nullopt;
   file.Append(name + "\t" + hash + "\n");
   return lines + 1;
+}
+
+std::map<int, Accounts::ShipBinding> Accounts::Bindings(const std::string& text) {
+  std::map<int, ShipBinding> bindings;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = std::min(text.find('\n', at), text.size());
+    const std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    if (line.empty() || line.front() != '\t') continue;
+    long long fields[4] = {0, 0, 0, 0};
+    std::size_t from = 1;
+    bool whole = true;
+    for (long long& field : fields) {
+      const std::size_t stop = std::min(line.find('\t', from), line.size());
+      const auto value = ParseWholeNumber(line.substr(from, stop - from));
+      if (!value) whole = false;
+      field = value.value_or(0);
+      from = stop + 1;
+    }
+    // A line cut short (a power loss), or one out of range, binds nothing.
+    if (!whole || fields[0] < 1 || fields[1] < 2 || fields[1] > 32767 || fields[2] < INT32_MIN || fields[2] > INT32_MAX ||
+        fields[3] != BindingCheck(fields[0], fields[1], fields[2])) {
+      continue;
+    }
+    bindings[static_cast<int>(fields[0])] = ShipBinding{static_cast<int>(fields[1]), static_cast<std::int32_t>(fields[2])};
+  }
+  return bindings;
+}
+
+std::optional<Accounts::ShipBinding> Accounts::BindingOf(int number) const {
+  const LockedFile file(path_, false);
+  const auto bindings = Bindings(file.ReadAll());
+  const auto found = bindings.find(number);
+  if (found == bindings.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<int> Accounts::AccountOf(const ShipBinding& ship) const {
+  const LockedFile file(path_, false);
+  for (const auto& [number, bound] : Bindings(file.ReadAll())) {
+    if (bound == ship) return number;
+  }
+  return std::nullopt;
+}
+
+void Accounts::Bind(int number, const ShipBinding& ship) const {
+  const LockedFile file(path_, true);
+  file.Append("\t" + std::to_string(number) + "\t" + std::to_string(ship.record) + "\t" + std::to_string(ship.stamp) +
+              "\t" + std::to_string(BindingCheck(number, ship.record, ship.stamp)) + "\n");
 }
 
 }  // namespace starlane

@@ -5,9 +5,12 @@
 //
 // Readers hold a read lock and a new player's line is added under a write
 // lock of the whole file, after a fresh look for the name, so two callers
-// choosing one name at once never both get it.
+// choosing one name at once never both get it. The file is only ever
+// appended to: the binding of an account to its ship is a line of its own.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +41,24 @@ class Accounts {
   // written.
   std::optional<int> Add(const std::string& name, const std::string& password) const;
 
+  // The ship an account plays: its player record and the record's ShipStamp
+  // when it was bound, so that a slot freed and given to someone else is
+  // never taken for the account's ship.
+  struct ShipBinding {
+    int record = 0;
+    std::int32_t stamp = 0;
+    bool operator==(const ShipBinding&) const = default;
+  };
+  // Account `number`'s ship as last bound; nothing when it has none.
+  std::optional<ShipBinding> BindingOf(int number) const;
+  // The account bound to `ship`, or nothing.
+  std::optional<int> AccountOf(const ShipBinding& ship) const;
+  // Binds account `number` to `ship`: a line of its own appended to the file
+  // (a tab, the account's number, the record, the stamp and a check number),
+  // which a later binding of the account replaces. Throws std::runtime_error when the
+  // file cannot be written.
+  void Bind(int number, const ShipBinding& ship) const;
+
  private:
   struct Entry {
     int number = 0;
@@ -46,6 +67,8 @@ class Accounts {
   // `name`'s entry in the file's text; `lines` counts the lines read.
   static std::optional<Entry> Scan(const std::string& text, const std::string& name, int& lines);
   std::optional<Entry> Lookup(const std::string& name) const;
+  // Every account's last binding in the file's text.
+  static std::map<int, ShipBinding> Bindings(const std::string& text);
   std::string path_;
 };
 
