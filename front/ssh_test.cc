@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "door/harness.h"
-#include "front/accounts.h"
+#include "gamedb/accounts.h"
 #include "front/hosted_game.h"
 
 namespace starlane {

@@ -577,6 +577,7 @@ TEST(LogOn, TheLastScreenWaitsForAKey) {
   Visit v(game, o);
   ASSERT_TRUE(v.See("Returning to Test Board...")) << v.Shown();
   EXPECT_EQ(v.Exit(), 0);
+}
 
 // Names are compared whole: two callers whose names share their first 33
 // characters get two ships, and names that begin one another never find
