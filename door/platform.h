@@ -131,6 +131,9 @@ std::string ProgramDirectory(const char* argv0);
 
 // True once SIGHUP arrived (the handler only sets the flag).
 bool HangupSignalled();
+// Forgets a hang-up signalled so far (a process that has left the caller's
+// session, which a later hang-up of the line no longer reaches).
+void ForgetHangup();
 // Installs the SIGHUP flag handler, ignores SIGPIPE, and restores every
 // terminal the layer put in raw mode when a terminating signal arrives.
 void InstallSignalHandlers();

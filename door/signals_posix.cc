@@ -54,6 +54,8 @@ void OnTerminate(int sig) {
 
 bool HangupSignalled() { return gHangup != 0; }
 
+void ForgetHangup() { gHangup = 0; }
+
 void InstallSignalHandlers() {
   struct sigaction hup {};
   hup.sa_handler = OnHangup;

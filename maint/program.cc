@@ -149,6 +149,8 @@ void RunBesideTheCaller(DoorSession& session, Maintenance& m, int callerFd) {
   if (run == 0) {
     ::close(done[0]);
     ::setsid();  // neither the line's hang-up nor the BBS's end of the door reaches it
+    // A hang-up that came before the line was left is the caller's, not the run's.
+    ForgetHangup();
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     for (const int fd : {static_cast<int>(STDIN_FILENO), static_cast<int>(STDOUT_FILENO), callerFd}) {
       if (null >= 0 && fd != null) ::dup2(null, fd);
