@@ -7,6 +7,7 @@
 
 #include "gamedb/errors.h"
 #include "gamedb/game_data.h"
+#include "gamedb/name_index.h"
 #include "gamedb/players.h"
 #include "gamedb/testing.h"
 
@@ -225,7 +226,7 @@ TEST(FindPlayerNamedTest, FindsNamesInEveryRunOfSlots) {
     int found;
   } cases[] = {{"End Of Run", 2049}, {"Start Of Run", 2050}, {"Last Slot", 4101},
                {"Twice Named", 3000}, {"Gone Player", 0},   {"Nobody", 0}};
-  for (const auto& c : cases) EXPECT_EQ(FindPlayerNamed(data, c.name), c.found) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(FindPlayerNamed(dir.Options(), data, c.name), c.found) << c.name;
 }
 
 }  // namespace
