@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "door/door.h"
-#include "door/door_fakes.h"
 #include "door/telnet.h"
 #include "gamedb/testing.h"
 #include "gamedb/text_file.h"
+#include "testing/door_fakes.h"
 
 namespace starlane {
 namespace {

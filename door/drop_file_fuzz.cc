@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "door/door.h"
-#include "door/door_fakes.h"
 #include "gamedb/errors.h"
-#include "gamedb/text.h"
 #include "gamedb/testing.h"
+#include "gamedb/text.h"
+#include "testing/door_fakes.h"
 
 namespace {
 

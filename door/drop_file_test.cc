@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "door/door.h"
-#include "door/door_fakes.h"
 #include "door/drop_files.h"
 #include "gamedb/testing.h"
+#include "testing/door_fakes.h"
 
 namespace starlane {
 namespace {

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "door/door.h"
-#include "door/door_fakes.h"
 #include "gamedb/testing.h"
 #include "gamedb/text_file.h"
+#include "testing/door_fakes.h"
 
 namespace starlane {
 namespace {

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "door/harness.h"
 #include "gamedb/config.h"
 #include "gamedb/testing.h"
 #include "gamedb/text_file.h"
+#include "testing/harness.h"
 
 namespace starlane {
 namespace {

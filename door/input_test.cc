@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
-#include "door/door_fakes.h"
 #include "gamedb/testing.h"
+#include "testing/door_fakes.h"
 
 namespace starlane {
 namespace {

@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "door/door.h"
-#include "door/door_fakes.h"
-#include "door/screen_model.h"
 #include "gamedb/testing.h"
 #include "gamedb/text.h"
+#include "testing/door_fakes.h"
+#include "testing/screen_model.h"
 
 namespace starlane {
 namespace {

@@ -1,5 +1,5 @@
 // Helpers of the tests that run the real SLEDIT on a galaxy made by the real
-// SLRI (door/play_testing.h): the sysop's visit, the login with the
+// SLRI (testing/play_testing.h): the sysop's visit, the login with the
 // password SLRI was given, and the main menu's four prompts.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/play_testing.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/program_runs.h"
+#include "testing/program_runs.h"
 
 namespace starlane {
 namespace {

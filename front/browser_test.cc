@@ -25,11 +25,11 @@
 #include <string>
 #include <thread>
 
-#include "door/harness.h"
-#include "door/program_runs.h"
 #include "gamedb/accounts.h"
 #include "gamedb/game_data.h"
 #include "gamedb/news.h"
+#include "testing/harness.h"
+#include "testing/program_runs.h"
 
 namespace starlane {
 namespace {

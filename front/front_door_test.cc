@@ -8,17 +8,17 @@
 #include <memory>
 #include <sstream>
 
-#include "door/harness.h"
-#include "door/program_runs.h"
-#include "gamedb/accounts.h"
 #include "front/front_door.h"
 #include "front/hosted_game.h"
 #include "front/node_lock.h"
+#include "gamedb/accounts.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
 #include "gamedb/name_index.h"
 #include "gamedb/names.h"
 #include "gamedb/players.h"
+#include "testing/harness.h"
+#include "testing/program_runs.h"
 
 namespace starlane {
 namespace {

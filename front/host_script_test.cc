@@ -9,8 +9,8 @@
 
 #include <filesystem>
 
-#include "door/harness.h"
-#include "door/program_runs.h"
+#include "testing/harness.h"
+#include "testing/program_runs.h"
 
 namespace starlane {
 namespace {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "door/program_runs.h"
 #include "gamedb/game_data.h"
+#include "testing/program_runs.h"
 
 namespace starlane {
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "door/harness.h"
-#include "door/program_runs.h"
 #include "front/hosted_game.h"
+#include "testing/harness.h"
+#include "testing/program_runs.h"
 
 namespace starlane {
 

@@ -29,14 +29,14 @@
 #include <regex>
 #include <thread>
 
-#include "door/harness.h"
-#include "door/program_runs.h"
-#include "gamedb/accounts.h"
 #include "front/front_log.h"
 #include "front/hosted_game.h"
 #include "front/listening_front.h"
 #include "front/node_lock.h"
 #include "front/server.h"
+#include "gamedb/accounts.h"
+#include "testing/harness.h"
+#include "testing/program_runs.h"
 
 namespace starlane {
 namespace {

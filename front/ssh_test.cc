@@ -23,9 +23,9 @@
 #include <sstream>
 #include <thread>
 
-#include "door/harness.h"
-#include "gamedb/accounts.h"
 #include "front/hosted_game.h"
+#include "gamedb/accounts.h"
+#include "testing/harness.h"
 
 namespace starlane {
 namespace {

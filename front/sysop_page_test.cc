@@ -10,7 +10,6 @@
 #include <map>
 #include <sstream>
 
-#include "door/play_testing.h"
 #include "front/front_door.h"
 #include "front/node_lock.h"
 #include "front/sysop_page.h"
@@ -18,6 +17,7 @@
 #include "gamedb/news.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
+#include "testing/play_testing.h"
 
 namespace starlane {
 namespace {
@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::GameDirectory;
 
-// The editor password of the galaxies door/play_testing.h makes.
+// The editor password of the galaxies testing/play_testing.h makes.
 constexpr const char* kEditorPassword = "editor secret";
 
 ClockReading Noon() { return testing::FakeNoon(0); }

@@ -7,12 +7,12 @@
 
 #include "game/fight_rules.h"
 #include "game/play_fixture.h"
-#include "door/play_testing.h"
-#include "gamedb/random.h"
 #include "gamedb/messages.h"
 #include "gamedb/news.h"
+#include "gamedb/random.h"
 #include "gamedb/teams.h"
 #include "gamedb/text.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {

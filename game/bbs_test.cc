@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <set>
 
-#include "door/play_testing.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {

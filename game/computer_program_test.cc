@@ -3,9 +3,9 @@
 // ANSI, and as the sysop at the keyboard.
 #include <gtest/gtest.h>
 
-#include "door/play_testing.h"
 #include "gamedb/route.h"
 #include "gamedb/text.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {

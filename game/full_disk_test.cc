@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "door/play_testing.h"
 #include "gamedb/change_journal.h"
 #include "gamedb/names.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {

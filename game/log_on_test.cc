@@ -7,12 +7,12 @@
 #include <functional>
 #include <optional>
 
-#include "door/play_testing.h"
-#include "gamedb/session_lock.h"
 #include "gamedb/messages.h"
 #include "gamedb/names.h"
+#include "gamedb/session_lock.h"
 #include "gamedb/teams.h"
 #include "gamedb/text.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "door/play_testing.h"
 #include "gamedb/names.h"
 #include "gamedb/text.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {

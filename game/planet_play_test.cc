@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "door/play_testing.h"
 #include "gamedb/text.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {

@@ -18,10 +18,10 @@
 
 #include "door/door.h"
 #include "game/commands.h"
-#include "door/play_testing.h"
 #include "gamedb/clock.h"
 #include "gamedb/random.h"
 #include "gamedb/text.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 

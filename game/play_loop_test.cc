@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "door/play_testing.h"
 #include "gamedb/teams.h"
 #include "gamedb/text.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {

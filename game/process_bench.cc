@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "door/play_testing.h"
 #include "gamedb/players.h"
+#include "testing/play_testing.h"
 
 namespace starlane {
 namespace {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "game/play_fixture.h"
-#include "door/play_testing.h"
 #include "gamedb/news.h"
 #include "gamedb/teams.h"
 #include "gamedb/text_file.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "game/play_fixture.h"
-#include "door/play_testing.h"
 #include "gamedb/teams.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {

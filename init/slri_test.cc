@@ -20,8 +20,8 @@
 #include "init/port_list.h"
 #include "init/template.h"
 #if STARLANE_HARNESS
-#include "door/harness.h"
-#include "door/program_runs.h"
+#include "testing/harness.h"
+#include "testing/program_runs.h"
 #endif
 
 namespace starlane {

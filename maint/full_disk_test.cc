@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "door/play_testing.h"
 #include "gamedb/messages.h"
 #include "gamedb/text.h"
+#include "testing/play_testing.h"
 
 namespace starlane {
 namespace {

@@ -6,7 +6,6 @@
 #include <map>
 #include <set>
 
-#include "door/play_testing.h"
 #include "gamedb/config.h"
 #include "gamedb/random.h"
 #include "gamedb/rankings.h"
@@ -14,6 +13,7 @@
 #include "maint/cabal.h"
 #include "maint/maintenance.h"
 #include "maint/pirates.h"
+#include "testing/play_testing.h"
 
 namespace starlane {
 namespace {

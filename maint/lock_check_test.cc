@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "door/play_testing.h"
 #include "gamedb/byte_lock.h"
+#include "testing/play_testing.h"
 
 namespace starlane {
 namespace {

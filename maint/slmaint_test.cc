@@ -16,7 +16,7 @@
 #include "gamedb/daily_figures.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
-#include "door/play_testing.h"
+#include "testing/play_testing.h"
 
 namespace starlane {
 namespace {

@@ -12,10 +12,10 @@
 #include <set>
 #include <sstream>
 
-#include "door/play_testing.h"
 #include "gamedb/teams.h"
 #include "gamedb/text_file.h"
 #include "picture/galaxy_picture.h"
+#include "testing/play_testing.h"
 
 namespace starlane {
 namespace {

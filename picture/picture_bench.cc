@@ -12,9 +12,9 @@
 #include <chrono>
 #include <thread>
 
-#include "door/play_testing.h"
 #include "gamedb/random.h"
 #include "picture/galaxy_picture.h"
+#include "testing/play_testing.h"
 
 namespace starlane {
 namespace {

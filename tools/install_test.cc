@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "door/harness.h"
-#include "door/program_runs.h"
 #include "gamedb/clock.h"
 #include "gamedb/game_data.h"
+#include "testing/harness.h"
+#include "testing/program_runs.h"
 
 namespace starlane {
 namespace {

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "door/harness.h"
 #include "gamedb/records.h"
 #include "gamedb/route.h"
+#include "testing/harness.h"
 
 namespace starlane::soak {
 

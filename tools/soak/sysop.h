@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "door/harness.h"
+#include "testing/harness.h"
 #include "tools/soak/soak.h"
 
 namespace starlane::soak {

@@ -1,4 +1,4 @@
-#include "door/play_testing.h"
+#include "testing/play_testing.h"
 
 #include <signal.h>
 #include <sys/mount.h>

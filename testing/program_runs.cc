@@ -1,4 +1,4 @@
-#include "door/program_runs.h"
+#include "testing/program_runs.h"
 
 #include <stdlib.h>
 

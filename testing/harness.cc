@@ -1,4 +1,4 @@
-#include "door/harness.h"
+#include "testing/harness.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "door/harness.h"
-#include "door/program_runs.h"
-#include "door/screen_model.h"
 #include "gamedb/clock.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
+#include "testing/harness.h"
+#include "testing/program_runs.h"
+#include "testing/screen_model.h"
 
 namespace starlane::testing {
 

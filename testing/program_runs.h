@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "door/harness.h"
 #include "gamedb/clock.h"
+#include "testing/harness.h"
 
 namespace starlane::harness {
 

@@ -1,4 +1,4 @@
-#include "door/screen_model.h"
+#include "testing/screen_model.h"
 
 #include <algorithm>
 
