@@ -36,6 +36,7 @@
 #include "game/commands.h"
 #include "gamedb/clock.h"
 #include "gamedb/messages.h"
+#include "gamedb/name_index.h"
 #include "gamedb/names.h"
 #include "gamedb/random.h"
 #include "gamedb/route.h"
@@ -159,6 +160,8 @@ void MakeGalaxy(const testing::TempDir& dir, int players, int today) {
   CreateRadioMessageFile(dir.Options());
   CreateTeamFile(dir.Options());
   CreateNameFile(dir.Options());
+  // The name index as SLRI leaves it beside the records.
+  RebuildNameIndex(dir.Options(), data);
 }
 
 // One caller on a socket, logged in as the pilot.
