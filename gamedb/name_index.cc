@@ -154,6 +154,26 @@ Entry EntryFromRecord(const PlayerRecord& r) {
   return Entry::Named(name, name.size() + 1 >= static_cast<std::size_t>(PlayerRecord::kNameFieldWidth) ? kFieldOnly : kWhole);
 }
 
+// Calls visit(p, run, i) for every player slot p, record i of `run`, the
+// records read a run at a time so that a walk of every slot holds a few
+// hundred kilobytes; stops when visit returns false.
+template <class Visit>
+void ForEachSlot(const GameData& data, Visit visit) {
+  constexpr int kRun = 2048;
+  const int last = data.Map().lastPlayerRecord;
+  for (int first = 2; first <= last; first += kRun) {
+    const RecordRun run = data.GetRecords(first, std::min(kRun, last - first + 1));
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (!visit(first + static_cast<int>(i), run, i)) return;
+    }
+  }
+}
+
+bool SlotInUse(const RecordRun& run, std::size_t i) { return run.Int(i, PlayerRecord::kNameLengthSlot) > 0; }
+std::string SlotName(const RecordRun& run, std::size_t i) {
+  return TrimRight(run.Text(i, PlayerRecord::kNameOffset, PlayerRecord::kNameFieldWidth));
+}
+
 int BucketCountFor(int slots) {
   int n = 64;
   while (n < 2 * slots) n *= 2;
@@ -437,17 +457,17 @@ std::vector<Found> SearchUsable(const FileOptions& files, const GameData& data, 
 // player, who a search of every record finds.
 template <class FieldMatch>
 bool IndexMissedOne(const FileOptions& files, const GameData& data, FieldMatch fieldMatch) {
-  const PlayerSlots slots(data);
   std::vector<int> candidates;
-  for (int p = 2; p <= slots.LastRecord(); ++p) {
-    if (slots.InUse(p) && fieldMatch(TrimRight(slots.Name(p)))) candidates.push_back(p);
-  }
+  ForEachSlot(data, [&](int p, const RecordRun& run, std::size_t i) {
+    if (SlotInUse(run, i) && fieldMatch(SlotName(run, i))) candidates.push_back(p);
+    return true;
+  });
   if (candidates.empty()) return false;
   IndexFile index(files);
   ReadLocked lock(index);
   for (const int p : candidates) {
     const std::optional<Entry> e = index.ReadEntry(p);
-    if (!e || !e->AgreesWith(slots.Get(p))) return true;
+    if (!e || !e->AgreesWith(data.GetPlayer(p))) return true;
   }
   return false;
 }
@@ -577,9 +597,9 @@ int ClaimPlayerSlot(const FileOptions& files, GameData& data, const std::string&
   if (!Search(index, *h, data, KeysOf(name), exact).empty()) return -1;
 
   const Entry entry = Entry::Named(name, kWhole);
-  const PlayerSlots slots(data);
-  for (int p = 2; p <= slots.LastRecord(); ++p) {
-    if (slots.InUse(p) || !reserve(p)) continue;
+  int claimedSlot = 0;
+  ForEachSlot(data, [&](int p, const RecordRun& run, std::size_t i) {
+    if (SlotInUse(run, i) || !reserve(p)) return true;
     Header marked = *h;
     marked.pending = p;
     index.WriteHeader(marked);
@@ -598,9 +618,10 @@ int ClaimPlayerSlot(const FileOptions& files, GameData& data, const std::string&
     Wrote();
     if (!claimed) RepairSlot(index, *h, data, p);
     index.WriteHeader(*h);
-    if (claimed) return p;
-  }
-  return 0;
+    if (claimed) claimedSlot = p;
+    return !claimed;
+  });
+  return claimedSlot;
 }
 
 PlayerRecord ChangePlayerNamed(const FileOptions& files, GameData& data, int p, const std::string& name,
