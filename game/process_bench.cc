@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedb/name_index.h"
 #include "gamedb/players.h"
 #include "testing/play_testing.h"
 
@@ -48,6 +49,8 @@ std::unique_ptr<GameDirectory> FullGalaxy(int players) {
     r.Sector = static_cast<std::int16_t>(p % 400 + 1);
     raw = r.Encode();
   });
+  // The names went in behind the name index: made again, as SLRI leaves it.
+  RebuildNameIndex(game->Files(), data);
   return game;
 }
 
