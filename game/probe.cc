@@ -103,10 +103,16 @@ void Pass(Game& game, Flight& flight, int h) {
   if (sector.Mine != 0) flight.reported = true;
   if (game.data.Map().IsPort(sector.Port)) {
     const PortRecord port = game.data.GetPort(sector.Port);
-    // Only the sector and name are cut; the class always follows.
-    Report(game, flight,
-           Cut(game, "Sctr:" + NumberText(h) + " -- Port: " + port.TrimmedName(), 30) + " -- Class:" + NumberText(port.Class),
-           5);
+    // Only the sector and name are cut; the class always follows, on the
+    // next line when the panel's line has no room for it.
+    const std::string place = Cut(game, "Sctr:" + NumberText(h) + " -- Port: " + port.TrimmedName(), 30);
+    const std::string portClass = " -- Class:" + NumberText(port.Class);
+    if (!flight.ansi || place.size() + portClass.size() <= kPanelWidth) {
+      Report(game, flight, place + portClass, 5);
+    } else {
+      Report(game, flight, place, 5);
+      Report(game, flight, "    " + portClass, 5);
+    }
   }
   if (game.data.Map().IsPlanet(sector.Planet)) {
     Report(game, flight,

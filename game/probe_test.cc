@@ -1,4 +1,6 @@
 // R: the probe's flight along its course and its telemetry.
+#include <algorithm>
+
 #include "game/play_fixture.h"
 #include "gamedb/players.h"
 #include "gamedb/teams.h"
@@ -232,15 +234,31 @@ TEST(ProbePlay, PortLinesAndSilentMines) {
     });
     game.WriteDoor32("John Smith", false, c.ansi);
     Visit v(game, Caller());
-    ASSERT_TRUE(v.Answer(c.ansi ? "Command? " : kMainPrompt, "R")) << v.Shown();
+    ASSERT_TRUE(v.See(c.ansi ? "Command? " : kMainPrompt)) << v.Shown();
+    const std::size_t before = v.Raw().size();  // the panel as it stands
+    v.Type("R");
     ASSERT_TRUE(v.Answer("Launch Probe towards which Sector (1 to 1000)? ", std::to_string(target))) << v.Shown();
     ASSERT_TRUE(v.See("** Probe Telemetry Report **")) << v.Shown();
     // The port's line: the first 30 characters of "Sctr: n -- Port: name" on
-    // the ANSI screen, all of it on a plain one, and the class after it.
+    // the ANSI screen, all of it on a plain one, and the class after it (on
+    // the ANSI screen below it, inside the command panel).
     const std::string portPart = "Sctr:" + NumberText(target) + " -- Port: " + kLongName;
-    const std::string portLine = (c.ansi ? portPart.substr(0, 30) : portPart) + " -- Class:";
+    const std::string portLine = c.ansi ? portPart.substr(0, 30) : portPart + " -- Class:";
     ASSERT_TRUE(v.See(c.port ? portLine : std::string(c.shown))) << c.ansi << c.port << c.mine << "\n" << v.Shown();
+    if (c.ansi && c.port) {
+      ASSERT_TRUE(v.See("\n     -- Class:")) << "the class on the next line\n" << v.Shown();
+    }
     ASSERT_TRUE(v.See(c.ansi ? "Command? " : kMainPrompt)) << v.Shown();
+    if (c.ansi) {
+      // The screen as the report ends, before anything redraws the panel.
+      const std::size_t end = std::min(v.Raw().find("Telemetry Ends", before), v.Raw().find("Nothing to Report", before));
+      ASSERT_NE(end, std::string::npos);
+      const Terminal was(v.Raw().substr(0, before));
+      const Terminal shown(v.Raw().substr(0, end));
+      for (int row = 2; row <= 18; ++row) {
+        EXPECT_EQ(shown.At(row, 41, 1), was.At(row, 41, 1)) << "the panel's frame, row " << row << "\n" << shown.Text();
+      }
+    }
     v.Type("Q");
     ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
     EXPECT_EQ(v.Exit(), 0);
