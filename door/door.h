@@ -321,6 +321,10 @@ std::string TimeLeftText(const DoorSession& session);
 void PlaySound(DoorSession& session, int tune);  // 0-5
 void ClearStatusLine(DoorSession& session);
 void ErasePrompt(DoorSession& session);
+// On the ANSI screens: before results still unread are written over by
+// other text (which an erase sequence would notice itself), the paging
+// prompt on row 24, unless keys are typed ahead. Starts a new page.
+void HoldUnreadResults(DoorSession& session);
 // Offers each player whose name contains `search` and returns the record
 // number accepted, or 0 ("Not found.").
 int FindPlayerByName(DoorSession& session, const FileOptions& files, const GameData& data, std::string_view search);

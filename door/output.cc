@@ -185,6 +185,17 @@ void HoldScreen(DoorSession& session) {
   SendRaw(session, "\x1b[u", false);
 }
 
+}  // namespace
+
+void HoldUnreadResults(DoorSession& session) {
+  bool unread = false;
+  for (const int column : session.unread.lastColumn) unread = unread || column > 0;
+  if (unread && MayHoldScreen(session)) HoldScreen(session);
+  session.lineCount = 0;
+}
+
+namespace {
+
 // Removes the first `key` from `keys`; true when there was one.
 bool TakeKey(std::string& keys, char key) {
   const auto at = keys.find(key);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door/local_screen.h"
 #include "game/commands.h"
 #include "game/dialogue.h"
 #include "game/move_rules.h"
@@ -25,15 +26,34 @@ constexpr double kHomecomingChance = 0.15;
 
 constexpr std::size_t kPanelWidth = 38;  // the command panel's inside
 
+// The rows of the command panel that the ANSI report uses: its title on the
+// first, the lines below it down to the panel's last row.
+constexpr int kTitleRow = 3;
+constexpr int kFirstReportRow = 4;
+constexpr int kLastReportRow = 18;
+
 struct Flight {
   int team = 0;  // the player's team
   bool ansi = false;
   bool reported = false;
   bool lost = false;
+  int row = kTitleRow;  // the ANSI row of the next line
 
   // A telemetry line: on the ANSI screen it is written one column in, over
-  // the command panel, and blanks the rest of the panel's line.
-  std::string Line(const std::string& text) const { return ansi ? "\x1b[1C" + PadText(text, std::max(kPanelWidth, text.size())) : text; }
+  // the command panel, and blanks the rest of the panel's line. A report
+  // longer than the panel goes on on a fresh page of it (the lines shown are
+  // held under the paging prompt before they are blanked), so that it never
+  // scrolls the screen.
+  std::string Line(DoorSession& session, const std::string& text) {
+    if (!ansi) return text;
+    std::string out;
+    if (row > kLastReportRow) {
+      HoldUnreadResults(session);
+      for (int r = kFirstReportRow; r <= kLastReportRow; ++r) out += CursorTo(r, 2) + std::string(kPanelWidth, ' ');
+      row = kFirstReportRow;
+    }
+    return out + CursorTo(row++, 2) + PadText(text, std::max(kPanelWidth, text.size()));
+  }
 };
 
 // The ships the report may name in `sector`: the other players' that are not cloaked.
@@ -50,7 +70,7 @@ std::string Cut(const Game& game, const std::string& line, std::size_t width) {
 }
 
 void Report(Game& game, Flight& flight, const std::string& line, int colour) {
-  SendLine(game.session, flight.Line(line), colour);
+  SendLine(game.session, flight.Line(game.session, line), colour);
   flight.reported = true;
 }
 
@@ -73,7 +93,7 @@ void MeetFighters(Game& game, Flight& flight, int h, const SectorRecord& sector)
       "Sector:" + NumberText(h) + " is defended by " + name + " with" + NumberText(sector.Fighters) + " fighters.";
   for (const std::string& part : PanelLines(game, line)) Report(game, flight, part, 2);
   if (Friendly(game, flight, owner)) return;
-  SendLine(game.session, flight.Line("Your probe is under attack!"), 1);
+  SendLine(game.session, flight.Line(game.session, "Your probe is under attack!"), 1);
   flight.lost = true;
 }
 
@@ -176,7 +196,7 @@ void Telemetry(Game& game, const PlayerRecord& me, int target, const Course& cou
   Flight flight;
   flight.team = me.Team;
   flight.ansi = game.AnsiOn();
-  SendLine(s, (flight.ansi ? "\x1b[3;1H" : "") + flight.Line("** Probe Telemetry Report **"), 7);
+  SendLine(s, flight.Line(s, "** Probe Telemetry Report **"), 7);
   for (const int h : course.steps) {
     Pass(game, flight, h);
     if (flight.lost) break;
@@ -186,7 +206,7 @@ void Telemetry(Game& game, const PlayerRecord& me, int target, const Course& cou
     PauseWithAnsi(game);
     return;
   }
-  SendLine(s, flight.Line(flight.reported ? "** Probe Telemetry Ends **" : "** Probe Telemetry has Nothing to Report **"), 7);
+  SendLine(s, flight.Line(s, flight.reported ? "** Probe Telemetry Ends **" : "** Probe Telemetry has Nothing to Report **"), 7);
   SendLine(s);
   Homecoming(game, target);
 }

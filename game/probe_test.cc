@@ -266,5 +266,58 @@ TEST(ProbePlay, PortLinesAndSilentMines) {
   }
 }
 
+// A report longer than the command panel's rows goes on on a fresh page of
+// the panel, each page read under the paging prompt: the screen never
+// scrolls and every line was on it while the program waited.
+TEST(ProbePlay, ALongReportPagesInsideThePanel) {
+  GalaxyOptions options;
+  options.players = 30;
+  GameDirectory game(options);
+  const GameData data = game.Data();
+  int home = 500;
+  while (home == data.GetGeneral().CabalHQ) ++home;
+  int target = 0;
+  for (int d = 1; d <= 6 && target == 0; ++d) {
+    const int w = data.GetSector(home).Warp(d);
+    if (w > 7 && w != data.GetGeneral().CabalHQ) target = w;
+  }
+  ASSERT_NE(target, 0);
+  game.AddPlayer(2, "John Smith", game.Today());
+  game.ChangePlayer(2, [&](PlayerRecord& r) {
+    r.Sector = static_cast<std::int16_t>(home);
+    r.Probes = 3;
+    r.Ansi = 1;
+  });
+  game.ChangeSector(home, [](SectorRecord& r) { r.Fighters = 0; });
+  game.ChangeSector(target, [](SectorRecord& r) { r.Fighters = r.FighterOwner = r.Mine = 0; });
+  std::vector<std::string> found;
+  for (int p = 3; p <= 24; ++p) {
+    const std::string name = "Pilot " + std::to_string(p);
+    game.AddPlayer(p, name, game.Today());
+    game.ChangePlayer(p, [&](PlayerRecord& r) {
+      r.Sector = static_cast<std::int16_t>(target);
+      r.Fighters = 7;
+    });
+    found.push_back("Found:" + name + " who");  // the ANSI line is cut to 38 characters
+  }
+  game.WriteDoor32("John Smith", false, true);
+  Visit v(game, Caller());
+  ASSERT_TRUE(v.See("Command? ")) << v.Shown();
+  const std::size_t from = v.Raw().size();
+  v.Type("R");
+  ASSERT_TRUE(v.Answer("Launch Probe towards which Sector (1 to 1000)? ", std::to_string(target))) << v.Shown();
+  ASSERT_TRUE(v.See("** Probe Telemetry Ends **")) << v.Shown();
+  ASSERT_TRUE(v.See("Command? ")) << v.Shown();
+  const Terminal screen(v.Raw());
+  EXPECT_FALSE(screen.ScrolledSinceCleared()) << screen.Text();
+  EXPECT_EQ(screen.Overflows(), Terminal(v.Raw().substr(0, from)).Overflows()) << screen.Text();
+  for (const std::string& line : found) {
+    EXPECT_TRUE(ShownWhileWaiting(v.Raw(), from, line, {"Command? "})) << line << "\n" << v.Shown();
+  }
+  v.Type("Q");
+  ASSERT_TRUE(v.Answer("Are you sure ([Y]/N)? ", "")) << v.Shown();
+  EXPECT_EQ(v.Exit(), 0);
+}
+
 }  // namespace
 }  // namespace starlane::testing
