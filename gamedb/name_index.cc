@@ -19,7 +19,7 @@ namespace {
 constexpr int kLength = 128;           // every record of the file
 constexpr int kBucketsPerRecord = kLength / 4;
 constexpr int kChecksumAt = kLength - 4;
-constexpr std::string_view kMagic = "SLNAMES1";
+constexpr std::string_view kMagic = "SLNAMES2";  // 1: the keys of an earlier table
 constexpr std::size_t kTextWidth = 88;  // of a whole name kept as text
 constexpr std::size_t kHashWidth = 16;
 constexpr std::int32_t kEmptyBucket = 0;
@@ -55,7 +55,15 @@ std::array<std::uint8_t, kHashWidth> HashOf(std::string_view text) {
   return h;
 }
 
-std::uint64_t KeyOf(std::string_view name) { return Fnv1a(Fold(name)); }
+// Where the hash table files a name: the first bytes of the hash of its
+// folded form, which an entry keeps (so a rebuild finds the key of a whole
+// name it holds only the beginning of).
+std::uint64_t KeyOfHash(const std::array<std::uint8_t, kHashWidth>& h) {
+  std::uint64_t key = 0;
+  for (int i = 0; i < 8; ++i) key = (key << 8) | h[static_cast<std::size_t>(i)];
+  return key;
+}
+std::uint64_t KeyOf(std::string_view name) { return KeyOfHash(HashOf(Fold(name))); }
 
 struct Header {
   int lastPlayerRecord = 0;
@@ -113,8 +121,8 @@ struct Entry {
   bool AgreesWith(const PlayerRecord& r) const {
     return state != kFree && r.InUse() && TrimRight(r.Name) == NameFieldPart(text);
   }
-  // The name the hash table files the entry under.
-  const std::string& KeyName() const { return text; }
+  // Where the hash table files the entry.
+  std::uint64_t Key() const { return KeyOfHash(folded); }
 };
 
 Bytes EncodeEntry(const Entry& e) {
@@ -212,11 +220,11 @@ class IndexFile {
     Wrote();
   }
 
-  // The slots filed under `name`'s key, probed from its bucket until an
+  // The slots filed under `key`, probed from its bucket until an
   // empty one; each bucket record is read once.
-  std::vector<int> Probe(const Header& h, std::string_view name) const {
+  std::vector<int> Probe(const Header& h, std::uint64_t key) const {
     std::vector<int> slots;
-    ForEachProbe(h, name, [&](int, std::int32_t value) {
+    ForEachProbe(h, key, [&](int, std::int32_t value) {
       if (value == kEmptyBucket) return true;
       if (value > 1) slots.push_back(value);
       return false;
@@ -224,11 +232,11 @@ class IndexFile {
     return slots;
   }
 
-  // Files slot p under `name` (once).
-  void Add(const Header& h, std::string_view name, int p) {
+  // Files slot p under `key` (once).
+  void Add(const Header& h, std::uint64_t key, int p) {
     int freeAt = -1;
     bool present = false;
-    ForEachProbe(h, name, [&](int at, std::int32_t value) {
+    ForEachProbe(h, key, [&](int at, std::int32_t value) {
       if (value == p) present = true;
       if (value == kDroppedBucket && freeAt < 0) freeAt = at;
       if (value == kEmptyBucket) {
@@ -242,9 +250,9 @@ class IndexFile {
     PutBucket(h, freeAt, p);
   }
 
-  // Drops slot p from `name`'s buckets.
-  void Remove(const Header& h, std::string_view name, int p) {
-    ForEachProbe(h, name, [&](int at, std::int32_t value) {
+  // Drops slot p from `key`'s buckets.
+  void Remove(const Header& h, std::uint64_t key, int p) {
+    ForEachProbe(h, key, [&](int at, std::int32_t value) {
       if (value == kEmptyBucket) return true;
       if (value == p) PutBucket(h, at, kDroppedBucket);
       return false;
@@ -257,9 +265,9 @@ class IndexFile {
   // Calls visit(bucket, value) along the probe sequence of `name` until it
   // returns true or every bucket was seen.
   template <class Visit>
-  void ForEachProbe(const Header& h, std::string_view name, Visit visit) const {
+  void ForEachProbe(const Header& h, std::uint64_t key, Visit visit) const {
     const auto mask = static_cast<std::uint64_t>(h.buckets - 1);
-    int at = static_cast<int>(KeyOf(name) & mask);
+    int at = static_cast<int>(key & mask);
     std::int64_t loaded = -1;
     Bytes block;
     for (int seen = 0; seen < h.buckets; ++seen, at = static_cast<int>((static_cast<std::uint64_t>(at) + 1) & mask)) {
@@ -332,7 +340,7 @@ void Rebuild(IndexFile& index, const GameData& data) {
     const Bytes bytes = EncodeEntry(entry);
     if (bytes != oldBytes) index.WriteEntry(p, entry);
     if (entry.state == kFree) continue;
-    for (auto at = KeyOf(entry.KeyName()) & mask;; at = (at + 1) & mask) {
+    for (auto at = entry.Key() & mask;; at = (at + 1) & mask) {
       Bytes& block = buckets[at / kBucketsPerRecord];
       std::uint8_t* cell = &block[(at % kBucketsPerRecord) * 4];
       if (DecodeInt32(cell) != kEmptyBucket) continue;
@@ -353,13 +361,13 @@ void RepairSlot(IndexFile& index, const Header& h, const GameData& data, int p) 
   const PlayerRecord record = data.GetPlayer(p);
   const std::optional<Entry> old = index.ReadEntry(p);
   if (old && old->AgreesWith(record)) {
-    index.Add(h, old->KeyName(), p);
+    index.Add(h, old->Key(), p);
     return;
   }
-  if (old && old->state != kFree) index.Remove(h, old->KeyName(), p);
+  if (old && old->state != kFree) index.Remove(h, old->Key(), p);
   const Entry entry = EntryFromRecord(record);
   index.WriteEntry(p, entry);
-  if (entry.state != kFree) index.Add(h, entry.KeyName(), p);
+  if (entry.state != kFree) index.Add(h, entry.Key(), p);
 }
 
 // Makes the index usable: repairs the slot of a change cut short, rebuilds
@@ -417,7 +425,7 @@ std::vector<Found> Search(IndexFile& index, const Header& h, const GameData& dat
   std::vector<Found> found;
   std::vector<int> seen;
   for (const std::string& key : names) {
-    for (const int p : index.Probe(h, key)) {
+    for (const int p : index.Probe(h, KeyOf(key))) {
       if (!data.Map().IsPlayer(p) || std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
       seen.push_back(p);
       const std::optional<Entry> e = index.ReadEntry(p);
@@ -453,10 +461,11 @@ std::vector<Found> SearchUsable(const FileOptions& files, const GameData& data, 
 }
 
 // True when a record in use carries `name`'s field part (or, folded, one
-// like it) while its entry does not agree with it: the index missed a
-// player, who a search of every record finds.
-template <class FieldMatch>
-bool IndexMissedOne(const FileOptions& files, const GameData& data, FieldMatch fieldMatch) {
+// like it) while its entry does not agree with it, or agrees and is the
+// name looked for (its bucket lost): the index missed a player, who a search
+// of every record finds.
+template <class FieldMatch, class Match>
+bool IndexMissedOne(const FileOptions& files, const GameData& data, FieldMatch fieldMatch, Match match) {
   std::vector<int> candidates;
   ForEachSlot(data, [&](int p, const RecordRun& run, std::size_t i) {
     if (SlotInUse(run, i) && fieldMatch(SlotName(run, i))) candidates.push_back(p);
@@ -467,7 +476,7 @@ bool IndexMissedOne(const FileOptions& files, const GameData& data, FieldMatch f
   ReadLocked lock(index);
   for (const int p : candidates) {
     const std::optional<Entry> e = index.ReadEntry(p);
-    if (!e || !e->AgreesWith(data.GetPlayer(p))) return true;
+    if (!e || !e->AgreesWith(data.GetPlayer(p)) || match(*e)) return true;
   }
   return false;
 }
@@ -509,7 +518,8 @@ int FindPlayerNamed(const FileOptions& files, const GameData& data, const std::s
   if (name.empty()) return 0;
   const auto exact = [&](const Entry& e) { return e.Matches(name); };
   std::vector<Found> found = SearchUsable(files, data, KeysOf(name), exact);
-  if (found.empty() && IndexMissedOne(files, data, [&](const std::string& field) { return field == NameFieldPart(name); })) {
+  if (found.empty() &&
+      IndexMissedOne(files, data, [&](const std::string& field) { return field == NameFieldPart(name); }, exact)) {
     RebuildNameIndex(files, data);
     found = SearchUsable(files, data, KeysOf(name), exact);
   }
@@ -527,9 +537,9 @@ int FindPlayerNamed(const FileOptions& files, const GameData& data, const std::s
     if (index.Usable(h, data.Map().lastPlayerRecord) && e && e->state == kFieldOnly && e->AgreesWith(data.GetPlayer(last.record))) {
       const Entry whole = Entry::Named(name, kWhole);
       index.WriteEntry(last.record, whole);
-      if (whole.KeyName() != e->KeyName()) {
-        index.Add(*h, whole.KeyName(), last.record);
-        index.Remove(*h, e->KeyName(), last.record);
+      if (whole.Key() != e->Key()) {
+        index.Add(*h, whole.Key(), last.record);
+        index.Remove(*h, e->Key(), last.record);
       }
     }
   }
@@ -542,7 +552,8 @@ std::vector<int> PlayersNamedLike(const FileOptions& files, const GameData& data
   const auto folded = [&](const Entry& e) { return e.MatchesFolded(trimmed); };
   std::vector<Found> found = SearchUsable(files, data, KeysOf(trimmed), folded);
   if (found.empty() &&
-      IndexMissedOne(files, data, [&](const std::string& field) { return Fold(field) == Fold(NameFieldPart(trimmed)); })) {
+      IndexMissedOne(
+          files, data, [&](const std::string& field) { return Fold(field) == Fold(NameFieldPart(trimmed)); }, folded)) {
     RebuildNameIndex(files, data);
     found = SearchUsable(files, data, KeysOf(trimmed), folded);
   }
@@ -604,9 +615,9 @@ int ClaimPlayerSlot(const FileOptions& files, GameData& data, const std::string&
     marked.pending = p;
     index.WriteHeader(marked);
     const std::optional<Entry> old = index.ReadEntry(p);
-    if (old && old->state != kFree) index.Remove(*h, old->KeyName(), p);
+    if (old && old->state != kFree) index.Remove(*h, old->Key(), p);
     index.WriteEntry(p, entry);
-    index.Add(*h, entry.KeyName(), p);
+    index.Add(*h, entry.Key(), p);
     bool claimed = false;
     data.UpdatePlayer(p, [&](PlayerRecord& r) {
       if (r.InUse()) return;
@@ -639,7 +650,7 @@ PlayerRecord ChangePlayerNamed(const FileOptions& files, GameData& data, int p, 
   const bool keepsEntry = old && old->state == kWhole && old->Matches(name);
   if (!name.empty() && !keepsEntry) {
     index.WriteEntry(p, named);
-    index.Add(*h, named.KeyName(), p);
+    index.Add(*h, named.Key(), p);
   }
   bool isNamed = false;
   const PlayerRecord after = data.UpdatePlayer(p, [&](PlayerRecord& r) {
@@ -651,9 +662,9 @@ PlayerRecord ChangePlayerNamed(const FileOptions& files, GameData& data, int p, 
   });
   Wrote();
   if (isNamed) {
-    if (!keepsEntry && old && old->state != kFree && old->KeyName() != named.KeyName()) index.Remove(*h, old->KeyName(), p);
+    if (!keepsEntry && old && old->state != kFree && old->Key() != named.Key()) index.Remove(*h, old->Key(), p);
   } else {
-    if (!name.empty() && !keepsEntry) index.Remove(*h, named.KeyName(), p);
+    if (!name.empty() && !keepsEntry) index.Remove(*h, named.Key(), p);
     if (!name.empty() && !keepsEntry && old) index.WriteEntry(p, *old);
     RepairSlot(index, *h, data, p);
   }
@@ -678,7 +689,7 @@ bool CheckNameIndex(const FileOptions& files, const GameData& data) {
         sound = false;
       } else if (record.InUse()) {
         ++named;
-        sound = e->AgreesWith(record) && std::ranges::count(index.Probe(*h, e->KeyName()), p) > 0;
+        sound = e->AgreesWith(record) && std::ranges::count(index.Probe(*h, e->Key()), p) > 0;
       } else {
         sound = e->state == kFree;
       }

@@ -65,6 +65,23 @@ TEST(NameIndex, EveryNameFindsItsOwnSlotAndNoOther) {
   EXPECT_FALSE(CheckNameIndex(files, data));
 }
 
+// Names longer than the text an entry keeps are told apart by the hash of
+// the whole name, and shown as far as the entry keeps them.
+TEST(NameIndex, NamesLongerThanTheKeptTextAreComparedWhole) {
+  TempDir dir;
+  const FileOptions files = dir.Options();
+  GameData data = MakeBlankGame(files, 4);
+  const std::string base(150, 'x');
+  const std::string first = "Q" + base + " One", second = "Q" + base + " Two";
+  EXPECT_EQ(Claim(files, data, first), 2);
+  EXPECT_EQ(Claim(files, data, second), 3);
+  EXPECT_EQ(FindPlayerNamed(files, data, first), 2);
+  EXPECT_EQ(FindPlayerNamed(files, data, second), 3);
+  EXPECT_EQ(FindPlayerNamed(files, data, "Q" + base), 0);
+  EXPECT_TRUE(first.starts_with(WholePlayerName(files, data, 2)));
+  EXPECT_GE(WholePlayerName(files, data, 2).size(), 80u);
+}
+
 TEST(NameIndex, DeletionRenameAndReuseFollowTheRecords) {
   TempDir dir;
   const FileOptions files = dir.Options();
@@ -139,6 +156,17 @@ TEST(NameIndex, ADamagedIndexIsRebuiltKeepingTheWholeNamesItStillHolds) {
   EXPECT_EQ(FindPlayerNamed(files, data, kLongA), 6);
   EXPECT_EQ(FindPlayerNamed(files, data, "Bob"), 2);
   EXPECT_EQ(FindPlayerNamed(files, data, "Bob Builder"), 3);
+  EXPECT_FALSE(CheckNameIndex(files, data));
+
+  {
+    // The buckets lost, the header and the entries sound.
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string zeros(256, '\0');
+    f.seekp(128 * 7);
+    f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+  EXPECT_EQ(FindPlayerNamed(files, data, kLongB), 7);
+  EXPECT_EQ(PlayersNamedLike(files, data, "bob"), std::vector<int>{2});
   EXPECT_FALSE(CheckNameIndex(files, data));
 
   std::remove(path.c_str());
