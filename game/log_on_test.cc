@@ -613,6 +613,8 @@ TEST(LogOn, WholeNamesFindTheirOwnShips) {
     Visit v(game, Caller());
     ASSERT_TRUE(v.See("You have been on today.")) << v.Shown();
     ASSERT_TRUE(v.See("You have " + std::to_string(11 + i) + " turns today.")) << v.Shown();
+    ASSERT_TRUE(v.Answer(kMainPrompt, "I")) << v.Shown();
+    ASSERT_TRUE(v.See("Pilot's Name: " + names[i] + "\n")) << v.Shown();
     ASSERT_TRUE(QuitToTheBoard(v)) << v.Shown();
     EXPECT_NE(game.ReadFile("SLMESG.DAT").find(" " + names[i] + "(" + std::to_string(records[i]) + "): Logged on"),
               std::string::npos);

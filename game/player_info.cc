@@ -4,6 +4,7 @@
 
 #include "game/commands.h"
 #include "game/dialogue.h"
+#include "gamedb/name_index.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -25,7 +26,7 @@ void ShowPlayerInfo(Game& game) {
   DoorSession& s = game.session;
   const PlayerRecord me = game.data.GetPlayer(game.player);
   const bool ansi = game.AnsiOn();
-  std::string name = TrimRight(me.Name);
+  std::string name = WholePlayerName(game.files, game.data, game.player);
   std::string first;
   if (ansi) {
     ShowStatusLine(s);
