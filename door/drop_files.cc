@@ -266,16 +266,24 @@ void ReadPcboard(DoorSession& session) {
   if (userRecord == 1) BecomeSysop(session);
 }
 
+// The first five lines of the information file that Opus and GT Power
+// share: the path of the file of the caller's facts (`pathItem` names it),
+// which is returned, the sysop's names, the board name and the port.
+std::string ReadPathSysopBoardPort(DoorSession& session, const DropFile& info, const char* pathItem) {
+  std::string path = info.Text(1, pathItem);
+  session.sysopFirst = info.Text(2, "the sysop's first name");
+  session.sysopLast = info.Text(3, "the sysop's last name");
+  session.boardName = info.Text(4, "the board name");
+  session.comPort = ToUpper(info.Text(5, "the port"));
+  return path;
+}
+
 // --- Opus ---
 
 void ReadOpus(DoorSession& session) {
   const bool editor = session.program == DoorProgram::kEditor;
   const DropFile info = OpenDropFile(session, session.bbsInfoFile);
-  const std::string recordFile = info.Text(1, "the path of the last-caller file");
-  session.sysopFirst = info.Text(2, "the sysop's first name");
-  session.sysopLast = info.Text(3, "the sysop's last name");
-  session.boardName = info.Text(4, "the board name");
-  session.comPort = ToUpper(info.Text(5, "the port"));
+  const std::string recordFile = ReadPathSysopBoardPort(session, info, "the path of the last-caller file");
   std::string speed = info.Text(6, "the speed");
   // The editor reads an information file of six lines too (no FOSSIL value).
   if (!editor || info.Has(7)) session.useFossil = static_cast<int>(info.Number(7, -32768, 32767, "the FOSSIL flag"));
@@ -344,11 +352,7 @@ void ReadQuickBbs(DoorSession& session) {
 void ReadGtPower(DoorSession& session) {
   const bool editor = session.program == DoorProgram::kEditor;
   const DropFile info = OpenDropFile(session, session.bbsInfoFile);
-  const std::string dropName = info.Text(1, "the path of the drop file");
-  session.sysopFirst = info.Text(2, "the sysop's first name");
-  session.sysopLast = info.Text(3, "the sysop's last name");
-  session.boardName = info.Text(4, "the board name");
-  session.comPort = ToUpper(info.Text(5, "the port"));
+  const std::string dropName = ReadPathSysopBoardPort(session, info, "the path of the drop file");
   const std::string infoSpeed = info.Text(6, "the speed");
   const DropFile f = OpenDropFile(session, dropName);
   std::vector<std::string> words;

@@ -12,6 +12,7 @@
 
 #include "gamedb/byte_lock.h"
 #include "gamedb/text.h"
+#include "gamedb/write_all.h"
 
 namespace starlane {
 namespace {
@@ -57,12 +58,9 @@ class LockedFile {
   }
 
   void Append(const std::string& line) const {
-    std::size_t done = 0;
-    while (done < line.size()) {
-      const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail("cannot write", path_);
-      done += static_cast<std::size_t>(n);
+    if (const int err = WriteAllBytes(fd_, line).error; err != 0) {
+      errno = err;
+      Fail("cannot write", path_);
     }
     if (::fdatasync(fd_) != 0) Fail("cannot write", path_);
   }

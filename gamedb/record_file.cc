@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "gamedb/byte_lock.h"
 #include "gamedb/errors.h"
+#include "gamedb/write_all.h"
 
 namespace starlane {
 namespace {
@@ -17,16 +19,9 @@ std::atomic<long> lockCalls{0};
 std::function<void(const std::string&, std::int64_t)> writeObserver;
 
 void LockCall(int fd, short type, std::int64_t offset, std::int64_t length, const std::string& name) {
-  struct flock fl{};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(offset);
-  fl.l_len = static_cast<off_t>(length);
-  fl.l_pid = 0;
   ++lockCalls;
-  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-    if (errno == EINTR) continue;
-    ThrowFileError(errno, type == F_UNLCK ? "UnlockRecord" : "LockRecord", name);
+  if (const int err = SetByteLock(fd, type, static_cast<off_t>(offset), static_cast<off_t>(length), true); err != 0) {
+    ThrowFileError(err, type == F_UNLCK ? "UnlockRecord" : "LockRecord", name);
   }
 }
 
@@ -139,25 +134,19 @@ void RecordFile::WriteRunUnlocked(std::int64_t first, std::span<const std::uint8
     throw GameError(kErrBadFileName, "PutRecord " + name_, name_ + ": bad record number " + std::to_string(first));
   }
   if (writeObserver) writeObserver(name_, first);
-  const std::span<const std::uint8_t> buf = data;
-  std::size_t done = 0;
   const off_t offset = static_cast<off_t>((first - 1) * length_);
-  while (done < buf.size()) {
-    ssize_t put = ::pwrite(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      // A record added at the end that a full disk cut short is taken back,
-      // so that the file keeps whole records.
-      struct stat st{};
-      if (done > 0 && ::fstat(fd_, &st) == 0 && st.st_size > offset && st.st_size < offset + length_) {
-        if (::ftruncate(fd_, offset) != 0) {
-          // The error below is reported all the same.
-        }
+  const auto [done, err] =
+      WriteAllBytes(fd_, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), offset);
+  if (err != 0) {
+    // A record added at the end that a full disk cut short is taken back,
+    // so that the file keeps whole records.
+    struct stat st{};
+    if (done > 0 && ::fstat(fd_, &st) == 0 && st.st_size > offset && st.st_size < offset + length_) {
+      if (::ftruncate(fd_, offset) != 0) {
+        // The error below is reported all the same.
       }
-      ThrowFileError(err, "PutRecord " + name_, name_);
     }
-    done += static_cast<std::size_t>(put);
+    ThrowFileError(err, "PutRecord " + name_, name_);
   }
 }
 
@@ -181,17 +170,10 @@ void RecordFile::LockRecords(std::int64_t first, std::int64_t count, bool write)
 
 bool RecordFile::TryLockRange(std::int64_t n) const {
   if (!network_) return true;
-  struct flock fl{};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>((n - 1) * length_);
-  fl.l_len = static_cast<off_t>(length_);
   ++lockCalls;
-  while (fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EACCES) return false;
-    ThrowFileError(errno, "LockRecord", name_);
-  }
+  const int err = SetByteLock(fd_, F_WRLCK, static_cast<off_t>((n - 1) * length_), static_cast<off_t>(length_), false);
+  if (err == EAGAIN || err == EACCES) return false;
+  if (err != 0) ThrowFileError(err, "LockRecord", name_);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "gamedb/errors.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
+#include "gamedb/write_all.h"
 
 namespace starlane {
 namespace {
@@ -33,19 +34,6 @@ std::string DirectoryOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void WriteAll(int fd, std::string_view bytes, int& err) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return;
-    }
-    done += static_cast<std::size_t>(put);
-  }
 }
 
 // The bytes of the file at `path` as they are now: its size, or -1 when it
@@ -124,7 +112,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes, const std::str
     mode = 0644 & ~mask;
   }
   if (::fchmod(fd, mode) != 0) err = errno;
-  if (err == 0) WriteAll(fd, bytes, err);
+  if (err == 0) err = WriteAllBytes(fd, bytes).error;
   if (err == 0 && ::fdatasync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;

@@ -12,24 +12,11 @@
 #include <memory>
 
 #include "gamedb/errors.h"
+#include "gamedb/write_all.h"
 #include "gamedb/small_file.h"
 
 namespace starlane {
 namespace {
-
-void WriteAll(int fd, const std::string& bytes, const std::string& path, const char* location) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ThrowFileError(err, location, path);
-    }
-    done += static_cast<std::size_t>(put);
-  }
-}
 
 // Anything but a directory, which opens but cannot be read as a file.
 bool IsFile(const std::string& path) {
@@ -56,17 +43,8 @@ void AppendTextLine(const std::string& path, const std::string& line) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) ThrowFileError(errno, "AppendLine", path);
   const std::string bytes = line + "\r\n";
-  std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  const auto [done, error] = WriteAllBytes(fd, bytes);
+  int err = error;
   if (err != 0 && done > 0) {
     // A part of the line (a disk that filled up in the middle): taken back
     // while it is still the end of the file.
@@ -87,7 +65,10 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
   if (fd < 0) ThrowFileError(errno, "WriteFile", path);
   std::string bytes;
   for (const auto& l : lines) bytes += l + "\r\n";
-  WriteAll(fd, bytes, path, "WriteFile");
+  if (const int err = WriteAllBytes(fd, bytes).error; err != 0) {
+    ::close(fd);
+    ThrowFileError(err, "WriteFile", path);
+  }
   ::close(fd);
 }
 

@@ -8,7 +8,9 @@
 #include <sstream>
 #include <vector>
 
+#include "gamedb/byte_lock.h"
 #include "gamedb/errors.h"
+#include "gamedb/write_all.h"
 
 namespace starlane {
 namespace {
@@ -34,14 +36,10 @@ std::optional<long long> ParseNumber(std::string_view text) {
 
 RunLock::RunLock(const FileOptions& options, const std::function<void()>& waiting) {
   fd_ = OpenInDirectory(options, kRunLockFile);
-  struct flock fl{};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return;
-  if ((errno == EAGAIN || errno == EACCES) && waiting) waiting();
-  while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
-    if (errno == EINTR) continue;
-    const int err = errno;
+  const int busy = SetByteLock(fd_, F_WRLCK, 0, 0, false);
+  if (busy == 0) return;
+  if ((busy == EAGAIN || busy == EACCES) && waiting) waiting();
+  if (const int err = SetByteLock(fd_, F_WRLCK, 0, 0, true); err != 0) {
     ::close(fd_);
     ThrowFileError(err, "LockRecord", kRunLockFile);
   }
@@ -142,15 +140,7 @@ void Journal::Save(const JournalState& state, bool flush) {
   if (text.size() > kSlotSize) throw GameError(kErrOverflow, "PutRecord " + name_, name_ + ": the state is too long");
   text.resize(kSlotSize, ' ');
   const off_t offset = static_cast<off_t>((sequence_ % 2) * kSlotSize);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = ::pwrite(fd_, text.data() + done, text.size() - done, offset + static_cast<off_t>(done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno, "PutRecord " + name_, name_);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  if (const int err = WriteAllBytes(fd_, text, offset).error; err != 0) ThrowFileError(err, "PutRecord " + name_, name_);
   if (flush && ::fdatasync(fd_) != 0) ThrowFileError(errno, "PutRecord " + name_, name_);
 }
 
