@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 . ./packages.sh
 install_missing_packages g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev libgraphviz-dev faketime \
-  libxml2-dev libboost-dev nlohmann-json3-dev chromium telnet fail2ban openssh-server
+  libxml2-dev libboost-dev nlohmann-json3-dev chromium telnet fail2ban openssh-server strace
 # npm fetches the browser page's terminal; a Node.js that brings its own npm needs no package.
 command -v npm >/dev/null || install_missing_packages npm
 

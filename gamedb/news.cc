@@ -1,5 +1,7 @@
 #include "gamedb/news.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "gamedb/errors.h"
@@ -21,6 +23,25 @@ void AppendNewsUnconditionally(const FileOptions& options, const std::string& li
   const SmallFileHold hold(options, kNewsFile, SmallFileHold::Kind::kShared);
   options.TraceOpening(kNewsFile);
   AppendTextLine(options.PathOf(kNewsFile), line);
+}
+
+long long NewsSize(const FileOptions& options) {
+  struct stat st{};
+  if (::stat(options.PathOf(kNewsFile).c_str(), &st) != 0) return 0;
+  return static_cast<long long>(st.st_size);
+}
+
+bool NewsHasLine(const FileOptions& options, long long from, std::uint64_t sum) {
+  const auto lines = ReadTextLines(options.PathOf(kNewsFile));
+  if (!lines) return false;
+  // Each line's end is CR LF, as written.
+  long long at = 0;
+  const bool shorter = NewsSize(options) < from;
+  for (const std::string& line : *lines) {
+    if ((shorter || at >= from) && Fnv1a(line) == sum) return true;
+    at += static_cast<long long>(line.size()) + 2;
+  }
+  return false;
 }
 
 void ClearNews(const FileOptions& options) {

@@ -4,6 +4,7 @@
 // lost.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ bool AppendNews(const FileOptions& options, GameData& data, const std::string& l
 
 // Appends one line whatever the general record says (the initializer, the editor).
 void AppendNewsUnconditionally(const FileOptions& options, const std::string& line);
+
+// The length of SLMESG.DAT in bytes (0 when it is missing).
+long long NewsSize(const FileOptions& options);
+// Whether a line whose Fnv1a checksum is `sum` stands in SLMESG.DAT at or
+// after byte `from` (from the start when the file is shorter now).
+bool NewsHasLine(const FileOptions& options, long long from, std::uint64_t sum);
 
 // Empties SLMESG.DAT (maintenance).
 void ClearNews(const FileOptions& options);

@@ -134,7 +134,16 @@ std::optional<JournalState> Journal::Load() const {
   return best;
 }
 
+void Journal::SaveWithNote(const std::map<std::string, long long>& note) {
+  if (!last_) last_ = Load();
+  if (!last_) return;
+  JournalState noted = *last_;
+  for (const auto& [key, value] : note) noted.cursor[key] = value;
+  Save(noted, false);
+}
+
 void Journal::Save(const JournalState& state, bool flush) {
+  last_ = state;
   ++sequence_;
   std::string text = Encode(state, sequence_);
   if (text.size() > kSlotSize) throw GameError(kErrOverflow, "PutRecord " + name_, name_ + ": the state is too long");

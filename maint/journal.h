@@ -62,6 +62,10 @@ class Journal {
   std::optional<JournalState> Load() const;
   // Writes `state` over the older slot; `flush` forces it to disk.
   void Save(const JournalState& state, bool flush);
+  // Saves the state last saved (or loaded) again with the named numbers of
+  // `note` in its cursor, without a flush: a note that belongs with that
+  // progress, such as the news line being appended.
+  void SaveWithNote(const std::map<std::string, long long>& note);
 
   // The text of a state and its reading (for tests of damaged saves).
   static std::string Encode(const JournalState& state, std::uint64_t sequence);
@@ -71,6 +75,7 @@ class Journal {
   int fd_ = -1;
   std::string name_;
   std::uint64_t sequence_ = 0;
+  std::optional<JournalState> last_;  // the state of the newest save
 };
 
 }  // namespace starlane

@@ -9,6 +9,10 @@
 namespace starlane {
 namespace {
 
+// The journal's note of the news line being appended.
+constexpr const char* kNewsAt = "news.at";
+constexpr const char* kNewsSum = "news.sum";
+
 // All steps done; the day is not stamped yet.
 constexpr int kStepStamped = kStepFinished + 1;
 
@@ -29,6 +33,11 @@ bool PrepareRun(Maintenance& m) {
   if (general.LastMaintenanceDay >= m.today) return false;
   if (saved && saved->day == m.today && saved->step < kStepStamped) {
     m.state = *saved;  // a run of today stopped short: go on from its step
+    if (m.state.cursor.contains(kNewsAt)) {
+      m.resumedNews = std::pair(m.state.Get(kNewsAt), m.state.Get(kNewsSum));
+    }
+    m.state.cursor.erase(kNewsAt);
+    m.state.cursor.erase(kNewsSum);
     return true;
   }
   const GeneralRecord stamped =
@@ -42,7 +51,15 @@ bool PrepareRun(Maintenance& m) {
 
 }  // namespace
 
-void Maintenance::News(const std::string& line) { AppendNews(files, data, line); }
+void Maintenance::News(const std::string& line) {
+  if (resumedNews) {
+    const auto [at, sum] = *resumedNews;
+    resumedNews.reset();
+    if (NewsHasLine(files, at, static_cast<std::uint64_t>(sum))) return;  // written before the kill
+  }
+  journal->SaveWithNote({{kNewsAt, NewsSize(files)}, {kNewsSum, static_cast<long long>(Fnv1a(line))}});
+  AppendNews(files, data, line);
+}
 
 bool Maintenance::InSmallFiles(const std::function<void()>& change) {
   try {

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,10 @@ struct Maintenance {
 
   Journal* journal = nullptr;
   JournalState state;
+  // The news line that a killed run was appending (its offset in SLMESG.DAT
+  // then and its checksum): the resumed run's first line is not written
+  // again when that one is in the file.
+  std::optional<std::pair<long long, long long>> resumedNews;
   // For tests: called when a two-record step is noted (maint/noted_step.h),
   // its locks held and neither record written yet; `write(0)` or `write(1)`
   // writes one of them, as a run killed after that write leaves it.
@@ -56,7 +62,9 @@ struct Maintenance {
   void Show(std::string_view line) const {
     if (show) show(line);
   }
-  // Appends a line to the newspaper (nothing while SysopMessagesOff is set).
+  // Appends a line to the newspaper (nothing while SysopMessagesOff is set),
+  // once: the line is noted in the journal with the progress last recorded
+  // before it is written.
   void News(const std::string& line);
   // Runs `change` of the message or name files; a damaged file is left as
   // it is, logged in ERRORS.DOR and on the screen, and the run goes on.

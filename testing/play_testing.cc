@@ -187,9 +187,25 @@ bool SmallDisk::MakeReadOnly() const {
   return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+namespace {
+
+// The program and its arguments become the arguments of `wrapper`.
+void Wrap(harness::SpawnOptions& o, const std::vector<std::string>& wrapper) {
+  if (wrapper.empty()) return;
+  std::vector<std::string> args(wrapper.begin() + 1, wrapper.end());
+  args.push_back(o.program);
+  args.insert(args.end(), o.args.begin(), o.args.end());
+  o.program = wrapper.front();
+  o.args = std::move(args);
+}
+
+}  // namespace
+
 std::unique_ptr<harness::Program> StartProgram(const GameDirectory& game, const std::string& program, int day,
-                                               const std::vector<std::string>& args, harness::LineKind line) {
+                                               const std::vector<std::string>& args, harness::LineKind line,
+                                               const std::vector<std::string>& wrapper) {
   harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), day, BinPath(program), args);
+  Wrap(o, wrapper);
   o.line = line;
   return std::make_unique<harness::Program>(o);
 }
@@ -200,6 +216,7 @@ Visit::Visit(const GameDirectory& game, const VisitOptions& options) {
   args.insert(args.end(), options.args.begin(), options.args.end());
   const std::string program = options.program.empty() ? BinPath("SL2") : options.program;
   harness::SpawnOptions o = harness::SpawnOnDay(game.Path(), options.day, program, args);
+  Wrap(o, options.wrapper);
   o.line = options.local ? harness::LineKind::kTerminal : options.line;
   o.lineDescriptor = options.lineDescriptor;
   o.keyAtFarewell = options.keyAtFarewell;

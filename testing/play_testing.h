@@ -111,6 +111,9 @@ struct VisitOptions {
   std::vector<std::pair<std::string, std::string>> env;  // more environment
   // Exit() presses a key at the last screen, as a caller who has read it.
   bool keyAtFarewell = true;
+  // A command that runs the program (a tracer and its options); the
+  // program's path and arguments follow it.
+  std::vector<std::string> wrapper;
 };
 
 inline VisitOptions OnDay(int day) {
@@ -150,7 +153,8 @@ class SmallDisk {
 // `args`; on a pseudo-terminal unless `line` says otherwise.
 std::unique_ptr<harness::Program> StartProgram(const GameDirectory& game, const std::string& program, int day,
                                                const std::vector<std::string>& args,
-                                               harness::LineKind line = harness::LineKind::kTerminal);
+                                               harness::LineKind line = harness::LineKind::kTerminal,
+                                               const std::vector<std::string>& wrapper = {});
 
 // One run of SL2. Texts are matched on the output with the ANSI sequences and
 // CRs removed, in order: each See() starts after the previous match. The
