@@ -9,9 +9,15 @@
 // test checks what must hold at every point: credits and fighters
 // conserved, each team's count equal to the players who carry its number,
 // each message and news line once, each alias kept.
+//
+// SLMAINT's day is killed at each of its first 50 writes to the small files
+// and its journal and at 30 more spread over the rest; STARLANE_FAULT_LONG=1
+// kills it at every one of them and of its writes to SLDATA.DAT and
+// SLDATA.JNL too (thousands of runs).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,9 +42,20 @@ namespace fs = std::filesystem;
 constexpr const char* kStrace = "/usr/bin/strace";
 constexpr const char* kWrites = "trace=pwrite64,write,writev,rename,renameat,renameat2,ftruncate,unlink,unlinkat";
 
+bool LongForm() {
+  const char* v = std::getenv("STARLANE_FAULT_LONG");
+  return v != nullptr && std::string(v) == "1";
+}
+
 // The files whose writes are kill points.
 std::vector<std::string> SmallFiles() {
   return {kTeamFile, kNewsFile, kPlayerMessageFile, kRadioMessageFile, kNameFile, "SLNAME.BAK"};
+}
+// The small files and SLMAINT's journal, whose saves mark the day's progress.
+std::vector<std::string> DayFiles() {
+  std::vector<std::string> files = SmallFiles();
+  files.push_back("SLMAINT.JNL");
+  return files;
 }
 std::vector<std::string> AllFiles() {
   std::vector<std::string> files = SmallFiles();
@@ -103,17 +120,29 @@ void NextProgram(const GameDirectory& game, int day) {
   ASSERT_EQ(next->WaitExit(), 0) << next->Line().Output();
 }
 
-// Runs `operation` killed at each of its writes to `files`, each time on a
-// fresh copy of the game, then the next program, then `check`. Returns the
-// number of kill points.
+// The writes to kill at, of `writes`: every one, or in the short form of
+// a long operation the first `first` and `spread` more spread evenly over
+// the rest.
+std::vector<int> KillPoints(int writes, int first, int spread) {
+  std::vector<int> points;
+  for (int at = 1; at <= writes; ++at) {
+    if (at <= first || LongForm() || (at - first) % std::max(1, (writes - first) / spread) == 0) points.push_back(at);
+  }
+  return points;
+}
+
+// Runs `operation` killed at each of its writes to `files` (or at those
+// KillPoints picks), each time on a fresh copy of the game, then the next
+// program, then `check`. Returns the number of writes.
 int KillAtEachWrite(const GameDirectory& game, int day, const std::vector<std::string>& files,
-                    const Operation& operation, const Check& check) {
+                    const Operation& operation, const Check& check, int first = 1 << 30, int spread = 1) {
   const Snapshot snapshot(game);
   const std::string log = harness::MakeTestDirectory("starlane-trace") + "/writes";
   operation(game, Tracer(game, files, 0, log));
   const int writes = CountedWrites(log);
   check(game, "without a kill");
-  for (int at = 1; at <= writes && !::testing::Test::HasFatalFailure(); ++at) {
+  for (int at : KillPoints(writes, first, spread)) {
+    if (::testing::Test::HasFatalFailure()) break;
     snapshot.Restore();
     operation(game, Tracer(game, files, at, log));
     NextProgram(game, day);
@@ -238,6 +267,108 @@ TEST_F(FaultInjection, AJoinAndAQuitKeepTheTeamsCountRight) {
           EXPECT_EQ(data.GetPlayer(4).DayQuitTeam, game.Today());
         }
       });
+}
+
+// A day's run with work in every small file: the message compaction (a
+// read message among live ones, a free radio slot), an inactive player in
+// a team, with messages and an alias, to delete, and the day's news lines.
+// Old Timer (record 3, last on 30 days ago) is deleted; John Smith (2) and
+// Carl Free (4) stay.
+struct DayGame {
+  GameDirectory game{WithAliases()};
+  DayGame() {
+    const FileOptions files = game.Files();
+    game.AddPlayer(2, "John Smith", game.Today());
+    game.AddPlayer(3, "Old Timer", game.Today() - 30);
+    game.AddPlayer(4, "Carl Free", game.Today());
+    for (const auto& [real, alias] : {std::pair("John Real", "John Smith"), std::pair("Old Real", "Old Timer"),
+                                      std::pair("Carl Real", "Carl Free")}) {
+      AddName(files, real, alias);
+    }
+    CreateTeamFile(files);
+    CreateTeam(files, "Hawks", "hawk", 2);
+    for (int p : {2, 3}) game.ChangePlayer(p, [](PlayerRecord& r) { r.Team = 1; });
+    UpdateTeam(files, 1, [](TeamRecord& t) { t.Members = 2; });
+    RecordFighterLoss(files, 2, 3, 5);  // to John by Old: kept, by -98
+    RecordFighterLoss(files, 3, 2, 7);  // to Old: cleared
+    RecordFighterLoss(files, 4, 2, 1);  // read below
+    RecordFighterLoss(files, 2, 4, 9);  // to John by Carl: kept
+    TakePlayerMessages(files, 4);
+    const ClockReading now = harness::FakeNoon(0);
+    SendRadioMessage(files, 2, 3, "Hello", "Radio for John", now, game.Today());
+    SendRadioMessage(files, 4, 2, "Free", "Radio to free", now, game.Today());
+    SendRadioMessage(files, 3, 2, "Bye", "Radio for Old", now, game.Today());
+    SendRadioMessage(files, 4, 2, "Kept", "Radio for Carl", now, game.Today());
+    // The newspaper is not due for emptying, so that the day's lines stay.
+    const int today = game.Today();
+    game.ChangeGeneral([today](GeneralRecord& g) { g.NewsDeleteDay = static_cast<std::int16_t>(today + 30); });
+    UpdateRadioMessage(files, 3, DecodeRadioMessage(RecordFile::Open(files, kRadioMessageFile, kRadioMessageLength).Get(3)),
+                       [](RadioMessage& m) { m.Active = 0; });
+  }
+};
+
+long Occurrences(const std::string& text, const std::string& part) {
+  long n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+void CheckDay(const GameDirectory& game, const std::string& when) {
+  const FileOptions files = game.Files();
+  const GameData data = game.Data();
+  EXPECT_EQ(data.GetGeneral().LastMaintenanceDay, game.Today(1)) << when;
+  EXPECT_FALSE(data.GetPlayer(3).InUse()) << when;
+
+  // Each live message once: the two to John, none to Old Timer.
+  RecordFile pm = RecordFile::Open(files, kPlayerMessageFile, kPlayerMessageLength);
+  const int lastMessage = DecodePlayerMessage(pm.Get(1)).To;
+  std::map<std::tuple<int, int, int>, int> live;
+  for (int n = 2; n <= lastMessage; ++n) {
+    const PlayerMessage m = DecodePlayerMessage(pm.Get(n));
+    if (m.Type != 0) ++live[{m.To, m.ByWhom, m.Count}];
+  }
+  EXPECT_EQ((live[{2, -98, 5}]), 1) << when;
+  EXPECT_EQ((live[{2, 4, 9}]), 1) << when;
+  for (const auto& [message, count] : live) {
+    EXPECT_EQ(count, 1) << when << ": a message to " << std::get<0>(message) << " twice";
+    EXPECT_NE(std::get<0>(message), 3) << when << ": a message to the deleted player";
+  }
+  RecordFile rm = RecordFile::Open(files, kRadioMessageFile, kRadioMessageLength);
+  std::map<std::string, int> radio;
+  const int lastRadio = DecodeRadioMessage(rm.Get(1)).Active;
+  for (int n = 2; n <= lastRadio; ++n) {
+    const RadioMessage m = DecodeRadioMessage(rm.Get(n));
+    if (m.Active != 0) ++radio[TrimRight(m.Subject)];
+  }
+  EXPECT_EQ(radio["Hello"], 1) << when;
+  EXPECT_EQ(radio["Kept"], 1) << when;
+  EXPECT_EQ(radio["Bye"], 0) << when;
+  EXPECT_EQ(radio["Free"], 0) << when;
+
+  // The day's news lines once each.
+  const std::string news = game.ReadFile(kNewsFile);
+  EXPECT_EQ(Occurrences(news, "Maintenance program ran"), 1) << when << "\n" << news;
+  EXPECT_EQ(Occurrences(news, "  - Old Timer deleted from game"), 1) << when << "\n" << news;
+  EXPECT_EQ(Occurrences(news, "    Cabal report:"), 1) << when << "\n" << news;
+
+  // The aliases of the players kept, and the team's count.
+  EXPECT_EQ(LookUpAlias(files, "John Real"), "John Smith") << when;
+  EXPECT_EQ(LookUpAlias(files, "Carl Real"), "Carl Free") << when;
+  EXPECT_EQ(LookUpAlias(files, "Old Real"), std::nullopt) << when;
+  EXPECT_EQ(GetTeam(files, 1).Members, 1) << when;
+  EXPECT_EQ(GetTeam(files, 1).Members, TeamMembers(data, 1)) << when;
+}
+
+TEST_F(FaultInjection, TheDaysRunKilledAtAnyWriteAndRunAgainLeavesEachMessageAndNewsLineOnce) {
+  DayGame d;
+  const int points = KillAtEachWrite(
+      d.game, 1, LongForm() ? AllFiles() : DayFiles(),
+      [](const GameDirectory& game, const std::vector<std::string>& wrapper) {
+        auto run = StartProgram(game, "SLMAINT", 1, {"/M"}, harness::LineKind::kTerminal, wrapper);
+        run->WaitExit();
+      },
+      CheckDay, 50, 30);
+  EXPECT_GE(points, 6);
 }
 
 }  // namespace
