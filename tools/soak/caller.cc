@@ -262,7 +262,8 @@ void Caller::React(Clock::time_point now, bool ending) {
   const auto reply = [&](std::string text, bool slow) {
     reply_ = std::move(text);
     replying_ = true;
-    replyAt_ = now + std::chrono::milliseconds(slow ? Draw(400, 2500) : Draw(20, 250));
+    const int think = options_.think;
+    replyAt_ = now + std::chrono::milliseconds(slow ? Draw(think * 8 / 5, think * 10) : Draw(std::min(20, think), think));
   };
   switch (kind) {
     case 0:

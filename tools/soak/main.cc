@@ -2,7 +2,7 @@
 // made by the real SLRI, then checks the game file against what the callers
 // were told.
 //
-//   soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--maintenance R | --no-maintenance] [--keep] [--verbose]
+//   soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--maintenance R | --no-maintenance] [--think MS] [--contenders C | --no-contenders] [--keep] [--verbose]
 //
 // While the callers play, the daily run SLMAINT runs R times (2 unless
 // given), as a BBS event would, each time with the last maintenance day set
@@ -28,6 +28,7 @@
 #include "gamedb/port_update.h"
 #include "gamedb/text.h"
 #include "tools/soak/checks.h"
+#include "tools/soak/contention.h"
 #include "tools/soak/soak.h"
 #include "tools/soak/sysop.h"
 
@@ -45,13 +46,15 @@ struct Settings {
   std::chrono::seconds length{20};
   unsigned seed = 1;
   int maintenanceRuns = 2;
+  int think = 250;
+  int contenders = 2;
   bool keep = false;
   bool verbose = false;
 };
 
 [[noreturn]] void Usage(const std::string& why) {
   std::cerr << "soak: " << why
-            << "\nusage: soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--maintenance R | --no-maintenance] [--keep] [--verbose]\n";
+            << "\nusage: soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--maintenance R | --no-maintenance] [--think MS] [--contenders C | --no-contenders] [--keep] [--verbose]\n";
   std::exit(2);
 }
 
@@ -79,6 +82,13 @@ Settings ParseArguments(int argc, char** argv) {
       s.maintenanceRuns = static_cast<int>(NumberArgument(argc, argv, i));
     } else if (a == "--no-maintenance") {
       s.maintenanceRuns = 0;
+    } else if (a == "--contenders") {
+      s.contenders = static_cast<int>(NumberArgument(argc, argv, i));
+      if (s.contenders > 8) Usage("at most 8 contenders");
+    } else if (a == "--no-contenders") {
+      s.contenders = 0;
+    } else if (a == "--think") {
+      s.think = static_cast<int>(NumberArgument(argc, argv, i));
     } else if (a == "--keep") {
       s.keep = true;
     } else if (a == "--verbose") {
@@ -339,6 +349,7 @@ int Run(const Settings& settings) {
   options.sl2 = std::string(STARLANE_BIN_DIR) + "/SL2";
   options.length = settings.length;
   options.verbose = settings.verbose;
+  options.think = settings.think;
   options.directory = MakeGame(settings.nodes * 10);
   FileOptions files;
   files.directory = options.directory;
@@ -360,11 +371,13 @@ int Run(const Settings& settings) {
     callers.emplace_back(node, galaxy, options, settings.seed * 1000 + static_cast<unsigned>(node));
   }
   const int runBefore = data.GetGeneral().MaintenanceRun;
+  Contenders contenders(files, galaxy, settings.contenders, settings.length);
   MaintenanceRuns maintenance(options.directory, data, settings.maintenanceRuns, settings.length);
   // New players take the first free records: the callers' ships are among the first.
   const int busyRecords = std::min(data.Map().lastPlayerRecord, 1 + 2 * settings.nodes);
   SysopEditor sysop(options.directory, kEditorPassword, busyRecords, settings.seed);
   Play(callers, maintenance, sysop, settings.length);
+  const std::vector<std::string> contention = contenders.Finish();
 
   Accounts books;
   std::vector<std::string> failures;
@@ -376,6 +389,7 @@ int Run(const Settings& settings) {
   }
   books.Merge(sysop.Books());
   failures.insert(failures.end(), sysop.Failures().begin(), sysop.Failures().end());
+  failures.insert(failures.end(), contention.begin(), contention.end());
   books.fighters["destroyed in ship fights, not yet reported"] -= UnreportedShipFightLosses(files);
   const Snapshot after = TakeSnapshot(data, files);
   std::vector<std::string> broken = CheckGame(start, after, books, names);
@@ -407,6 +421,7 @@ int Run(const Settings& settings) {
   for (const auto& [key, n] : books.dealt) dealt += n;
   for (const auto& [key, n] : books.failed) failed += n;
   std::cout << "\nport units: " << dealt << " traded, " << failed << " in failed haggles\n";
+  std::cout << "contenders: " << settings.contenders << ", " << contenders.Updates() << " updates of the arena's records\n";
   for (const std::string& f : failures) std::cout << "FAILED VISIT " << f << "\n";
   for (const std::string& b : broken) std::cout << "BROKEN " << b << "\n";
   const bool ok = failures.empty() && broken.empty();

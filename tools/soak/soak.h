@@ -106,6 +106,11 @@ struct SoakOptions {
   std::string sl2;
   std::string directory;
   std::chrono::seconds length{20};
+  // The longest think before a quick answer, in milliseconds; a slow one
+  // thinks up to ten times as long. Short thinks make every node update the
+  // arena's records (its ports' stock, its sectors' fighters) many times a
+  // second, so that two nodes' updates of one record meet.
+  int think = 250;
   bool verbose = false;  // every visit's screen is printed when it ends
 };
 
