@@ -97,11 +97,10 @@ void AskCaptain(Editor& ed, int t) {
 // activated and its name, password, members and captain asked in turn.
 void SwitchActive(Editor& ed, int t) {
   if (GetTeam(ed.files, t).Captain != 0) {
+    // Each member leaves as from the game (the player and the count in one
+    // change), so that a kill midway leaves the count right.
     for (int p = 2; p <= ed.Map().lastPlayerRecord; ++p) {
-      if (ed.data.GetPlayer(p).Team != t) continue;
-      ed.data.UpdatePlayer(p, [t](PlayerRecord& r) {
-        if (r.Team == t) r.Team = 0;
-      });
+      if (ed.data.GetPlayer(p).Team == t) LeaveTeam(ed.files, ed.data, p, std::nullopt);
     }
     UpdateTeam(ed.files, t, [](TeamRecord& r) {
       r.TeamName.clear();

@@ -269,6 +269,48 @@ TEST_F(FaultInjection, AJoinAndAQuitKeepTheTeamsCountRight) {
       });
 }
 
+// The sysop's team changes in SLEDIT's user editor: Carl Free put in team
+// 1 (a quit of no team and a join), then out of it again.
+TEST_F(FaultInjection, TheEditorsTeamChangesKeepTheTeamsCountRight) {
+  TeamGame t;
+  KillAtEachWrite(
+      t.game, 0, AllFiles(),
+      [](const GameDirectory& game, const std::vector<std::string>& wrapper) {
+        VisitOptions o;
+        o.program = std::string(STARLANE_BIN_DIR) + "/SLEDIT";
+        o.wrapper = wrapper;
+        Visit v(game, o);
+        const auto menu = [&] {
+          return v.See("SLEDIT Main functions (?=help)") &&
+                 v.SeeOneOf({"Well? ", "What now! ", "John say? ", "Speak: "}).has_value();
+        };
+        const char* command = "User Editor Command (A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R,S,T,!,?=List)? ";
+        if (!v.Answer("Password please: ", "editor secret") || !v.Answer("Delete this list (Y/[N])? ", "") || !menu()) {
+          return;
+        }
+        v.Type("U");
+        for (const auto& [question, answer] : std::vector<std::pair<std::string, std::string>>{
+                 {"[ENTER] - Exit User Editor: ", "4"},
+                 {command, "N"},
+                 {"Team Number for this user? ", "1"},
+                 {command, "M"},
+                 {"Team User: NO", ""},
+                 {"[ENTER] - Exit User Editor: ", ""}}) {
+          if (!v.Answer(question, answer)) return;
+        }
+        if (!menu()) return;
+        v.Type("X");
+        v.Exit();
+      },
+      [](const GameDirectory& game, const std::string& when) {
+        const GameData data = game.Data();
+        EXPECT_EQ(GetTeam(game.Files(), 1).Members, TeamMembers(data, 1)) << when;
+        if (when == "without a kill") {
+          EXPECT_EQ(data.GetPlayer(4).Team, 0);
+        }
+      });
+}
+
 // A day's run with work in every small file: the message compaction (a
 // read message among live ones, a free radio slot), an inactive player in
 // a team, with messages and an alias, to delete, and the day's news lines.

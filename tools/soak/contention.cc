@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <thread>
 
 #include "gamedb/game_data.h"
 
@@ -38,6 +39,9 @@ std::vector<int> ArenaRecords(const Galaxy& g) {
         data.UpdateRecord(n, [mark](DataRecord& r) { r.bytes[kSpareByte] = mark; });
         ++updates;
       }
+      // A pause after each round keeps a contender to a fraction of a core
+      // while other tests run beside the soak.
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
       data.UpdateRecord(records[i], [&](DataRecord& r) { r.bytes[kSpareByte] = original[i]; });

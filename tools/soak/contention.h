@@ -1,6 +1,7 @@
 // Contenders: processes beside the callers that update the arena's records
-// (the stock of each arena port, the fighters of each arena sector) as fast
-// as one locked update follows another, for the soak's length.
+// (the stock of each arena port, the fighters of each arena sector) tens of
+// thousands of times a second, one locked update after another with a short
+// pause after each round, for the soak's length.
 //
 // Each update rewrites its record whole from the fresh read it made, and
 // changes only the last byte of the record, which no program uses, and puts
