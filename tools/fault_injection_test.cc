@@ -311,6 +311,36 @@ TEST_F(FaultInjection, TheEditorsTeamChangesKeepTheTeamsCountRight) {
       });
 }
 
+// A new caller at a full alias game records the name, is refused and takes
+// it back (SLNAME.DAT rebuilt): every other player's alias stays mapped.
+TEST_F(FaultInjection, ARefusedNewCallerLeavesEveryAliasMapped) {
+  GameDirectory game(WithAliases(3));
+  const std::vector<std::pair<std::string, std::string>> players = {
+      {"Ann Able", "Red Baron"}, {"Bob Baker", "Blue Max"}, {"Cid Cole", "Star Gazer"}};
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    game.AddPlayer(static_cast<int>(i) + 2, players[i].second, game.Today());
+    AddName(game.Files(), players[i].first, players[i].second);
+  }
+  const int points = KillAtEachWrite(
+      game, 0, AllFiles(),
+      [](const GameDirectory& g, const std::vector<std::string>& wrapper) {
+        VisitOptions o;
+        o.first = "Fay";
+        o.last = "Late";
+        o.wrapper = wrapper;
+        Visit v(g, o);
+        if (v.Answer("Do you wish to use an Alias? ([Y]/N) ", "n")) v.Exit();
+      },
+      [&](const GameDirectory& g, const std::string& when) {
+        for (const auto& [real, alias] : players) EXPECT_EQ(LookUpAlias(g.Files(), real), alias) << when;
+        EXPECT_EQ(LookUpAlias(g.Files(), "Dummy"), "Dummy") << when;
+        if (when == "without a kill") {
+          EXPECT_FALSE(LookUpAlias(g.Files(), "Fay Late").has_value());
+        }
+      });
+  EXPECT_GE(points, 2);  // the name recorded, and the file rebuilt
+}
+
 // A day's run with work in every small file: the message compaction (a
 // read message among live ones, a free radio slot), an inactive player in
 // a team, with messages and an alias, to delete, and the day's news lines.
