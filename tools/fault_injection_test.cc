@@ -26,7 +26,7 @@
 #include <tuple>
 #include <sstream>
 
-#include "door/play_testing.h"
+#include "testing/play_testing.h"
 #include "gamedb/messages.h"
 #include "gamedb/names.h"
 #include "gamedb/news.h"
