@@ -48,7 +48,16 @@ bool LogOnBoundShip(Game& game) {
 }
 
 void CheckAccountMayPlay(Game& game) {
-  if (game.session.frontAccount <= 0) return;
+  if (game.session.frontAccount <= 0) {
+    // A caller from a BBS (or at the machine) whose name a front-door
+    // player's ship carries: that ship is the account's.
+    if (!RecordFile::Exists(game.files, kAccountsFile)) return;
+    if (Accounts(game.files.directory).AccountOf(ShipOf(game, game.player))) {
+      SendLine(game.session, "That name belongs to a player of the game's front door.");
+      ReturnToBBS(game.session);
+    }
+    return;
+  }
   const Accounts accounts(game.files.directory);
   const Accounts::ShipBinding ship = ShipOf(game, game.player);
   // The account's own ship is gone: a ship that carries its name now is

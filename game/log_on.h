@@ -35,6 +35,7 @@ void CheckLocalPassword(Game& game, const PlayerRecord& player);
 bool LogOnBoundShip(Game& game);
 // A front-door caller found a ship by his name (game.player): refused when
 // his own ship is gone or the ship is another account's; else bound to it.
+// Any other caller is refused a ship that a front-door account is bound to.
 void CheckAccountMayPlay(Game& game);
 // A front-door caller's new ship (game.player) becomes his account's.
 void BindNewShip(Game& game);

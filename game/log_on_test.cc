@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "gamedb/accounts.h"
 #include "gamedb/messages.h"
 #include "gamedb/names.h"
 #include "gamedb/session_lock.h"
@@ -619,6 +620,28 @@ TEST(LogOn, WholeNamesFindTheirOwnShips) {
     EXPECT_NE(game.ReadFile("SLMESG.DAT").find(" " + names[i] + "(" + std::to_string(records[i]) + "): Logged on"),
               std::string::npos);
   }
+}
+
+// A ship bound to a front-door account is the account's: a BBS caller (or
+// the sysop at the machine) whose name it carries is turned away from it.
+TEST(LogOn, AShipOfAFrontDoorAccountIsNotABbsCallersShip) {
+  GameDirectory game;
+  game.AddPlayer(2, "Ann Pilot", game.Today());
+  game.AddPlayer(3, "Bob Builder", game.Today());
+  const Accounts accounts(game.Path());
+  ASSERT_TRUE(accounts.Add("Ann Pilot", "annsecret").has_value());
+  accounts.Bind(1, Accounts::ShipBinding{2, game.Player(2).ShipStamp});
+  game.WriteDoor32("Ann Pilot", false, false);
+  {
+    Visit v(game, Caller());
+    ASSERT_TRUE(v.See("That name belongs to a player of the game's front door.")) << v.Shown();
+    EXPECT_EQ(v.Exit(), 0);
+    EXPECT_EQ(v.Shown().find("You have"), std::string::npos) << v.Shown();
+  }
+  game.WriteDoor32("Bob Builder", false, false);
+  Visit v(game, Caller());
+  ASSERT_TRUE(v.See("You have been on today.")) << v.Shown();
+  ASSERT_TRUE(QuitToTheBoard(v)) << v.Shown();
 }
 
 }  // namespace
