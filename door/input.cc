@@ -14,6 +14,13 @@ using namespace door_internal;
 
 namespace {
 
+// Nobody is left to answer: the remote caller's carrier is gone, or the
+// local session's terminal (closed window, dropped ssh session).
+bool CallerGone(const DoorSession& session) {
+  if (session.localMode == 1) return !session.console || !session.console->Present();
+  return session.line && !session.line->Carrier();
+}
+
 constexpr int kNoKeyYet = -2;
 
 void EchoKey(DoorSession& session, Echo echo, char key) {
@@ -155,7 +162,7 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
     UpdateTimeDisplay(session);
     if (IsGame(session)) CheckTimeLimit(session);
     // During the exit the caller may be gone: nobody can answer any more.
-    if (session.carrierLost != 0 && session.localMode == 0 && session.line && !session.line->Carrier()) break;
+    if (session.carrierLost != 0 && CallerGone(session)) break;
 
     bool disturbed = false;
     int key = NextKey(session, disturbed);

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 #include "door/door.h"
 #include "gamedb/testing.h"
@@ -332,6 +333,24 @@ TEST(CarrierTest, ALocalSessionEndsWhenItsTerminalGoesAway) {
   f.MakeLocal();
   f.console->present = false;
   EXPECT_TRUE(f.ExitOf([&] { InputLine(f.session, "? "); }));
+}
+
+// The exit path's own screens (the closing screen's paging prompt) wait for
+// nobody once the local terminal is gone: a closed window leaves no program
+// behind.
+TEST(CarrierTest, TheExitWaitsForNoAnswerFromALocalTerminalThatIsGone) {
+  FakeSession f;
+  f.MakeLocal();
+  f.session.loggedIn = -1;
+  f.session.carrierLost = -1;  // as the exit path sets it before its closing screen
+  f.console->present = false;
+  int waits = 0;
+  f.waiter->nextInput = [&waits]() -> long long {
+    if (++waits > 1000) throw std::runtime_error("still waiting for a terminal that is gone");
+    return -1;
+  };
+  EXPECT_NO_THROW(InputLine(f.session, "[ENTER] to continue, [E] to end "));
+  EXPECT_EQ(waits, 0);
 }
 
 TEST(PauseTest, WaitsTheWholeSecondsAndAcrossMidnight) {
