@@ -91,9 +91,13 @@ front=("$game/SLFRONT" "/TELNET=$listen_at:$telnet_port" "/WEB=$listen_at:$web_p
 [[ -n "${STARLANE_FRONT_OPTIONS:-}" ]] && front+=(${STARLANE_FRONT_OPTIONS})
 
 echo "Starlane is hosted from $game ($nodes nodes, $minutes minutes a call):"
-echo "  telnet $address $telnet_port"
-echo "  http://$listen_at:$web_port/"
-echo "  http://$listen_at:$web_port/sysop (the sysop's page: any user name and the editor password)"
+# Port 0 asks for a free port: SLFRONT names the one it took when it starts.
+shown_telnet="$telnet_port" shown_web="$web_port"
+[[ "$telnet_port" == 0 ]] && shown_telnet="<the telnet port SLFRONT names below>"
+[[ "$web_port" == 0 ]] && shown_web="<the web port SLFRONT names below>"
+echo "  telnet $address $shown_telnet"
+echo "  http://$listen_at:$shown_web/"
+echo "  http://$listen_at:$shown_web/sysop (the sysop's page: any user name and the editor password)"
 echo "The log of log-ins and refusals: $game/SLFRONT.LOG. Press Ctrl-C to stop."
 cd "$game"
 exec "${front[@]}"
