@@ -269,6 +269,89 @@ TEST_F(FaultInjection, AJoinAndAQuitKeepTheTeamsCountRight) {
       });
 }
 
+// John Smith (100 fighters, 20 holds, no bank credits) destroys Carl Free
+// (5 fighters, 20 holds of ore, 30,000 credits in all) and salvages 30 %
+// of his credits and INT(20 / 4) + 1 holds of ore, all in one change of
+// the two ships. Bob Mate is away, so that Carl is the only ship offered.
+TEST_F(FaultInjection, AShipDestroyedAndSalvagedChangesBothShipsOrNeither) {
+  TeamGame t;
+  t.game.ChangePlayer(3, [](PlayerRecord& r) { r.Sector = 2; });
+  t.game.ChangePlayer(2, [](PlayerRecord& r) {
+    r.BankCredits = 0;
+    r.Holds = 20;
+    r.Ore = r.Organics = r.Equipment = 0;
+  });
+  t.game.ChangePlayer(4, [](PlayerRecord& r) {
+    r.Fighters = 5;
+    r.BankCredits = 10'000;
+    r.Holds = 20;
+    r.Ore = 20;
+    r.Organics = r.Equipment = 0;
+  });
+  const int points = KillAtEachWrite(
+      t.game, 0, AllFiles(),
+      [](const GameDirectory& game, const std::vector<std::string>& wrapper) {
+        Play(game, "John Smith", wrapper,
+             {{kMainPrompt, "A"},
+              {"Attack Carl Free ([Y]/N)? ", "Y"},
+              {"How many fighters do you wish to use [0]? ", "100"}});
+      },
+      [](const GameDirectory& game, const std::string& when) {
+        const GameData data = game.Data();
+        const PlayerRecord john = data.GetPlayer(2), carl = data.GetPlayer(4);
+        const bool destroyed = carl.KilledBy != 0;
+        if (when == "without a kill") {
+          EXPECT_TRUE(destroyed);
+        }
+        if (!destroyed) {
+          EXPECT_EQ(carl.Fighters, 5) << when;
+          EXPECT_EQ(carl.Sector, 1) << when;
+          EXPECT_EQ(carl.AttackedBy, 0) << when;
+          EXPECT_EQ(john.Fighters, 100) << when << ": fighters lost in a fight that left no trace";
+          EXPECT_EQ(john.BankCredits, 0) << when << ": salvage from a ship not destroyed";
+          EXPECT_EQ(john.Holds, 20) << when;
+          EXPECT_EQ(john.Ore, 0) << when;
+          return;
+        }
+        EXPECT_EQ(carl.KilledBy, 2) << when;
+        EXPECT_EQ(carl.Sector, 0) << when;
+        EXPECT_EQ(carl.Fighters, 0) << when;
+        EXPECT_EQ(carl.AttackedBy, 2) << when;
+        // The five defenders all fell, and John lost what it cost him, never
+        // all that he committed.
+        EXPECT_TRUE(john.Fighters > 0 && john.Fighters <= 100) << when << ": " << john.Fighters;
+        EXPECT_EQ(john.BankCredits, 9'000) << when << ": a ship destroyed without its salvage";
+        EXPECT_EQ(john.Holds, 26) << when;
+        EXPECT_EQ(john.Ore, 6) << when;
+        EXPECT_EQ(john.Organics + john.Equipment, 0) << when;
+      });
+  EXPECT_GE(points, 2);  // the two ships' change, at the least
+}
+
+// SLEDIT, as far as the kill lets it go: the sysop logs in, gives the main
+// menu's `command`, goes through `dialogue` and leaves from the main menu.
+void Edit(const GameDirectory& game, const std::vector<std::string>& wrapper, const std::string& command,
+          const std::vector<std::pair<std::string, std::string>>& dialogue) {
+  VisitOptions o;
+  o.program = std::string(STARLANE_BIN_DIR) + "/SLEDIT";
+  o.wrapper = wrapper;
+  Visit v(game, o);
+  const auto menu = [&] {
+    return v.See("SLEDIT Main functions (?=help)") &&
+           v.SeeOneOf({"Well? ", "What now! ", "John say? ", "Speak: "}).has_value();
+  };
+  if (!v.Answer("Password please: ", "editor secret") || !v.Answer("Delete this list (Y/[N])? ", "") || !menu()) {
+    return;
+  }
+  v.Type(command);
+  for (const auto& [question, answer] : dialogue) {
+    if (!v.Answer(question, answer)) return;
+  }
+  if (!menu()) return;
+  v.Type("X");
+  v.Exit();
+}
+
 // The sysop's team changes in SLEDIT's user editor: Carl Free put in team
 // 1 (a quit of no team and a join), then out of it again.
 TEST_F(FaultInjection, TheEditorsTeamChangesKeepTheTeamsCountRight) {
@@ -276,31 +359,14 @@ TEST_F(FaultInjection, TheEditorsTeamChangesKeepTheTeamsCountRight) {
   KillAtEachWrite(
       t.game, 0, AllFiles(),
       [](const GameDirectory& game, const std::vector<std::string>& wrapper) {
-        VisitOptions o;
-        o.program = std::string(STARLANE_BIN_DIR) + "/SLEDIT";
-        o.wrapper = wrapper;
-        Visit v(game, o);
-        const auto menu = [&] {
-          return v.See("SLEDIT Main functions (?=help)") &&
-                 v.SeeOneOf({"Well? ", "What now! ", "John say? ", "Speak: "}).has_value();
-        };
         const char* command = "User Editor Command (A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R,S,T,!,?=List)? ";
-        if (!v.Answer("Password please: ", "editor secret") || !v.Answer("Delete this list (Y/[N])? ", "") || !menu()) {
-          return;
-        }
-        v.Type("U");
-        for (const auto& [question, answer] : std::vector<std::pair<std::string, std::string>>{
-                 {"[ENTER] - Exit User Editor: ", "4"},
-                 {command, "N"},
-                 {"Team Number for this user? ", "1"},
-                 {command, "M"},
-                 {"Team User: NO", ""},
-                 {"[ENTER] - Exit User Editor: ", ""}}) {
-          if (!v.Answer(question, answer)) return;
-        }
-        if (!menu()) return;
-        v.Type("X");
-        v.Exit();
+        Edit(game, wrapper, "U",
+             {{"[ENTER] - Exit User Editor: ", "4"},
+              {command, "N"},
+              {"Team Number for this user? ", "1"},
+              {command, "M"},
+              {"Team User: NO", ""},
+              {"[ENTER] - Exit User Editor: ", ""}});
       },
       [](const GameDirectory& game, const std::string& when) {
         const GameData data = game.Data();
@@ -309,6 +375,53 @@ TEST_F(FaultInjection, TheEditorsTeamChangesKeepTheTeamsCountRight) {
           EXPECT_EQ(data.GetPlayer(4).Team, 0);
         }
       });
+}
+
+// A planet created in SLEDIT's planet editor: planet 1 named and placed in
+// an empty sector, and the sector pointing to it, in one change.
+TEST_F(FaultInjection, APlanetCreatedInTheEditorIsInItsSectorOrNowhere) {
+  TeamGame t;
+  int sector = 0;
+  {
+    const GameData data = t.game.Data();
+    for (int s = 8; s <= data.Map().SectorCount() && sector == 0; ++s) {
+      const SectorRecord r = data.GetSector(s);
+      if (r.Planet == 0 && r.Port == 0 && s != data.GetGeneral().CabalHQ) sector = s;
+    }
+    ASSERT_NE(sector, 0);
+    ASSERT_EQ(data.GetPlanet(1).TrimmedName(), "");
+  }
+  const int points = KillAtEachWrite(
+      t.game, 0, AllFiles(),
+      [sector](const GameDirectory& game, const std::vector<std::string>& wrapper) {
+        const char* command = "Planet Editor Command (?=help)? ";
+        Edit(game, wrapper, "L",
+             {{"[ENTER] - Exit Planet Editor: ", "1"},
+              {command, "!"},
+              {"Planet Name? ", "new eden"},
+              {"Which Sector do you wish to put it in: ", std::to_string(sector)},
+              {command, ""},
+              {"[ENTER] - Exit Planet Editor: ", ""}});
+      },
+      [sector](const GameDirectory& game, const std::string& when) {
+        const GameData data = game.Data();
+        const PlanetRecord planet = data.GetPlanet(1);
+        const int link = data.GetSector(sector).Planet;
+        if (when == "without a kill") {
+          EXPECT_EQ(link, 1);
+        }
+        if (link == 0) {
+          EXPECT_EQ(planet.TrimmedName(), "") << when << ": a planet in no sector";
+          EXPECT_EQ(planet.Sector, 0) << when;
+          EXPECT_EQ(planet.Owner, 0) << when;
+          return;
+        }
+        EXPECT_EQ(link, 1) << when;
+        EXPECT_EQ(planet.TrimmedName(), "New Eden") << when << ": a sector pointing to an unused planet";
+        EXPECT_EQ(planet.Sector, sector) << when;
+        EXPECT_EQ(planet.Owner, 1) << when;
+      });
+  EXPECT_GE(points, 2);  // the sector and the planet, at the least
 }
 
 // A new caller at a full alias game records the name, is refused and takes
