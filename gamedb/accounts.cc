@@ -164,8 +164,8 @@ std::map<int, Accounts::ShipBinding> Accounts::Bindings(const std::string& text)
       from = stop + 1;
     }
     // A line cut short (a power loss), or one out of range, binds nothing.
-    if (!whole || fields[0] < 1 || fields[1] < 2 || fields[1] > 32767 || fields[2] < INT32_MIN || fields[2] > INT32_MAX ||
-        fields[3] != BindingCheck(fields[0], fields[1], fields[2])) {
+    if (!whole || fields[0] < 1 || fields[0] > INT32_MAX || fields[1] < 2 || fields[1] > 32767 ||
+        fields[2] < INT32_MIN || fields[2] > INT32_MAX || fields[3] != BindingCheck(fields[0], fields[1], fields[2])) {
       continue;
     }
     bindings[static_cast<int>(fields[0])] = ShipBinding{static_cast<int>(fields[1]), static_cast<std::int32_t>(fields[2])};

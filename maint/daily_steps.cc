@@ -43,10 +43,13 @@ void ExpireNews(Maintenance& m) {
   const GeneralRecord general = m.data.GetGeneral();
   if (m.today < general.NewsDeleteDay) return;
   m.Show("Deleting Galactic Newspaper");
-  ClearNews(m.files);
+  // The next expiry day first: a run killed in between keeps the news a
+  // period longer, where the other order would empty it again on the rerun
+  // and lose the lines callers added meanwhile.
   m.data.UpdateGeneral([&](GeneralRecord& g) {
     g.NewsDeleteDay = ClampInt16(static_cast<long long>(m.today) + std::max<std::int16_t>(g.NewsKeepDays, 0));
   });
+  ClearNews(m.files);
 }
 
 void DeleteInactivePlayers(Maintenance& m) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "gamedb/daily_figures.h"
 #include "gamedb/players.h"
 #include "gamedb/session_lock.h"
@@ -168,6 +170,22 @@ TEST(NewsExpiry, DeletedOnTheDayAndNotBefore) {
     EXPECT_EQ(f.m.data.GetGeneral().NewsDeleteDay, c.cleared ? kFixtureToday + 7 : c.deleteDay);
     EXPECT_EQ(f.Shown("Deleting Galactic Newspaper"), c.cleared);
   }
+}
+
+// An expiry cut short before the news file is emptied (a kill, or here a
+// failed replacement) must not empty it again on the rerun: the lines
+// callers added in between would go with it.
+TEST(NewsExpiry, ARunCutShortBeforeEmptyingKeepsTheLinesAddedBeforeTheRerun) {
+  MaintFixture f;
+  const std::string news = f.m.files.PathOf(kNewsFile);
+  std::filesystem::remove(news);
+  std::filesystem::create_directory(news);  // the replacement cannot be renamed over a directory
+  EXPECT_THROW(ExpireNews(f.m), GameError);
+  std::filesystem::remove(news);
+  AppendNewsUnconditionally(f.m.files, "a caller's line");
+  ExpireNews(f.m);
+  EXPECT_NE(f.News().find("a caller's line"), std::string::npos);
+  EXPECT_EQ(f.m.data.GetGeneral().NewsDeleteDay, kFixtureToday + 7);
 }
 
 TEST(NewsExpiry, KeepDaysNearTheTopOfSixteenBitsClamp) {
