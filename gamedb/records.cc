@@ -35,6 +35,15 @@ struct Writer {
   }
 };
 
+// The three goods (ore, organics, equipment) of a port or planet figure, in
+// three consecutive 16-bit slots from `first`.
+template <class Io, class V>
+void Goods(Io& io, int first, V& ore, V& organics, V& equipment) {
+  io.Int(first, ore);
+  io.Int(first + 1, organics);
+  io.Int(first + 2, equipment);
+}
+
 template <class R, class Io>
   requires std::same_as<std::remove_const_t<R>, GeneralRecord>
 void Fields(R& g, Io& io) {
@@ -136,19 +145,11 @@ void Fields(R& p, Io& io) {
   io.Text(0, 33, p.Name);
   io.Int(1, p.Class);
   io.Int(2, p.UpdateDay);
-  io.Int(3, p.Ore);
-  io.Int(4, p.Organics);
-  io.Int(5, p.Equipment);
-  io.Int(6, p.ProdOre);
-  io.Int(7, p.ProdOrganics);
-  io.Int(8, p.ProdEquipment);
-  io.Int(9, p.MaxChangeOre);
-  io.Int(10, p.MaxChangeOrganics);
-  io.Int(11, p.MaxChangeEquipment);
+  Goods(io, 3, p.Ore, p.Organics, p.Equipment);
+  Goods(io, 6, p.ProdOre, p.ProdOrganics, p.ProdEquipment);
+  Goods(io, 9, p.MaxChangeOre, p.MaxChangeOrganics, p.MaxChangeEquipment);
   io.Int(12, p.NameLength);
-  io.Int(13, p.OreFraction);
-  io.Int(14, p.OrganicsFraction);
-  io.Int(15, p.EquipmentFraction);
+  Goods(io, 13, p.OreFraction, p.OrganicsFraction, p.EquipmentFraction);
   io.Int(16, p.UpdateMinute);
 }
 
@@ -157,24 +158,16 @@ template <class R, class Io>
 void Fields(R& p, Io& io) {
   io.Text(0, 33, p.Name);
   io.Int(1, p.UpdateDay);
-  io.Int(2, p.ProdOre);
-  io.Int(3, p.ProdOrganics);
-  io.Int(4, p.ProdEquipment);
-  io.Int(5, p.Ore);
-  io.Int(6, p.Organics);
-  io.Int(7, p.Equipment);
-  io.Int(8, p.OreFraction);
-  io.Int(9, p.OrganicsFraction);
-  io.Int(10, p.EquipmentFraction);
+  Goods(io, 2, p.ProdOre, p.ProdOrganics, p.ProdEquipment);
+  Goods(io, 5, p.Ore, p.Organics, p.Equipment);
+  Goods(io, 8, p.OreFraction, p.OrganicsFraction, p.EquipmentFraction);
   io.Int(11, p.FactoryActive);
   io.Int(12, p.Owner);
   io.Int(13, p.UpdateMinute);
   io.Int(14, p.Workers);
   io.Int(15, p.Salaries);
   io.Long(1, p.FactoryCash);
-  io.Int(18, p.FactoryOre);
-  io.Int(19, p.FactoryOrganics);
-  io.Int(20, p.FactoryEquipment);
+  Goods(io, 18, p.FactoryOre, p.FactoryOrganics, p.FactoryEquipment);
   io.Int(21, p.FactoryFighters);
   io.Int(22, p.Sector);
   io.Int(23, p.FactoryRun);
@@ -204,8 +197,16 @@ std::string NameUpTo(const std::string& name, int length) {
 
 }  // namespace
 
-GeneralRecord GeneralRecord::Decode(const DataRecord& r) { return DecodeKind<GeneralRecord>(r); }
-DataRecord GeneralRecord::Encode() const { return EncodeKind(*this); }
+// Each kind decodes and encodes through its one field table.
+#define STARLANE_RECORD_CODING(Kind)                                     \
+  Kind Kind::Decode(const DataRecord& r) { return DecodeKind<Kind>(r); } \
+  DataRecord Kind::Encode() const { return EncodeKind(*this); }
+STARLANE_RECORD_CODING(GeneralRecord)
+STARLANE_RECORD_CODING(PlayerRecord)
+STARLANE_RECORD_CODING(SectorRecord)
+STARLANE_RECORD_CODING(PortRecord)
+STARLANE_RECORD_CODING(PlanetRecord)
+#undef STARLANE_RECORD_CODING
 
 std::int16_t& GeneralRecord::CabalBase(int i) {
   std::int16_t* bases[6] = {&CabalBase1, &CabalBase2, &CabalBase3, &CabalBase4, &CabalBase5, &CabalBase6};
@@ -213,24 +214,16 @@ std::int16_t& GeneralRecord::CabalBase(int i) {
 }
 std::int16_t GeneralRecord::CabalBase(int i) const { return const_cast<GeneralRecord*>(this)->CabalBase(i); }
 
-PlayerRecord PlayerRecord::Decode(const DataRecord& r) { return DecodeKind<PlayerRecord>(r); }
-DataRecord PlayerRecord::Encode() const { return EncodeKind(*this); }
 std::string PlayerRecord::TrimmedName() const { return NameUpTo(Name, NameLength > 0 ? NameLength : 33); }
 
-SectorRecord SectorRecord::Decode(const DataRecord& r) { return DecodeKind<SectorRecord>(r); }
-DataRecord SectorRecord::Encode() const { return EncodeKind(*this); }
 std::int16_t& SectorRecord::Warp(int direction) {
   std::int16_t* warps[6] = {&Warp1, &Warp2, &Warp3, &Warp4, &Warp5, &Warp6};
   return *warps[(direction < 1 ? 1 : direction > 6 ? 6 : direction) - 1];
 }
 std::int16_t SectorRecord::Warp(int direction) const { return const_cast<SectorRecord*>(this)->Warp(direction); }
 
-PortRecord PortRecord::Decode(const DataRecord& r) { return DecodeKind<PortRecord>(r); }
-DataRecord PortRecord::Encode() const { return EncodeKind(*this); }
 std::string PortRecord::TrimmedName() const { return NameUpTo(Name, NameLength > 0 ? NameLength : 33); }
 
-PlanetRecord PlanetRecord::Decode(const DataRecord& r) { return DecodeKind<PlanetRecord>(r); }
-DataRecord PlanetRecord::Encode() const { return EncodeKind(*this); }
 std::string PlanetRecord::TrimmedName() const { return TrimRight(Name); }
 
 std::optional<RecordMap> RecordMap::FromGeneral(const GeneralRecord& g, std::string* error) {
