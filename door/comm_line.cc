@@ -33,9 +33,9 @@ std::optional<int> FossilParameters(long speed, bool sevenBitsEven) {
 }
 
 void OpenCommLine(DoorSession& session) {
-  if (session.localMode == 1 || session.line) return;
+  if (session.terminal.local || session.line) return;
   const std::string settings = session.commSettings + ",CS,DS,CD";
-  if (session.debug != 0) LocalNotice(session, "OPENING " + session.comPort + ":" + settings);
+  if (session.terminal.debug) LocalNotice(session, "OPENING " + session.comPort + ":" + settings);
   const bool sevenBits = session.commSettings.find('E') != std::string::npos;
   const long speed = WholeOrZero(LeadingNumber(session.commSettings));
 
@@ -79,7 +79,7 @@ void OpenCommLine(DoorSession& session) {
 
 void AttachLocalConsole(DoorSession& session) {
   if (session.console) return;
-  const bool local = session.localMode == 1 || session.localOption == -1;
+  const bool local = session.terminal.local || session.localOption == -1;
   std::vector<int> lineDescriptors;
   if (session.line) {
     lineDescriptors = session.line->Descriptors();
@@ -87,7 +87,7 @@ void AttachLocalConsole(DoorSession& session) {
     lineDescriptors = {0, 1};
   }
   session.console = MakeLocalConsole(local, lineDescriptors);
-  session.localRow = session.localColumn = 1;
+  session.terminal.localCursor.row = session.terminal.localCursor.column = 1;
 }
 
 }  // namespace starlane

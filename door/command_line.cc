@@ -40,7 +40,7 @@ void RemoveGameFile(DoorSession& session, const std::string& name) {
 
 void InitDoorSession(DoorSession& session, DoorProgram program) {
   session.program = program;
-  session.colour = 7;
+  session.terminal.colour = 7;
   if (!session.waiter) session.waiter = MakePollWaiter();
   if (!session.noticeFallback) {
     session.noticeFallback = [](std::string_view text) {
@@ -176,7 +176,7 @@ void ApplyConfig(DoorSession& session, const GameConfig& config) {
   session.keyboardTimeout = config.idleTime;
   session.aliases = config.aliases;
   session.sessionMinutes = config.maxMinutes;
-  session.debug = config.debug;
+  session.terminal.debug = config.debug != 0;
   // "%N" in the information file stands for the node, so that every node
   // of a BBS that writes a drop file per node reads its own.
   session.bbsInfoFile = config.bbsInfoFile;
@@ -203,8 +203,8 @@ void AskLocalNames(DoorSession& session) {
     if (session.userFirst.empty()) session.userFirst = TrimRight(TrimLeft(LocalInput(session, "Please input FIRST name? ")));
     if (session.userLast.empty()) session.userLast = TrimRight(TrimLeft(LocalInput(session, "Please input LAST name? ")));
   }
-  session.snoop = -1;
-  session.localMode = 1;
+  session.terminal.snoop = true;
+  session.terminal.local = true;
 }
 
 namespace {
@@ -223,7 +223,7 @@ bool ReadTimeoffFile(DoorSession& session) {
   const ItemReader items(session.timeoffFile, *lines);
   session.sessionDeadline = items.Number(0, 0, 2 * 86400, "the session deadline");
   session.monitorPoints = items.Number(2, -2e9, 2e9, "the monitor points");
-  session.ansiPreference = static_cast<int>(items.Number(5, -32768, 32767, "the colour setting"));
+  session.terminal.ansi = items.Number(5, -32768, 32767, "the colour setting") == 1;
   session.monitorPath = items.Text(6, "the monitor directory");
   if (ToUpper(TrimLeft(items.Text(7, "the sound answer"))).starts_with("Y")) session.localSound = -1;
   session.startPoints = session.monitorPoints;
@@ -261,15 +261,15 @@ void SetupSessionTime(DoorSession& session) {
 
   if (session.graphicsOption != 0) {
     if (editor) {
-      session.ansiPreference = 1;
+      session.terminal.ansi = true;
     } else {
-      session.graphics = -1;
-      session.ansiPreference = 0;
+      session.terminal.graphics = true;
+      session.terminal.ansi = false;
     }
   }
   if (session.noGraphicsOption != 0) {
-    session.graphics = 0;
-    session.ansiPreference = 0;
+    session.terminal.graphics = false;
+    session.terminal.ansi = false;
   }
 }
 
@@ -312,7 +312,7 @@ FileOptions SessionFiles(DoorSession& session, bool network) {
   FileOptions files;
   files.directory = session.gameDirectory;
   files.network = network;
-  if (session.debug != 0) {
+  if (session.terminal.debug) {
     files.trace = [&session](const std::string& line) { ShowLocal(session, line + "\r\n"); };
   }
   files.notice = [&session](const std::string& line) { LocalNotice(session, line); };
@@ -352,12 +352,12 @@ void StartDoorSession(DoorSession& session, const std::vector<std::string>& args
 
   if (session.localOption != -1) ReadDropFile(session);
   if (session.program == DoorProgram::kGame) CloseUnexpectedDescriptors(session);
-  if (session.bbsGraphics >= 1) session.graphics = -1;
+  if (session.bbsGraphics >= 1) session.terminal.graphics = true;
   if (session.localOption == -1 && session.userFirst.empty() && session.userLast.empty()) AskLocalNames(session);
   ProperCaseNames(session);
-  if (session.localMode == 0) OpenCommLine(session);
+  if (!session.terminal.local) OpenCommLine(session);
   if (!session.console) AttachLocalConsole(session);
-  if (!session.console) session.snoop = 0;
+  if (!session.console) session.terminal.snoop = false;
   SetupSessionTime(session);
 }
 

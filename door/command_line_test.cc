@@ -179,7 +179,7 @@ TEST(SessionTimeTest, TheTimeoffFileGivesPointsColourMonitorAndSound) {
   EXPECT_EQ(f.session.sessionDeadline, 5400);
   EXPECT_EQ(f.session.monitorPoints, 1234.5);
   EXPECT_EQ(f.session.startPoints, 1234.5);
-  EXPECT_EQ(f.session.ansiPreference, 1);
+  EXPECT_TRUE(f.session.terminal.ansi);
   EXPECT_EQ(f.session.monitorPath, "/bbs/monitor");
   EXPECT_EQ(f.session.localSound, -1);
   EXPECT_EQ(f.session.directExit, 0);
@@ -211,22 +211,25 @@ TEST(SessionTimeTest, GraphicsOptions) {
   struct Case {
     DoorProgram program;
     const char* tail;
-    int graphics;
-    int ansiPreference;
+    bool graphics;
+    bool ansi;
   } cases[] = {
-      {DoorProgram::kGame, "1 /G", -1, 0},
-      {DoorProgram::kGame, "1 /N", 0, 0},
-      {DoorProgram::kEditor, "1 /G", 0, 1},
-      {DoorProgram::kEditor, "1 /N", 0, 0},
+      {DoorProgram::kGame, "1 /G", true, false},
+      {DoorProgram::kGame, "1 /N", false, false},
+      {DoorProgram::kEditor, "1 /G", false, true},
+      {DoorProgram::kEditor, "1 /N", false, false},
   };
+  // Each option sets both modes, whatever they were before.
   for (const Case& c : cases) {
-    FakeSession f(c.program);
-    f.session.bbsType = 3;
-    f.session.ansiPreference = 7;
-    ParseCommandTail(f.session, c.tail);
-    SetupSessionTime(f.session);
-    EXPECT_EQ(f.session.graphics, c.graphics) << c.tail;
-    EXPECT_EQ(f.session.ansiPreference, c.ansiPreference) << c.tail;
+    for (const bool before : {false, true}) {
+      FakeSession f(c.program);
+      f.session.bbsType = 3;
+      f.session.terminal.ansi = before;
+      ParseCommandTail(f.session, c.tail);
+      SetupSessionTime(f.session);
+      EXPECT_EQ(f.session.terminal.graphics, c.graphics) << c.tail;
+      EXPECT_EQ(f.session.terminal.ansi, c.ansi) << c.tail << " " << before;
+    }
   }
 }
 
@@ -250,7 +253,7 @@ TEST(CommLineTest, TheEditorTalksToADoor32CallerOnItsSocket) {
   f.session.line.reset();
   f.line = nullptr;
   // What the DOOR32.SYS reader leaves for a telnet caller on descriptor pair[0].
-  f.session.localMode = 0;
+  f.session.terminal.local = false;
   f.session.useFossil = -1;
   f.session.lineHandle = pair[0];
   f.session.comPort = "COM1";
@@ -294,8 +297,8 @@ TEST(NamesTest, TheLocalPromptAsksUntilBothNamesAreGiven) {
   AskLocalNames(f.session);
   EXPECT_EQ(f.session.userFirst, "joe");
   EXPECT_EQ(f.session.userLast, "bloggs");
-  EXPECT_EQ(f.session.localMode, 1);
-  EXPECT_EQ(f.session.snoop, -1);
+  EXPECT_TRUE(f.session.terminal.local);
+  EXPECT_TRUE(f.session.terminal.snoop);
   EXPECT_NE(f.console->shown.find("Please input FIRST name? "), std::string::npos);
   EXPECT_NE(f.console->shown.find("Please input LAST name? "), std::string::npos);
 }

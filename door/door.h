@@ -52,6 +52,7 @@
 #include "door/key_decoder.h"
 #include "door/local_screen.h"
 #include "door/platform.h"
+#include "door/terminal_modes.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
 
@@ -64,18 +65,6 @@ enum class DoorProgram {
   kGame,         // SL2
   kEditor,       // SLEDIT: the editor's input, colour, keys and exit rules
   kMaintenance,  // SLMAINT: uses the error trap and the local console only
-};
-
-// Cursor strings of the sector display; empty in plain mode (SetScreenCodes).
-struct ScreenCodes {
-  std::string ClearEol;
-  std::string Row18;
-  std::string Row19;
-  std::string Row20;
-  std::string Row21;
-  std::string Row22;
-  std::string Row23;
-  std::string ClearLower;
 };
 
 // What the program fills in so that the exit path can finish its work. Each
@@ -115,10 +104,9 @@ struct DoorExit {
 
 struct DoorSession {
   DoorProgram program = DoorProgram::kGame;
+  TerminalModes terminal;
 
   // --- terminal output and input ---
-  int localMode = 0;            // 1 = local session (no caller's line)
-  int snoop = 0;                // -1 = a remote session is also shown locally
   int useFossil = 0;            // -1 = the caller's line is the FOSSIL path
   std::string commSettings;     // "speed,parity,data,stop"; "E" = 7-bit output
   int msrPort = 0;              // modem status register: 1022 for COM1, else 766
@@ -134,10 +122,6 @@ struct DoorSession {
   int lineCount = 0;            // lines sent since the last pause or prompt
   std::string pageAnswer;       // last paging answer, upper case; "E" = end
   int pagingPrompt = 0;         // -1 while the paging prompt waits
-  int colour = 7;               // ANSI colour 0-7 of the next output
-  int blink = 0;                // 1 = the next coloured output blinks
-  int ansiPreference = 0;       // 1 = colour on; -99 while a text file shows
-  int graphics = 0;             // -1 = the caller has ANSI; forces colouring
   std::string stackedKeys;      // type-ahead, stacked commands, wrapped words
   int maxInput = 0;             // longest answer; 0 = 128; reset by each answer
   int wordWrap = 0;             // -1 = wrap while typing; reset by each answer
@@ -148,11 +132,7 @@ struct DoorSession {
   double numericAnswer = 0;     // value of the leading number of the answer
   int answerLength = 0;         // length of the last answer
   std::string repeatLine;       // last answer that ended with "/" (Ctrl-R)
-  int debug = 0;                // nonzero = "OPENING " traces, trap debug line
-  int localRow = 1;             // local cursor after the last local output
-  int localColumn = 1;
   int openFailed = 0;           // 1 after a text file failed to open
-  ScreenCodes screen;           // SetScreenCodes
 
   // --- drop files, command line, line set-up ---
   std::string node = "1";       // node character ("LCL" with /L)
@@ -187,7 +167,6 @@ struct DoorSession {
   std::string dorinfoFile = "DORINFO1.DEF";
   int utf8Caller = 0;           // -1 = "/U": the caller's terminal is UTF-8
   int bellForMusic = 0;         // -1 = "/B" or "/U": the terminal plays no ANSI music; tunes go as a bell
-  int playsMusic = 0;           // 1 = the player said the terminal plays ANSI music (else a bell)
   int lineHandle = -1;          // inherited descriptor of the caller's line
   std::vector<int> keptHandles; // "/H"n: inherited descriptors to keep open (a front door's node lock)
   int frontAccount = 0;         // "/A"n: the caller is the front door's account n, bound to its ship
@@ -233,19 +212,12 @@ struct DoorSession {
   // logging nothing, and a local log-on is not announced.
   int quietStart = 0;
   int chatting = 0;             // a sysop chat is running: the clock stands still
-  int savedRow = 1;             // local cursor saved by ESC "[s"
-  int savedColumn = 1;
-  CursorPosition callerCursor;  // the caller's screen (the local one in local mode)
-  UnreadText unread;            // its text written since the caller last waited
-  int markUnread = 0;           // -1 while a result is being written
   std::size_t unsentBytes = 0;  // written to the line since its last flush
   // The line (and the local keyboard) looked at since the last flush or
   // wait: output looks once, and what comes after that is seen when the
   // program next waits, which wakes for it.
   int lineLooked = 0;
   int consoleLooked = 0;
-  bool Local() const { return localMode == 1; }
-  bool ShowsLocally() const { return localMode == 1 || snoop != 0; }
   bool IsEditor() const { return program == DoorProgram::kEditor; }
 };
 
@@ -280,11 +252,11 @@ void SendText(DoorSession& session, std::string_view text, int colour);
 void SendRaw(DoorSession& session, std::string_view text, bool lineEnd);
 // To the caller only (7-bit when commSettings holds "E", CP437 to UTF-8 with /U).
 void SendRemote(DoorSession& session, std::string_view text);
-// To the local screen only (when there is one); tracks localRow/localColumn.
+// To the local screen only (when there is one); tracks the local cursor.
 void ShowLocal(DoorSession& session, std::string_view text);
 void BlankLines(DoorSession& session, int n);
 // ESC "[3" colour ";40;1" [";5"] "m" text ESC "[0m"; clears `blink`.
-std::string Colourize(std::string_view text, int colour, int& blink);
+std::string Colourize(std::string_view text, int colour, bool& blink);
 
 // --- input ---
 enum class Echo {

@@ -66,7 +66,7 @@ void BM_SendLine(benchmark::State& state) {
   InitDoorSession(session, DoorProgram::kGame);
   session.line = MakeStreamLine(pair[0]);
   session.line->Activate();
-  session.ansiPreference = 1;
+  session.terminal.ansi = true;
   char sink[4096];
   for (auto _ : state) {
     session.lineCount = 0;

@@ -46,7 +46,7 @@ struct Reader {
   Reader(int bbsType, DoorProgram program = DoorProgram::kGame) : f(program) {
     f.session.gameDirectory = dir.path();
     f.session.bbsType = bbsType;
-    f.session.snoop = 0;
+    f.session.terminal.snoop = false;
     f.session.userFirst = f.session.userLast = f.session.sysopFirst = f.session.sysopLast = "";
     f.session.boardName = "";
     f.session.hooks.probeCarrier = [this](int) { return carrier; };
@@ -72,9 +72,9 @@ TEST(DorinfoTest, RbbsReadsTheDropAndTheNodeFile) {
   EXPECT_EQ(r.s().timeAllowed, 45 * 60);
   EXPECT_EQ(r.s().useFossil, 0);
   EXPECT_EQ(r.s().isSysop, 1);
-  EXPECT_EQ(r.s().snoop, -1);
+  EXPECT_TRUE(r.s().terminal.snoop);
   EXPECT_EQ(r.s().msrPort, 766);
-  EXPECT_EQ(r.s().localMode, 0);
+  EXPECT_FALSE(r.s().terminal.local);
 }
 
 TEST(DorinfoTest, TheEditorTakesTheNodeFilesSysopColumnAndTheCarrier) {
@@ -86,8 +86,8 @@ TEST(DorinfoTest, TheEditorTakesTheNodeFilesSysopColumnAndTheCarrier) {
   EXPECT_FALSE(r.Read());
   EXPECT_EQ(r.s().isSysop, 1);
   EXPECT_EQ(r.s().userFirst, "SAM");
-  EXPECT_EQ(r.s().localMode, 1);
-  EXPECT_EQ(r.s().snoop, 0);
+  EXPECT_TRUE(r.s().terminal.local);
+  EXPECT_FALSE(r.s().terminal.snoop);
 }
 
 TEST(DorinfoTest, WildcatSysopNamesLineThirteenAndSevenBits) {
@@ -100,7 +100,7 @@ TEST(DorinfoTest, WildcatSysopNamesLineThirteenAndSevenBits) {
   EXPECT_EQ(r.s().useFossil, -1);
   EXPECT_EQ(r.s().commSettings, "9600,E,7,1");
   EXPECT_EQ(r.s().msrPort, 1022);
-  EXPECT_EQ(r.s().snoop, -1);
+  EXPECT_TRUE(r.s().terminal.snoop);
 }
 
 TEST(DorinfoTest, ComZeroIsALocalSession) {
@@ -108,7 +108,7 @@ TEST(DorinfoTest, ComZeroIsALocalSession) {
   Copy(r.dir, "local_dorinfo.def", "DORINFO1.DEF");
   ParseCommandTail(r.s(), "");
   EXPECT_FALSE(r.Read());
-  EXPECT_EQ(r.s().localMode, 1);
+  EXPECT_TRUE(r.s().terminal.local);
   EXPECT_EQ(r.s().userFirst, "JOE");
   EXPECT_EQ(r.s().commSettings, "");
   EXPECT_EQ(r.s().useFossil, 0);  // an empty line 13 changes nothing
@@ -153,10 +153,10 @@ TEST(PcboardTest, ReadsTheInformationFileAndTheSystemRecord) {
   ParseCommandTail(r.s(), "1 /P:PCBINFO.TXT");
   EXPECT_FALSE(r.Read());
   EXPECT_EQ(r.s().boardName, "PCB Test Board");
-  EXPECT_EQ(r.s().snoop, -1);
+  EXPECT_TRUE(r.s().terminal.snoop);
   EXPECT_EQ(r.s().bbsGraphics, 1);
   EXPECT_EQ(r.s().commSettings, "9600,N,8,1");
-  EXPECT_EQ(r.s().localMode, 0);
+  EXPECT_FALSE(r.s().terminal.local);
   EXPECT_EQ(r.s().userFirst, "JOE");
   EXPECT_EQ(r.s().userLast, "BLOGGS");
   EXPECT_EQ(r.s().timeAllowed, 55 * 60);
@@ -173,7 +173,7 @@ TEST(PcboardTest, ReadsTheInformationFileAndTheSystemRecord) {
   ParseCommandTail(again.s(), "1 /P:PCBINFO.TXT");
   EXPECT_FALSE(again.Read());
   EXPECT_EQ(again.s().commSettings, "9600,E,7,1");
-  EXPECT_EQ(again.s().localMode, 1);
+  EXPECT_TRUE(again.s().terminal.local);
   EXPECT_EQ(again.s().userFirst, "PAT");
   EXPECT_EQ(again.s().isSysop, 1);
 
@@ -226,7 +226,7 @@ TEST(OpusTest, TheTimeComesFromTheRecordAndTheTOption) {
   EXPECT_EQ(r.s().bbsGraphics, 1);
   EXPECT_EQ(r.s().commSettings, "2400,N,8,1");
   EXPECT_EQ(r.s().isSysop, 1);
-  EXPECT_EQ(r.s().localMode, 1);
+  EXPECT_TRUE(r.s().terminal.local);
 }
 
 TEST(QuickBbsTest, ReadsTheInformationAndTheTextDropFile) {
@@ -242,7 +242,7 @@ TEST(QuickBbsTest, ReadsTheInformationAndTheTextDropFile) {
     EXPECT_EQ(r.s().commSettings, "9600,N,8,1");
     EXPECT_EQ(r.s().timeAllowed, 25 * 60 - 60);
     EXPECT_EQ(r.s().bbsGraphics, 1);
-    EXPECT_EQ(r.s().localMode, 0);
+    EXPECT_FALSE(r.s().terminal.local);
     EXPECT_EQ(r.s().comPort, "COM2");
   }
 }
@@ -257,7 +257,7 @@ TEST(GtPowerTest, SplitsTheOneLineIntoWords) {
   EXPECT_EQ(r.s().userFirst, "JOE");
   EXPECT_EQ(r.s().userLast, "BLOGGS");
   EXPECT_EQ(r.s().isSysop, 1);
-  EXPECT_EQ(r.s().localMode, 0);
+  EXPECT_FALSE(r.s().terminal.local);
   EXPECT_EQ(r.s().bbsGraphics, 1);
   EXPECT_EQ(r.s().timeAllowed, 30 * 60);
   EXPECT_EQ(r.s().commSettings, "2400,N,8,1");
@@ -271,7 +271,7 @@ TEST(PhoenixTest, ReadsNineLines) {
   EXPECT_FALSE(r.Read());
   EXPECT_EQ(r.s().userFirst, "JOE BLOGGS");
   EXPECT_EQ(r.s().comPort, "COM2");
-  EXPECT_EQ(r.s().localMode, 0);
+  EXPECT_FALSE(r.s().terminal.local);
   EXPECT_EQ(r.s().isSysop, 0);
   EXPECT_EQ(r.s().timeAllowed, 33 * 60);
   EXPECT_EQ(r.s().bbsGraphics, 1);
@@ -297,7 +297,7 @@ TEST(Door32Test, TheCommTypeAndHandleChooseTheLine) {
     Copy(r.dir, c.fixture, "door32.sys");
     ParseCommandTail(r.s(), "");
     EXPECT_FALSE(r.Read()) << c.fixture;
-    EXPECT_EQ(r.s().localMode, c.localMode) << c.fixture;
+    EXPECT_EQ(r.s().terminal.local, c.localMode) << c.fixture;
     EXPECT_EQ(r.s().useFossil, c.localMode == 1 ? 0 : -1) << c.fixture;
     EXPECT_EQ(r.s().lineHandle, c.lineHandle) << c.fixture;
     EXPECT_EQ(r.s().timeAllowed, c.timeAllowed) << c.fixture;
@@ -344,7 +344,7 @@ TEST(DoorSysTest, ThePortLineChoosesTheLine) {
     Copy(r.dir, c.fixture, "DOOR.SYS");
     ParseCommandTail(r.s(), "");
     EXPECT_FALSE(r.Read()) << c.fixture;
-    EXPECT_EQ(r.s().localMode, c.localMode) << c.fixture;
+    EXPECT_EQ(r.s().terminal.local, c.localMode) << c.fixture;
     EXPECT_EQ(r.s().useFossil, c.useFossil) << c.fixture;
     EXPECT_EQ(r.s().comPort, c.comPort) << c.fixture;
     EXPECT_EQ(r.s().timeAllowed, c.timeAllowed) << c.fixture;
@@ -376,7 +376,7 @@ TEST(DoorSysTest, PortsAndSockets) {
       EXPECT_NE(r.f.console->shown.find("DOOR.SYS line 1"), std::string::npos) << c.port;
       continue;
     }
-    EXPECT_EQ(r.s().localMode, c.localMode) << c.port;
+    EXPECT_EQ(r.s().terminal.local, c.localMode) << c.port;
     EXPECT_EQ(r.s().lineHandle, c.lineHandle) << c.port;
   }
 }

@@ -181,11 +181,11 @@ void ReadRbbsNodeFile(DoorSession& session) {
     return static_cast<int>(*value);
   };
   const int sysop = column(55, "the sysop flag");
-  session.snoop = column(58, "the snoop flag");
+  session.terminal.snoop = column(58, "the snoop flag") != 0;
   if (session.program == DoorProgram::kEditor) {
     if (sysop != 0) {
       BecomeSysop(session);
-      if (!CarrierPresent(session)) session.localMode = 1;
+      if (!CarrierPresent(session)) session.terminal.local = true;
     }
   } else {
     session.isSysop = sysop == -1 ? 1 : sysop;
@@ -217,14 +217,14 @@ void ReadDorinfo(DoorSession& session) {
   if (f.Has(13) && !f.Text(13, "the FOSSIL flag").empty()) {
     session.useFossil = static_cast<int>(f.Number(13, -32768, 32767, "the FOSSIL flag"));
   }
-  session.snoop = -1;
+  session.terminal.snoop = true;
   if (session.bbsType == 0) ReadRbbsNodeFile(session);
   if (!editor) {
     const bool sameAsSysop = session.userFirst == session.sysopFirst && session.userLast == session.sysopLast;
     if (sameAsSysop || (session.userFirst == "SYSOP" && session.userLast.empty())) BecomeSysop(session);
   }
   if (session.comPort == "COM0") {
-    session.localMode = 1;
+    session.terminal.local = true;
     if (session.quietStart != 0) return;
     AttachLocalConsole(session);
     ShowLocal(session, editor ? "SL2 IS IN LOCAL WORKSTATION MODE\r\n" : "SL2 in Local WorkStation Mode\r\n");
@@ -246,11 +246,11 @@ void ReadPcboard(DoorSession& session) {
   }
   const auto snoop = ParseWholeNumber(r.substr(0, 2));
   if (!snoop) throw DropFileError(systemFile + " bytes 0-1 should hold the snoop flag, not \"" + r.substr(0, 2) + "\"");
-  session.snoop = static_cast<int>(*snoop);
+  session.terminal.snoop = *snoop != 0;
   const char graphics = r[11];
   if (graphics == 'Y') session.bbsGraphics = 1;
   session.commSettings = TrimRight(TrimLeft(r.substr(13, 5))) + (graphics == '7' ? kE71 : kN81);
-  if (r.substr(18, 5) == "Local") session.localMode = 1;
+  if (r.substr(18, 5) == "Local") session.terminal.local = true;
   const int userRecord = Int16At(r, 23);
   session.userFirst = TrimRight(r.substr(25, 15));
   const std::string fullName = TrimRight(r.substr(84, 25));
@@ -304,10 +304,10 @@ void ReadOpus(DoorSession& session) {
   if (session.graphicsOption != 0) session.bbsGraphics = 1;
   if (speed.empty()) speed = std::to_string(static_cast<std::uint16_t>(Int16At(r, 164)));
   session.commSettings = speed + kN81;
-  session.snoop = -1;
+  session.terminal.snoop = true;
   if (session.userFirst == session.sysopFirst && session.userLast == session.sysopLast) {
     session.isSysop = 1;
-    if (!CarrierPresent(session)) session.localMode = 1;
+    if (!CarrierPresent(session)) session.terminal.local = true;
   }
 }
 
@@ -337,9 +337,9 @@ void ReadQuickBbs(DoorSession& session) {
   session.timeAllowed = MinutesToSeconds(f.Number(5, 0, kMaxMinutes, "the minutes left")) - 60;
   if (ToUpper(f.Text(6, "the colour setting")) == "COLOR") session.bbsGraphics = 1;
   session.commSettings = speed + (f.Text(27, "the data bits") == "7" ? kE71 : kN81);
-  if (ToUpper(f.Text(28, "the local flag")) == "LOCAL") session.localMode = 1;
+  if (ToUpper(f.Text(28, "the local flag")) == "LOCAL") session.terminal.local = true;
   session.comPort = ToUpper(f.Text(29, "the port"));
-  session.snoop = -1;
+  session.terminal.snoop = true;
   if (editor) {
     if (session.userFirst == session.sysopFirst && session.userLast == session.sysopLast) session.isSysop = 1;
   } else if (name == session.sysopFirst + " " + session.sysopLast) {
@@ -371,10 +371,10 @@ void ReadGtPower(DoorSession& session) {
   session.userLast = words[1];
   if (ToUpper(words[2]).starts_with("SY")) {
     session.isSysop = 1;
-    if (!CarrierPresent(session)) session.localMode = 1;
+    if (!CarrierPresent(session)) session.terminal.local = true;
   }
   std::string speed = words[3];
-  if (!editor && ToUpper(speed) == "LOCAL") session.localMode = 1;
+  if (!editor && ToUpper(speed) == "LOCAL") session.terminal.local = true;
   if (!infoSpeed.empty()) speed = infoSpeed;
   if (ToUpper(words[4]).starts_with("ANSI")) session.bbsGraphics = 1;
   const auto a = ParseWholeNumber(words[6]);
@@ -384,7 +384,7 @@ void ReadGtPower(DoorSession& session) {
   }
   session.timeAllowed = MinutesToSeconds(std::min(*a, *b));
   session.commSettings = speed + kN81;
-  session.snoop = -1;
+  session.terminal.snoop = true;
 }
 
 // --- Phoenix ---
@@ -411,12 +411,12 @@ void ReadPhoenix(DoorSession& session) {
   }
   session.comPort = "COM" + port;
   const std::string local = ToUpper(f.Text(5, "the local flag"));
-  session.localMode = (editor ? local == "TRUE" : local.starts_with("TRUE")) ? 1 : 0;
+  session.terminal.local = editor ? local == "TRUE" : local.starts_with("TRUE");
   if (!editor && f.Number(6, -2147483648LL, 2147483647LL, "the sysop flag") == 0) session.isSysop = 1;
   session.timeAllowed = MinutesToSeconds(f.Number(7, 0, kMaxMinutes, "the minutes left"));
   session.bbsGraphics = ToUpper(f.Text(8, "the graphics flag")).starts_with("TRUE") ? 1 : 0;
   session.commSettings = speed + (ToUpper(f.Text(9, "the parity")).starts_with("N") ? kN81 : kE71);
-  session.snoop = -1;
+  session.terminal.snoop = true;
 }
 
 // --- DOOR32.SYS and DOOR.SYS ---
@@ -438,7 +438,7 @@ std::string ModernDropName(const DoorSession& session, const char* name) {
 }
 
 void RemoteOnStandardIo(DoorSession& session) {
-  session.localMode = 0;
+  session.terminal.local = false;
   session.useFossil = -1;
   session.lineHandle = -1;
   session.comPort = "COM1";
@@ -459,9 +459,9 @@ void ReadDoor32(DoorSession& session) {
   session.bbsGraphics = f.Number(10, 0, 32767, "the emulation") >= 1 ? 1 : 0;
   if (userRecord == 1) session.isSysop = 1;
   session.commSettings = std::to_string(baud) + kN81;
-  session.snoop = -1;
+  session.terminal.snoop = true;
   if (type == 0 && handle == 0) {
-    session.localMode = 1;
+    session.terminal.local = true;
     session.comPort = "COM0";
     return;
   }
@@ -481,10 +481,10 @@ void ReadDoorSys(DoorSession& session) {
   if (userRecord == 1) session.isSysop = 1;
   if (f.Has(35)) SplitName(f.Text(35, "the sysop's name"), session.sysopFirst, session.sysopLast);
   session.commSettings = std::to_string(baud) + kN81;
-  session.snoop = -1;
+  session.terminal.snoop = true;
 
   if (port == "COM0:" || port == "COM0") {
-    session.localMode = 1;
+    session.terminal.local = true;
     session.comPort = "COM0";
   } else if (port == "COM0:STDIO") {
     RemoteOnStandardIo(session);
@@ -497,7 +497,7 @@ void ReadDoorSys(DoorSession& session) {
     const auto colon = port.find(':');
     const auto n = port.starts_with("COM") ? ParseWholeNumber(port.substr(3, colon == std::string::npos ? std::string::npos : colon - 3)) : std::nullopt;
     if (!n || *n < 1 || *n > 99) f.Fail(1, "should hold COM0:, COM0:STDIO, COM0:SOCKETn or COMn:, not \"" + port + "\"");
-    session.localMode = 0;
+    session.terminal.local = false;
     session.comPort = "COM" + std::to_string(*n);
     // With "/F" the serial port is the connection on standard input/output.
   }

@@ -73,7 +73,7 @@ Rule Decide(DoorSession& session, int code, int location) {
 }
 
 void DebugLine(DoorSession& session, int code, int location) {
-  if (session.debug == 0) return;
+  if (!session.terminal.debug) return;
   LocalNotice(session, std::string(DebugPrefix(session)) + " DEBUG Error Trap Entry ERL= " + NumberText(location) +
                            " ERR=" + NumberText(code));
 }
@@ -104,7 +104,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 void ShowEverywhere(DoorSession& session, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (session.console) ShowLocal(session, line + "\r\n");
-    if (session.line && session.localMode != 1) SendRemote(session, line + "\r\n");
+    if (session.line && !session.terminal.local) SendRemote(session, line + "\r\n");
   }
   if (session.console) session.console->Flush();
   if (session.line) session.line->Flush(2000);

@@ -113,7 +113,7 @@ TEST(TrapTest, TheDebugLineNamesLocationAndCode) {
   };
   for (const Case& c : cases) {
     FakeSession f(c.program);
-    f.session.debug = 1;
+    f.session.terminal.debug = true;
     const int location = c.program == DoorProgram::kMaintenance ? kTrapDeleteFile : kTrapOpenTextFile;
     Trapped(f.session, location, [] { throw GameError(53, "op", "missing"); });
     EXPECT_NE(f.console->shown.find(c.line), std::string::npos) << f.console->shown;
@@ -122,7 +122,7 @@ TEST(TrapTest, TheDebugLineNamesLocationAndCode) {
 
 TEST(TrapTest, ANumberBeyondRangeIsZeroWithTheDebugLine) {
   FakeSession f;
-  f.session.debug = 1;
+  f.session.terminal.debug = true;
   f.line->Type(std::string(50, '9') + "\r");
   InputLine(f.session, "? ");
   EXPECT_EQ(f.session.numericAnswer, 0);

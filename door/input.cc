@@ -17,7 +17,7 @@ namespace {
 // Nobody is left to answer: the remote caller's carrier is gone, or the
 // local session's terminal (closed window, dropped ssh session).
 bool CallerGone(const DoorSession& session) {
-  if (session.localMode == 1) return !session.console || !session.console->Present();
+  if (session.terminal.local) return !session.console || !session.console->Present();
   return session.line && !session.line->Carrier();
 }
 
@@ -25,8 +25,8 @@ constexpr int kNoKeyYet = -2;
 
 void EchoKey(DoorSession& session, Echo echo, char key) {
   const std::string shown(1, echo == Echo::kMasked ? '*' : key);
-  if (session.ShowsLocally()) ShowLocal(session, shown);
-  if (session.localMode == 0) SendRemote(session, shown);
+  if (session.terminal.ShowsLocally()) ShowLocal(session, shown);
+  if (!session.terminal.local) SendRemote(session, shown);
 }
 
 // The line break of a wrapping answer that is full: the unfinished word
@@ -43,10 +43,10 @@ void BreakLine(DoorSession& session, std::string& answer, int maxInput, char key
   }
   const int position = static_cast<int>(space) + 1;  // 1-based
   const int n = std::max(0, maxInput - position);
-  if (session.snoop != 0 && session.localColumn > n && n > 0) {
+  if (session.terminal.snoop && session.terminal.localCursor.column > n && n > 0) {
     ShowLocal(session, "\x1b[" + std::to_string(n) + "D");
   }
-  if (session.localMode != 1 && n > 0) SendRemote(session, std::string(static_cast<std::size_t>(n), '\b'));
+  if (!session.terminal.local && n > 0) SendRemote(session, std::string(static_cast<std::size_t>(n), '\b'));
   SendLine(session, std::string(static_cast<std::size_t>(n), ' '));
   // Keys that arrived during that output follow the carried word.
   session.stackedKeys = answer.substr(space + 1) + key + session.stackedKeys;
@@ -84,14 +84,14 @@ int NextKey(DoorSession& session, bool& disturbed) {
     const int key = session.console->ReadKey();
     if (key == 27) return 27;
     if (key >= kFunctionKey) {
-      const CursorPosition before = session.callerCursor;
+      const CursorPosition before = session.terminal.callerCursor;
       HandleSysopKey(session, key - kFunctionKey);
-      disturbed = session.callerCursor.row != before.row || session.callerCursor.column != before.column;
+      disturbed = session.terminal.callerCursor.row != before.row || session.terminal.callerCursor.column != before.column;
     } else if (key != kNoKey) {
       return key;
     }
   }
-  if (session.localMode == 0 && PeekRemote(session) != kNoKey) {
+  if (!session.terminal.local && PeekRemote(session) != kNoKey) {
     const int c = ReadRemoteChar(session);
     if (c != kNoKey) return c;
   }
@@ -102,7 +102,7 @@ int NextKey(DoorSession& session, bool& disturbed) {
 // a sysop key (the chat, the forced log-off warning, a notice) wrote over
 // them.
 void RepeatPrompt(DoorSession& session, std::string_view prompt, const std::string& answer, Echo echo) {
-  if (session.callerCursor.column != 1) SendRaw(session, "", true);
+  if (session.terminal.callerCursor.column != 1) SendRaw(session, "", true);
   door_internal::SendAnswerPrompt(session, prompt);
   for (char key : answer) EchoKey(session, echo, key);
   MarkScreenRead(session);
@@ -154,7 +154,7 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
     const int second = WholeNow();
     if (second < lastSecond) session.keyboardDeadline -= 86400;
     lastSecond = second;
-    if (WholeNow() > session.keyboardDeadline && session.localMode == 0) {
+    if (WholeNow() > session.keyboardDeadline && !session.terminal.local) {
       SendRaw(session, "KeyBoard timeout.. Logging you off!", true);
       session.callerIdle = -1;  // nobody to read the last screen
       ReturnToBBS(session);
@@ -190,8 +190,8 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
     if (key == 8) {
       if (!answer.empty()) {
         answer.pop_back();
-        if (session.ShowsLocally()) ShowLocal(session, kLocalErase);
-        if (session.localMode != 1) SendRemote(session, kRemoteErase);
+        if (session.terminal.ShowsLocally()) ShowLocal(session, kLocalErase);
+        if (!session.terminal.local) SendRemote(session, kRemoteErase);
       }
       continue;
     }
@@ -257,8 +257,8 @@ std::string LocalInput(DoorSession& session, std::string_view prompt, bool lineE
 }
 
 std::string SysopInput(DoorSession& session, std::string_view prompt) {
-  const int row = session.localRow;
-  const int column = session.localColumn;
+  const int row = session.terminal.localCursor.row;
+  const int column = session.terminal.localCursor.column;
   ShowLocal(session, CursorTo(25, 1) + kColourReset + "\x1b[K");
   const std::string answer = LocalInput(session, prompt, false);
   ShowLocal(session, "\r\x1b[K");

@@ -184,7 +184,7 @@ TEST(IdleTest, TheWaitWakesOnlyForTheClockTheDeadlinesAndKeys) {
   };
   for (const Case& c : cases) {
     FakeSession f;
-    f.session.snoop = c.watched ? -1 : 0;
+    f.session.terminal.snoop = c.watched;
     f.session.keyboardTimeout = "5";
     if (c.typed) f.line->Type("x\r", 2500);
     const long long start = f.clock.Milliseconds();
@@ -254,7 +254,7 @@ TEST(SysopKeyTest, ACallersFunctionKeySequenceIsNeverASysopKey) {
   f.line->Type("\x1bOQ\x1b[20~\x1b[[A\r");
   InputLine(f.session, "? ");
   EXPECT_EQ(shells, 0);
-  EXPECT_EQ(f.session.snoop, -1);
+  EXPECT_TRUE(f.session.terminal.snoop);
   EXPECT_EQ(f.session.exiting, 0);
 }
 
@@ -271,7 +271,7 @@ TEST(SysopKeyTest, LocalFunctionKeysActDuringInput) {
   EXPECT_EQ(shells, 1);
   EXPECT_EQ(f.console->suspensions, 1);
   EXPECT_EQ(f.session.localSound, -1);
-  EXPECT_EQ(f.session.snoop, 0);
+  EXPECT_FALSE(f.session.terminal.snoop);
 }
 
 TEST(FindPlayerTest, OffersEachMatchAndReturnsTheOneAccepted) {

@@ -33,7 +33,7 @@ void MarkMidnight(DoorSession& session) {
 }
 
 void FollowCallerScreen(DoorSession& session, std::string_view text) {
-  TrackScreen(session.callerCursor, session.unread, text, session.markUnread != 0);
+  TrackScreen(session.terminal.callerCursor, session.terminal.unread, text, session.terminal.markUnread);
 }
 
 void WriteConsoleRaw(DoorSession& session, std::string_view text) {
@@ -45,7 +45,7 @@ void WriteConsoleRaw(DoorSession& session, std::string_view text) {
 }
 
 void TraceOpening(DoorSession& session, const std::string& name) {
-  if (session.debug != 0) ShowLocal(session, "OPENING " + name + "\r\n");
+  if (session.terminal.debug) ShowLocal(session, "OPENING " + name + "\r\n");
 }
 
 void FlushLine(DoorSession& session) {
@@ -79,14 +79,14 @@ int MillisecondsToNextDeadline(const DoorSession& session, bool answer) {
   if (answer) {
     // Each check compares the whole seconds: it fires once the clock has
     // passed the deadline's second.
-    if (session.localMode == 0) consider(std::floor(session.keyboardDeadline) + 1);
+    if (!session.terminal.local) consider(std::floor(session.keyboardDeadline) + 1);
     if (IsGame(session) && session.chatting == 0 && session.carrierLost == 0) {
       consider(std::floor(session.sessionDeadline) + 1);
     }
     if (session.midnightPending != 0) consider(86398);
-    if (session.snoop == -1 && session.console) consider(std::floor(now) + 1);  // the status line's clock
+    if (session.terminal.snoop && session.console) consider(std::floor(now) + 1);  // the status line's clock
   }
-  if (session.line && session.localMode != 1 && session.line->CarrierLookMs() > 0) {
+  if (session.line && !session.terminal.local && session.line->CarrierLookMs() > 0) {
     consider(now + session.line->CarrierLookMs() / 1000.0);
   }
   return std::max(1, static_cast<int>(std::ceil((next - now) * 1000)));
@@ -96,7 +96,7 @@ void WaitForKeys(DoorSession& session, bool fromCaller) {
   FlushLine(session);
   if (session.console) session.console->Flush();
   std::vector<int> descriptors;
-  if (fromCaller && session.line && session.localMode != 1) descriptors.push_back(session.line->WaitDescriptor());
+  if (fromCaller && session.line && !session.terminal.local) descriptors.push_back(session.line->WaitDescriptor());
   if (session.console) descriptors.push_back(session.console->WaitDescriptor());
   session.waiter->WaitForInput(descriptors, MillisecondsToNextDeadline(session, fromCaller));
 }
@@ -118,11 +118,11 @@ void MidnightRollover(DoorSession& session) {
   }
 }
 
-void MarkScreenRead(DoorSession& session) { session.unread = {}; }
+void MarkScreenRead(DoorSession& session) { session.terminal.unread = {}; }
 
 void PagingPrompt(DoorSession& session) {
-  const int saved = session.colour;
-  session.colour = 7;
+  const int saved = session.terminal.colour;
+  session.terminal.colour = 7;
   SendRaw(session, "[ENTER] to continue, [E] to end ", false);
   session.pagingPrompt = -1;
   const std::string answer = InputLine(session, "");
@@ -130,7 +130,7 @@ void PagingPrompt(DoorSession& session) {
   ErasePrompt(session);
   session.pageAnswer = ToUpper(answer);
   session.lineCount = 0;
-  session.colour = saved;
+  session.terminal.colour = saved;
 }
 
 }  // namespace door_internal
@@ -146,9 +146,9 @@ bool TimeWarning(DoorSession& session) {
   if (!(now > session.warningTime && session.warningArmed == 1 && session.carrierLost == 0)) return false;
   const int minutes = SecondsLeft(session) / 60;
   if (minutes >= session.lastWarnedMinutes) return false;
-  if (session.localMode != 1) SendRemote(session, "\a");
+  if (!session.terminal.local) SendRemote(session, "\a");
   // On a line of its own, not after a prompt.
-  if (session.callerCursor.column != 1) SendRaw(session, "", true);
+  if (session.terminal.callerCursor.column != 1) SendRaw(session, "", true);
   SendRaw(session, "** You have" + NumberText(minutes) + " minutes remaining!! **", true);
   session.lastWarnedMinutes = minutes;
   session.warningArmed = 0;
@@ -163,14 +163,14 @@ bool IsResult(std::string_view text) {
 }
 
 bool ErasesUnread(const DoorSession& session, std::string_view out) {
-  CursorPosition cursor = session.callerCursor;
-  UnreadText unread = session.unread;
+  CursorPosition cursor = session.terminal.callerCursor;
+  UnreadText unread = session.terminal.unread;
   return TrackScreen(cursor, unread, out, false);
 }
 
 // The game's ANSI screens, and nobody typing ahead or leaving.
 bool MayHoldScreen(DoorSession& session) {
-  return !session.screen.ClearLower.empty() && session.exiting == 0 && session.carrierLost == 0 &&
+  return !session.terminal.screen.ClearLower.empty() && session.exiting == 0 && session.carrierLost == 0 &&
          session.pagingPrompt == 0 && session.stackedKeys.empty() && PeekRemote(session) == kNoKey;
 }
 
@@ -179,7 +179,7 @@ bool MayHoldScreen(DoorSession& session) {
 // prompt goes where the cursor stands, below it, on a caller's screen of 24
 // rows (which scrolled) as on one of 25 (which did not).
 void HoldScreen(DoorSession& session) {
-  const bool belowLastLine = session.callerCursor.row >= 24 && session.callerCursor.column == 1;
+  const bool belowLastLine = session.terminal.callerCursor.row >= 24 && session.terminal.callerCursor.column == 1;
   SendRaw(session, "\x1b[s" + (belowLastLine ? std::string() : CursorTo(24, 1)) + "\x1b[K", false);
   PagingPrompt(session);
   SendRaw(session, "\x1b[u", false);
@@ -189,7 +189,7 @@ void HoldScreen(DoorSession& session) {
 
 void HoldUnreadResults(DoorSession& session) {
   bool unread = false;
-  for (const int column : session.unread.lastColumn) unread = unread || column > 0;
+  for (const int column : session.terminal.unread.lastColumn) unread = unread || column > 0;
   if (unread && MayHoldScreen(session)) HoldScreen(session);
   session.lineCount = 0;
 }
@@ -224,7 +224,7 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool 
     }
   }
   // The caller: Ctrl-K throws away everything typed ahead.
-  if (session.localMode == 0 && PeekRemote(session) != kNoKey) {
+  if (!session.terminal.local && PeekRemote(session) != kNoKey) {
     const int c = ReadRemoteChar(session);
     if (c == 11) {
       keys.clear();
@@ -236,16 +236,16 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool 
   }
 
   std::string out(text);
-  const bool colour = IsGame(session) ? (session.ansiPreference == 1 || session.graphics != 0)
-                                      : session.ansiPreference == 1;
-  if (colour) out = Colourize(out, session.colour, session.blink);
+  const bool colour = IsGame(session) ? (session.terminal.ColourOn() || session.terminal.graphics)
+                                      : session.terminal.ColourOn();
+  if (colour) out = Colourize(out, session.terminal.colour, session.terminal.blink);
   if (lineEnd) out += "\r\n";
   if (ErasesUnread(session, out) && MayHoldScreen(session)) HoldScreen(session);
-  session.markUnread = !answerPrompt && IsResult(text) ? -1 : 0;
-  if (session.ShowsLocally()) ShowLocal(session, out);
-  if (session.localMode == 0) SendRemote(session, out);
-  session.markUnread = 0;
-  if (session.localMode == 0) CheckCarrier(session);
+  session.terminal.markUnread = !answerPrompt && IsResult(text);
+  if (session.terminal.ShowsLocally()) ShowLocal(session, out);
+  if (!session.terminal.local) SendRemote(session, out);
+  session.terminal.markUnread = false;
+  if (!session.terminal.local) CheckCarrier(session);
   ++session.lineCount;
 
   if (!keys.empty()) {
@@ -272,14 +272,14 @@ void SendAnswerPrompt(DoorSession& session, std::string_view prompt) { SendOutpu
 void SendLine(DoorSession& session, std::string_view text) { SendOutput(session, text, true); }
 
 void SendLine(DoorSession& session, std::string_view text, int colour) {
-  session.colour = colour;
+  session.terminal.colour = colour;
   SendOutput(session, text, true);
 }
 
 void SendText(DoorSession& session, std::string_view text) { SendOutput(session, text, false); }
 
 void SendText(DoorSession& session, std::string_view text, int colour) {
-  session.colour = colour;
+  session.terminal.colour = colour;
   SendOutput(session, text, false);
 }
 
@@ -290,14 +290,14 @@ void BlankLines(DoorSession& session, int n) {
 void SendRaw(DoorSession& session, std::string_view text, bool lineEnd) {
   std::string out(text);
   if (lineEnd) out += "\r\n";
-  if (session.ShowsLocally()) ShowLocal(session, out);
-  if (session.localMode != 1) SendRemote(session, out);
+  if (session.terminal.ShowsLocally()) ShowLocal(session, out);
+  if (!session.terminal.local) SendRemote(session, out);
   UpdateTimeDisplay(session);
 }
 
 void SendRemote(DoorSession& session, std::string_view text) {
   if (!session.line || text.empty()) return;
-  if (session.localMode != 1) FollowCallerScreen(session, text);
+  if (!session.terminal.local) FollowCallerScreen(session, text);
   std::string out(text);
   if (session.commSettings.find('E') != std::string::npos) {
     for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
@@ -313,41 +313,36 @@ void SendRemote(DoorSession& session, std::string_view text) {
 
 void ShowLocal(DoorSession& session, std::string_view text) {
   if (!session.console) return;
-  if (session.localMode == 1) FollowCallerScreen(session, text);
+  if (session.terminal.local) FollowCallerScreen(session, text);
   WriteConsoleRaw(session, text);
-  CursorPosition cursor{session.localRow, session.localColumn, session.savedRow, session.savedColumn};
-  TrackCursor(cursor, text);
-  session.localRow = cursor.row;
-  session.localColumn = cursor.column;
-  session.savedRow = cursor.savedRow;
-  session.savedColumn = cursor.savedColumn;
+  TrackCursor(session.terminal.localCursor, text);
   // A cleared screen has lost its status line.
   if (text.find("\x1b[2J") != std::string_view::npos) ShowStatusLine(session);
 }
 
-std::string Colourize(std::string_view text, int colour, int& blink) {
+std::string Colourize(std::string_view text, int colour, bool& blink) {
   // The first digit of the colour number.
   std::string digits = std::to_string(colour < 0 ? -colour : colour);
   std::string out = "\x1b[3";
   out += digits.substr(0, 1);
   out += ";40;1";
-  if (blink == 1) out += ";5";
+  if (blink) out += ";5";
   out += "m";
   out += text;
   out += kColourReset;
-  blink = 0;
+  blink = false;
   return out;
 }
 
 void CheckCarrier(DoorSession& session) {
   if (session.carrierLost != 0) return;
-  if (session.localMode == 1) {
+  if (session.terminal.local) {
     // A local session whose terminal went away ends as a lost carrier would.
     if (!session.console || session.console->Present()) return;
   } else {
     if (!session.line || session.line->Carrier()) return;
   }
-  if (session.snoop != 0) ShowLocal(session, "Carrier Dropped, Exiting Gracefully!\r\n");
+  if (session.terminal.snoop) ShowLocal(session, "Carrier Dropped, Exiting Gracefully!\r\n");
   session.carrierLost = -1;
   if (session.loggedIn != 0) ReturnToBBS(session);
   EndProgram(session, 0);

@@ -19,18 +19,18 @@ using testing::FakeSession;
 
 TEST(SendLineTest, GoesToTheDestinationsOfTheSession) {
   struct Case {
-    int localMode;
-    int snoop;
+    bool local;
+    bool snoop;
     bool toCaller;
     bool toScreen;
-  } cases[] = {{0, -1, true, true}, {0, 0, true, false}, {1, -1, false, true}, {1, 0, false, true}};
+  } cases[] = {{false, true, true, true}, {false, false, true, false}, {true, true, false, true}, {true, false, false, true}};
   for (const Case& c : cases) {
     FakeSession f;
-    f.session.localMode = c.localMode;
-    f.session.snoop = c.snoop;
+    f.session.terminal.local = c.local;
+    f.session.terminal.snoop = c.snoop;
     SendLine(f.session, "Hello");
-    EXPECT_EQ(f.line->sent.find("Hello\r\n") != std::string::npos, c.toCaller) << c.localMode << c.snoop;
-    EXPECT_EQ(f.console->shown.find("Hello\r\n") != std::string::npos, c.toScreen) << c.localMode << c.snoop;
+    EXPECT_EQ(f.line->sent.find("Hello\r\n") != std::string::npos, c.toCaller) << c.local << c.snoop;
+    EXPECT_EQ(f.console->shown.find("Hello\r\n") != std::string::npos, c.toScreen) << c.local << c.snoop;
   }
 }
 
@@ -42,31 +42,34 @@ TEST(SendLineTest, SendTextHasNoLineEndButCountsALine) {
 }
 
 TEST(ColourizeTest, WrapsTheTextBoldOnBlackAndClearsBlink) {
-  int blink = 1;
+  bool blink = true;
   EXPECT_EQ(Colourize("Hi", 3, blink), "\x1b[33;40;1;5mHi\x1b[0m");
-  EXPECT_EQ(blink, 0);
+  EXPECT_FALSE(blink);
   EXPECT_EQ(Colourize("Hi", 14, blink), "\x1b[31;40;1mHi\x1b[0m");  // the first digit only
 }
 
 TEST(ColourizeTest, TheGameColoursForAnsiOrGraphicsTheEditorOnlyForAnsi) {
   struct Case {
     DoorProgram program;
-    int ansiPreference;
-    int graphics;
+    bool ansi;
+    bool textFileShows;
+    bool graphics;
     bool coloured;
   } cases[] = {
-      {DoorProgram::kGame, 1, 0, true},    {DoorProgram::kGame, 0, -1, true},   {DoorProgram::kGame, -99, -1, true},
-      {DoorProgram::kGame, -99, 0, false}, {DoorProgram::kGame, 0, 0, false},   {DoorProgram::kEditor, 1, 0, true},
-      {DoorProgram::kEditor, 0, -1, false},
+      {DoorProgram::kGame, true, false, false, true},   {DoorProgram::kGame, false, false, true, true},
+      {DoorProgram::kGame, true, true, true, true},     {DoorProgram::kGame, true, true, false, false},
+      {DoorProgram::kGame, false, false, false, false}, {DoorProgram::kEditor, true, false, false, true},
+      {DoorProgram::kEditor, false, false, true, false},
   };
   for (const Case& c : cases) {
     FakeSession f(c.program);
-    f.session.ansiPreference = c.ansiPreference;
-    f.session.graphics = c.graphics;
-    f.session.colour = 2;
+    f.session.terminal.ansi = c.ansi;
+    f.session.terminal.textFileShows = c.textFileShows;
+    f.session.terminal.graphics = c.graphics;
+    f.session.terminal.colour = 2;
     SendLine(f.session, "x");
     EXPECT_EQ(f.line->sent.starts_with("\x1b[32;40;1mx\x1b[0m"), c.coloured)
-        << static_cast<int>(c.program) << " " << c.ansiPreference << " " << c.graphics;
+        << static_cast<int>(c.program) << " " << c.ansi << " " << c.textFileShows << " " << c.graphics;
   }
 }
 
@@ -165,7 +168,7 @@ TEST(SendRemoteTest, AScreenIsOneWriteAndABurstsEchoAnother) {
 
 TEST(SendRemoteTest, AStalledLineShowsFlowAndIsSentAgain) {
   FakeSession f;
-  f.session.debug = 1;
+  f.session.terminal.debug = true;
   f.line->stalls = 2;
   SendRemote(f.session, "data");
   Pause(f.session, 1);  // the output goes out when the program next waits
@@ -238,7 +241,7 @@ TEST(UnreadResultTest, IsHeldBeforeItIsErased) {
   const ScreenCodes codes = [] {
     DoorSession s;
     SetScreenCodes(s, true);
-    return s.screen;
+    return s.terminal.screen;
   }();
   const auto nothing = [](FakeSession&) {};
   const Case cases[] = {
@@ -388,7 +391,7 @@ TEST(WindowTest, TheCommandPanelNeverPages) {
   }
   FakeSession f;
   f.session.gameDirectory = dir.path();
-  f.session.ansiPreference = 1;
+  f.session.terminal.ansi = true;
   f.session.lineCount = 20;
   ShowCommandHelp(f.session);
   EXPECT_NE(f.line->sent.find("panel line 6"), std::string::npos);
@@ -398,31 +401,31 @@ TEST(WindowTest, TheCommandPanelNeverPages) {
 TEST(ScreenCodesTest, AnsiFillsAndPlainEmpties) {
   FakeSession f;
   SetScreenCodes(f.session, true);
-  EXPECT_EQ(f.session.screen.Row20, "\x1b[20;1H\x1b[K");
-  EXPECT_EQ(f.session.screen.ClearLower, "\x1b[20;1H\x1b[K\x1b[1B\x1b[K\x1b[1B\x1b[K\x1b[1B\x1b[K");
+  EXPECT_EQ(f.session.terminal.screen.Row20, "\x1b[20;1H\x1b[K");
+  EXPECT_EQ(f.session.terminal.screen.ClearLower, "\x1b[20;1H\x1b[K\x1b[1B\x1b[K\x1b[1B\x1b[K\x1b[1B\x1b[K");
   SetScreenCodes(f.session, false);
-  EXPECT_EQ(f.session.screen.Row18, "");
-  EXPECT_EQ(f.session.screen.ClearEol, "");
+  EXPECT_EQ(f.session.terminal.screen.Row18, "");
+  EXPECT_EQ(f.session.terminal.screen.ClearEol, "");
 }
 
 TEST(PlaySoundTest, AnsiMusicBellOrNothing) {
   struct Case {
-    int ansi;
+    bool ansi;
     int tune;
     std::string sent;
     int bell = 0;  // -1: the caller's terminal plays no music (/B)
-    int music = 1;  // the player said the terminal plays music
+    bool music = true;  // the player said the terminal plays music
   } cases[] = {
-      {1, 4, "\x1b[MBT200O5L12P19CP19C\x0e"}, {1, 0, ""}, {0, 2, ""}, {0, 4, ""}, {0, 1, "\a"}, {0, 5, "\a"},
-      {1, 5, "\a", -1}, {1, 4, "", -1}, {1, 0, "", -1}, {0, 1, "\a", -1},
+      {true, 4, "\x1b[MBT200O5L12P19CP19C\x0e"}, {true, 0, ""}, {false, 2, ""}, {false, 4, ""}, {false, 1, "\a"},
+      {false, 5, "\a"}, {true, 5, "\a", -1}, {true, 4, "", -1}, {true, 0, "", -1}, {false, 1, "\a", -1},
       // Not said: never the music sequence, a bell as with /B.
-      {1, 5, "\a", 0, 0}, {1, 4, "", 0, 0}, {1, 1, "\a", 0, 0}, {0, 1, "\a", 0, 0},
+      {true, 5, "\a", 0, false}, {true, 4, "", 0, false}, {true, 1, "\a", 0, false}, {false, 1, "\a", 0, false},
   };
   for (const Case& c : cases) {
     FakeSession f;
-    f.session.ansiPreference = c.ansi;
+    f.session.terminal.ansi = c.ansi;
     f.session.bellForMusic = c.bell;
-    f.session.playsMusic = c.music;
+    f.session.terminal.playsMusic = c.music;
     PlaySound(f.session, c.tune);
     EXPECT_EQ(f.line->sent, c.sent) << c.ansi << " " << c.tune << " " << c.bell << " " << c.music;
   }
@@ -459,13 +462,14 @@ TEST(TextFileTest, ShowsTheHeaderAndLinesAndAMissingFileSilently) {
   std::ofstream(dir.File("SLOPENG.DAT")) << "first\r\nsecond\n";
   FakeSession f;
   f.session.gameDirectory = dir.path();
-  f.session.ansiPreference = 1;
-  f.session.graphics = 0;
+  f.session.terminal.ansi = true;
+  f.session.terminal.graphics = false;
   EXPECT_TRUE(ShowTextFile(f.session, "SLOPENG.DAT"));
   const std::string plain = f.line->sent;
   EXPECT_NE(plain.find("\r\n[Ctrl X] / [Ctrl K] aborts  [Ctrl S] suspends\r\n\r\nfirst\r\nsecond\r\n"),
             std::string::npos);
-  EXPECT_EQ(f.session.ansiPreference, 1);
+  EXPECT_TRUE(f.session.terminal.ansi);
+  EXPECT_FALSE(f.session.terminal.textFileShows);
 
   f.line->sent.clear();
   EXPECT_FALSE(ShowTextFile(f.session, "MISSING.DAT"));

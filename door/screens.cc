@@ -79,8 +79,8 @@ void Place(std::string& line, int column, std::string_view text) {
 bool ShowTextFile(DoorSession& session, const std::string& fileName) {
   auto lines = OpenTextFile(session, fileName);
   if (!lines) return false;
-  const bool held = session.ansiPreference == 1;
-  if (held) session.ansiPreference = -99;
+  const bool held = session.terminal.ColourOn();
+  if (held) session.terminal.textFileShows = true;
   session.pageAnswer.clear();
   BlankLines(session, 1);
   SendLine(session, "[Ctrl X] / [Ctrl K] aborts  [Ctrl S] suspends");
@@ -89,15 +89,15 @@ bool ShowTextFile(DoorSession& session, const std::string& fileName) {
     if (session.pageAnswer == "E") break;
     SendLine(session, line);
   }
-  if (held) session.ansiPreference = 1;
+  if (held) session.terminal.textFileShows = false;
   return true;
 }
 
 void ShowCommandHelp(DoorSession& session) {
   auto lines = OpenTextFile(session, "SL2CMNDS.DAT");
   if (!lines) return;
-  session.ansiPreference = 0;
-  session.graphics = 0;
+  session.terminal.ansi = false;
+  session.terminal.graphics = false;
   // The panel never pages, however many lines came before it.
   session.lineCount = 0;
   for (std::size_t i = 0; i < lines->size() && i < 6; ++i) {
@@ -105,8 +105,8 @@ void ShowCommandHelp(DoorSession& session) {
     if (session.isSysop == 0) BlankVisible((*lines)[i], kEditorPanelEntry);
     SendText(session, (*lines)[i]);
   }
-  session.ansiPreference = 1;
-  session.graphics = -1;
+  session.terminal.ansi = true;
+  session.terminal.graphics = true;
   // The panel itself is no result to be read.
   MarkScreenRead(session);
   ShowStatusLine(session);
@@ -116,7 +116,7 @@ void ShowMenuHelp(DoorSession& session) {
   auto lines = OpenTextFile(session, "SL2MHELP.DAT");
   if (!lines) return;
   DrawWindow(session, " Help! ", 2, 1, 18, 40, 7);
-  session.colour = 7;
+  session.terminal.colour = 7;
   for (std::size_t i = 0; i < lines->size() && i < 16; ++i) {
     // Like the panel, the help offers the editor to the sysop only.
     if (session.isSysop == 0) BlankVisible((*lines)[i], kEditorHelpEntry);
@@ -126,7 +126,7 @@ void ShowMenuHelp(DoorSession& session) {
 
 void DrawWindow(DoorSession& session, std::string_view title, int row, int column, int height, int width,
                 int colour) {
-  session.colour = colour;
+  session.terminal.colour = colour;
   // The window must never page, however many lines came before it.
   session.lineCount = 0;
   SendText(session, "\x1b[s");
@@ -145,7 +145,7 @@ void DrawWindow(DoorSession& session, std::string_view title, int row, int colum
 }
 
 void SetScreenCodes(DoorSession& session, bool ansi) {
-  ScreenCodes& c = session.screen;
+  ScreenCodes& c = session.terminal.screen;
   if (!ansi) {
     c = ScreenCodes{};
     return;
@@ -162,7 +162,7 @@ void SetScreenCodes(DoorSession& session, bool ansi) {
 }
 
 void UpdateTimeDisplay(DoorSession& session) {
-  if (session.snoop != -1 || !session.console) return;
+  if (!session.terminal.snoop || !session.console) return;
   const int seconds = SecondsLeft(session) % 60;
   if (seconds == session.shownSeconds) return;
   session.shownSeconds = seconds;
@@ -182,7 +182,7 @@ void ShowStatusLine(DoorSession& session) {
     return;
   }
   // A remote session that the sysop does not watch leaves the screen alone.
-  if (!session.console || !session.ShowsLocally()) return;
+  if (!session.console || !session.terminal.ShowsLocally()) return;
   if (!IsGame(session)) {
     const std::string name = session.userFirst + " " + session.userLast;
     WriteStatusField(session, 1, kEditorStatusColours, name);
@@ -192,7 +192,7 @@ void ShowStatusLine(DoorSession& session) {
     std::string line(79, ' ');
     // Columns 1-6: "Node 3"; a node of two digits or more loses the blank.
     const std::string node = "Node " + session.node;
-    Place(line, 1, session.localMode == 1 ? "Local " : (node.size() > 6 ? "Node" + session.node : node).substr(0, 6));
+    Place(line, 1, session.terminal.local ? "Local " : (node.size() > 6 ? "Node" + session.node : node).substr(0, 6));
     if (session.flowControl != 0) {
       Place(line, 8, "FLOW ");
     } else {
@@ -210,32 +210,32 @@ void ShowStatusLine(DoorSession& session) {
 }
 
 void ClearStatusLine(DoorSession& session) {
-  if (!session.ShowsLocally()) return;
+  if (!session.terminal.ShowsLocally()) return;
   WriteStatusField(session, 1, kNormalColours, std::string(79, ' '));
 }
 
 void ErasePrompt(DoorSession& session) {
   for (int pass = 0; pass < 2; ++pass) {
-    if (session.snoop != 0) ShowLocal(session, "\r");
-    if (session.localMode == 0) SendRemote(session, "\r");
+    if (session.terminal.snoop) ShowLocal(session, "\r");
+    if (!session.terminal.local) SendRemote(session, "\r");
     if (pass == 0) SendText(session, std::string(40, ' '));
   }
 }
 
 void PlaySound(DoorSession& session, int tune) {
-  const bool localSpeaker = session.localOption == -1 || (session.localSound != 0 && session.snoop != 0);
-  if (session.ansiPreference != 0 || session.graphics != 0) {
+  const bool localSpeaker = session.localOption == -1 || (session.localSound != 0 && session.terminal.snoop);
+  if (session.terminal.ansi || session.terminal.graphics) {
     if (tune < 1 || tune > 5) return;
     // Only a terminal known to play the music sequence gets it: any other
     // takes its ESC [ M for "delete line" and prints the notes.
-    if (session.localMode == 0 && session.bellForMusic == 0 && session.playsMusic == 1) {
+    if (!session.terminal.local && session.bellForMusic == 0 && session.terminal.playsMusic) {
       SendRemote(session, std::string("\x1b[") + kTunes[tune] + "\x0e");
-    } else if (session.localMode == 0 && tune != 2 && tune != 4) {
+    } else if (!session.terminal.local && tune != 2 && tune != 4) {
       SendRemote(session, "\a");  // as without ANSI
     }
   } else {
     if (tune < 0 || tune > 5 || tune == 2 || tune == 4) return;
-    if (session.localMode != 1) SendRemote(session, "\a");
+    if (!session.terminal.local) SendRemote(session, "\a");
   }
   if (localSpeaker) WriteConsoleRaw(session, "\a");
 }

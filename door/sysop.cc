@@ -28,7 +28,7 @@ void RunShell(DoorSession& session) {
   } else {
     const char* shell = std::getenv("SHELL");
     const std::string path = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
-    const bool remote = session.localMode != 1;
+    const bool remote = !session.terminal.local;
     const pid_t pid = ::fork();
     if (pid == 0) {
       // The shell is the sysop's: in a remote session standard I/O is the
@@ -77,7 +77,7 @@ void CloseAllFiles(DoorSession& session) {
 // ahead or let the keyboard time out, nor at the machine's own keyboard,
 // where nothing follows.
 void WaitBeforeLeaving(DoorSession& session) {
-  if (session.localMode == 1 || session.callerIdle != 0 || !session.line || !session.line->Carrier()) return;
+  if (session.terminal.local || session.callerIdle != 0 || !session.line || !session.line->Carrier()) return;
   if (!session.stackedKeys.empty() || session.line->Peek() != kNoKey) return;
   const double end = WholeNow() + kLeavingWaitSeconds;
   session.lastScreenWait = -1;
@@ -114,7 +114,7 @@ void HandleSysopKey(DoorSession& session, int scanCode) {
     case 66:  // F8
       ForceLogoffWarning(session);
       // The ANSI screen keeps its rows: an empty line there would scroll it.
-      if (session.screen.Row20.empty()) SendLine(session, "");
+      if (session.terminal.screen.Row20.empty()) SendLine(session, "");
       break;
     case 67:  // F9
       ToggleSnoop(session);
@@ -128,9 +128,9 @@ void HandleSysopKey(DoorSession& session, int scanCode) {
 }
 
 void SysopChat(DoorSession& session) {
-  if (session.localMode == 1) {
+  if (session.terminal.local) {
     // On a line of its own; the prompt it interrupted is shown again.
-    ShowLocal(session, std::string(session.localColumn != 1 ? "\r\n" : "") + "Cannot Chat in Local mode\r\n");
+    ShowLocal(session, std::string(session.terminal.localCursor.column != 1 ? "\r\n" : "") + "Cannot Chat in Local mode\r\n");
     return;
   }
   if (session.chatting != 0) return;
@@ -162,14 +162,14 @@ void SysopChat(DoorSession& session) {
 }
 
 void ToggleSnoop(DoorSession& session) {
-  if (session.localMode == 1) return;
-  if (session.snoop == -1) {
-    session.snoop = 0;
+  if (session.terminal.local) return;
+  if (session.terminal.snoop) {
+    session.terminal.snoop = false;
     ShowLocal(session, "\x1b[2J\x1b[H");
     return;
   }
   ShowLocal(session, CursorTo(24, 1) + "SNOOP ON\r\n");
-  session.snoop = -1;
+  session.terminal.snoop = true;
   ShowStatusLine(session);
 }
 
@@ -192,9 +192,9 @@ void ForceLogoffWarning(DoorSession& session) {
   };
   // The message starts on a line of its own; on the ANSI screen it fills the
   // prompt area, rows 20 to 23, so that the panel above does not scroll.
-  const ScreenCodes& rows = session.screen;
+  const ScreenCodes& rows = session.terminal.screen;
   const std::string* row[4] = {&rows.Row20, &rows.Row21, &rows.Row22, &rows.Row23};
-  if (rows.Row20.empty() && session.callerCursor.column != 1) SendRaw(session, "", true);
+  if (rows.Row20.empty() && session.terminal.callerCursor.column != 1) SendRaw(session, "", true);
   for (int i = 0; i < 4; ++i) {
     if (IsGame(session)) {
       SendLine(session, *row[i] + lines[i]);
@@ -215,12 +215,12 @@ void ReturnToBBS(DoorSession& session) {
   session.exiting = -1;
   if (session.hooks.closeGameData) session.hooks.closeGameData();
   session.carrierLost = -1;
-  session.colour = 7;
+  session.terminal.colour = 7;
   const bool game = IsGame(session);
   if (game && session.loggedIn != 0 && session.hooks.clearOnlineMark) session.hooks.clearOnlineMark();
   if (game) {
     ClearStatusLine(session);
-    ShowTextFile(session, session.ansiPreference == 1 ? "SLCLOSEC.DAT" : "SLCLOSEG.DAT");
+    ShowTextFile(session, session.terminal.ColourOn() ? "SLCLOSEC.DAT" : "SLCLOSEG.DAT");
   }
   ShowStatusLine(session);
   if (session.bbsType == 6) session.directExit = 1;

@@ -82,15 +82,15 @@ TEST(SysopKeyTest, TheShellNeedsTheSettingAndAConsoleNoCallerIsOn) {
 TEST(SnoopTest, F9SwitchesTheLocalScreenOffAndOn) {
   FakeSession f;
   HandleSysopKey(f.session, 67);
-  EXPECT_EQ(f.session.snoop, 0);
+  EXPECT_FALSE(f.session.terminal.snoop);
   SendLine(f.session, "hidden");
   EXPECT_EQ(f.console->shown.find("hidden"), std::string::npos);
   HandleSysopKey(f.session, 67);
-  EXPECT_EQ(f.session.snoop, -1);
+  EXPECT_TRUE(f.session.terminal.snoop);
   EXPECT_NE(f.console->shown.find("\x1b[24;1HSNOOP ON\r\n"), std::string::npos);
   f.MakeLocal();
   ToggleSnoop(f.session);
-  EXPECT_EQ(f.session.snoop, -1);
+  EXPECT_TRUE(f.session.terminal.snoop);
 }
 
 TEST(SnoopTest, TheStatusLineStaysOffTheScreenTheSysopSwitchedOff) {
@@ -270,12 +270,12 @@ TEST(ReturnToBbsTest, TheGameShowsTheClosingScreenForItsColourSetting) {
   testing::TempDir dir;
   std::ofstream(dir.File("SLCLOSEC.DAT")) << "colour goodbye\r\n";
   std::ofstream(dir.File("SLCLOSEG.DAT")) << "plain goodbye\r\n";
-  for (int ansi : {0, 1}) {
+  for (const bool ansi : {false, true}) {
     FakeSession f;
     f.session.gameDirectory = dir.path();
-    f.session.ansiPreference = ansi;
+    f.session.terminal.ansi = ansi;
     EXPECT_TRUE(f.ExitOf([&] { ReturnToBBS(f.session); }));
-    EXPECT_NE(f.line->sent.find(ansi == 1 ? "colour goodbye" : "plain goodbye"), std::string::npos);
+    EXPECT_NE(f.line->sent.find(ansi ? "colour goodbye" : "plain goodbye"), std::string::npos);
   }
   FakeSession e(DoorProgram::kEditor);
   e.session.gameDirectory = dir.path();

@@ -19,7 +19,7 @@ void Say(Editor& ed, std::string_view text) {
 }
 
 void Say(Editor& ed, std::string_view text, int colour) {
-  ed.session.colour = colour;
+  ed.session.terminal.colour = colour;
   Say(ed, text);
 }
 

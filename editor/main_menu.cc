@@ -21,7 +21,7 @@ void ShowHelp(Editor& ed) {
   Say(ed, "Q - [Q]uit to Monitor      R - [R]eport on players");
   Say(ed, "S - [S]ector editor        T - Return to Starlane ][");
   Say(ed, "U - [U]ser Editor          Z - Instructions");
-  if (ed.session.Local()) Say(ed, "               X - e[X]it to DOS");
+  if (ed.session.terminal.local) Say(ed, "               X - e[X]it to DOS");
   Say(ed);
 }
 
@@ -58,9 +58,9 @@ void EditorMainMenu(Editor& ed) {
     Say(ed);
     Say(ed, "SLEDIT Main functions (?=help)");
     const int pick = RandomNumber(4);
-    session.colour = pick;
+    session.terminal.colour = pick;
     const std::string answer = InputLine(session, MenuPrompt(ed, pick));
-    session.colour = 7;
+    session.terminal.colour = 7;
     if (answer.empty()) {
       Say(ed, "(? = Help)");
       continue;
@@ -105,7 +105,7 @@ void EditorMainMenu(Editor& ed) {
         UserEditor(ed);
         break;
       case 'X':
-        if (!session.Local()) {
+        if (!session.terminal.local) {
           Say(ed, kInvalidCommand);
           break;
         }

@@ -33,7 +33,7 @@ void Login(Editor& ed) {
   Say(ed, "Starlane DATA Editor");
   Say(ed, "The sysop's editor of every record of a Starlane game.");
   Say(ed);
-  if (session.Local() && !ed.StartedWithL()) {
+  if (session.terminal.local && !ed.StartedWithL()) {
     Say(ed, "Since you're in LOCAL mode, you don't need to enter a password.");
   } else {
     int wrong = 0;

@@ -355,8 +355,8 @@ class AnsiPanelTest : public PlayTest {
  protected:
   void SetUp() override {
     PlayTest::SetUp();
-    session_.ansiPreference = 1;
-    session_.graphics = -1;
+    session_.terminal.ansi = true;
+    session_.terminal.graphics = true;
     SetScreenCodes(session_, true);
   }
 };

@@ -12,7 +12,7 @@ namespace {
 void AskAboutMusic(Game& game) {
   const bool music = FirstLetter(InputLine(game.session, "Does your terminal play ANSI music (Y/[N])? ")) == 'Y';
   game.data.UpdatePlayer(game.player, [music](PlayerRecord& p) { p.Music = music ? 1 : 0; });
-  game.session.playsMusic = music ? 1 : 0;
+  game.session.terminal.playsMusic = music;
 }
 
 }  // namespace
@@ -20,9 +20,9 @@ void AskAboutMusic(Game& game) {
 void AnsiToggle(Game& game) {
   DoorSession& session = game.session;
   const PlayerRecord player = game.data.UpdatePlayer(game.player, [&session](PlayerRecord& p) {
-    p.Ansi = p.Ansi == 0 && session.graphics != 0 ? 1 : 0;
+    p.Ansi = p.Ansi == 0 && session.terminal.graphics ? 1 : 0;
   });
-  session.ansiPreference = player.Ansi;
+  session.terminal.ansi = player.Ansi == 1;
   if (player.Ansi == 1) AskAboutMusic(game);
   SetScreenCodes(session, game.AnsiOn());
   if (!game.AnsiOn()) return;

@@ -211,7 +211,7 @@ void AttackNotice(Game& game) {
   const int by = game.data.GetPlayer(game.player).AttackedBy;
   if (by == 0) return;
   const ScreenCodes& rows = game.Screen();
-  s.blink = 1;
+  s.terminal.blink = true;
   SendLine(s, rows.Row22 + "** RED ALERT **", 1);
   if (by == kCabal) {
     SendLine(s, rows.Row23 + "You have been attacked by the Cabal!", 1);

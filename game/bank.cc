@@ -59,7 +59,7 @@ char StatusAndMenu(Game& game) {
   WindowLine(game, 14, 2, "2) Deposit (1-10% daily interest)", 5);
   WindowLine(game, 15, 2, "3) Withdraw (15% penalty)", 5);
   BlankLines(s, 1);
-  s.colour = 2;
+  s.terminal.colour = 2;
   const std::string answer = InputLine(s, game.Screen().Row21 + "Auto-Transactor Command (1,2,3)? ");
   return answer.empty() ? '\0' : answer.front();
 }
@@ -67,7 +67,7 @@ char StatusAndMenu(Game& game) {
 // The typed amount as a whole number (rounded); an empty answer is 0.
 long long AskAmount(Game& game, const std::string& prompt) {
   BlankLines(game.session, 1);
-  game.session.colour = 2;
+  game.session.terminal.colour = 2;
   const std::string answer = Ask(game, game.Screen().Row21 + prompt, kAmountWidth);
   if (answer.empty() || !std::isfinite(game.session.numericAnswer)) return 0;
   return static_cast<long long>(std::nearbyint(std::clamp(game.session.numericAnswer, -1e12, 1e12)));

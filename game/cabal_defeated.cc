@@ -13,7 +13,7 @@ namespace starlane {
 void CabalDefeated(Game& game) {
   DoorSession& s = game.session;
   const bool monitor = s.directExit == 0;
-  s.colour = 7;
+  s.terminal.colour = 7;
   BlankLines(s, 2);
   std::string cheer = "Congratulations!  You've defeated the Evil Cabal Empire!";
   if (monitor) {

@@ -18,7 +18,7 @@ void AttackWarning(Game& game) {
   if (!game.AnsiOn()) {
     SendLine(s, "You have to destroy the fighters before you can enter this sector.");
   } else {
-    s.blink = 1;
+    s.terminal.blink = true;
     SendLine(s, "\x1b[20;43HYou must attack to enter Sector!!", 1);
   }
   DiscardTypeAhead(game);
@@ -34,7 +34,7 @@ void AttackHelp(Game& game) {
                          "K - Activate Cloa[K]ing device", "Q - [Q]uit the game", "R - [R]etreat",
                          "Z - Instructions"};
   for (const char* line : lines) SendLine(s, right + line);
-  if (s.graphics != 0) SendLine(s, right + "1 - ANSI Graphics Toggle");
+  if (s.terminal.graphics) SendLine(s, right + "1 - ANSI Graphics Toggle");
 }
 
 // The command letter: an empty answer is announced as help and asked again.

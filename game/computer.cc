@@ -217,7 +217,7 @@ void ComputerCommand(Game& game) {
     s.warningArmed = 1;
     s.lineCount = 0;
     BlankUnlessAnsi(game);
-    s.colour = 6;
+    s.terminal.colour = 6;
     switch (FirstLetter(Ask(game, CommandPrompt(game), 32))) {
       case '1':
         BlankUnlessAnsi(game);

@@ -124,7 +124,7 @@ void SectorFinder(Game& game, int from) {
   BlankLines(s, 1);
   const int turns = game.data.GetPlayer(game.player).TurnsLeft;
   if (turns < course.Hops()) {
-    s.blink = 1;
+    s.terminal.blink = true;
     SendLine(s, screen.Row20 + "Not enough turns left to AutoPilot this course!", 3);
   }
   SendLine(s, screen.Row22 + "Course will take" + NumberText(course.Hops()) + " turns. You have" + NumberText(turns) +

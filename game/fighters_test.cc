@@ -115,7 +115,7 @@ TEST_F(FightersTest, PlayerInfoInPlainLines) {
 }
 
 TEST_F(FightersTest, PlayerInfoWithTeamCloakAndMonitorInAnAnsiWindow) {
-  session_.ansiPreference = 1;
+  session_.terminal.ansi = true;
   SetScreenCodes(session_, true);
   session_.directExit = 0;
   session_.monitorPoints = 1234;

@@ -67,8 +67,8 @@ struct Game {
   explicit Game(DoorSession& s) : session(s) {}
 
   int SectorCount() const { return data.Map().SectorCount(); }
-  bool AnsiOn() const { return session.ansiPreference == 1; }
-  const ScreenCodes& Screen() const { return session.screen; }
+  bool AnsiOn() const { return session.terminal.ColourOn(); }
+  const ScreenCodes& Screen() const { return session.terminal.screen; }
 };
 
 // The current minute of day, for updates stamped "now".

@@ -49,7 +49,7 @@ const char* QuantityRefusal(const Trade& d, long long units) {
 int AskQuantity(Game& game, const Trade& d, int offered) {
   DoorSession& s = game.session;
   for (;;) {
-    s.colour = 3;
+    s.terminal.colour = 3;
     const std::string answer = Ask(game,
                                    std::string("How many holds of ") + kNames[d.t] + " do you want to " +
                                        (d.buying ? "buy" : "sell") + " [" + std::to_string(offered) + "]? ",
@@ -125,7 +125,7 @@ void NoDeal(Game& game, int port, const Trade& d, int units) {
   DoorSession& s = game.session;
   game.data.UpdatePort(port, [&](PortRecord& r) { Amount(r, d.t) = ClampInt16(std::max(0, Amount(r, d.t) - units)); });
   PlaySound(s, 5);
-  s.colour = 1;
+  s.terminal.colour = 1;
   if (!d.buying) {
     SendLine(s, "NO DEAL!  Your cargo is no worth THAT much to us!");
     return;
@@ -138,7 +138,7 @@ void NoDeal(Game& game, int port, const Trade& d, int units) {
 bool Bargain(Game& game, int port, const Trade& d, int maxChange, int units, PlayerRecord& me) {
   DoorSession& s = game.session;
   Haggle h{d.buying, d.price, maxChange, units, d.credits};
-  s.colour = 3;
+  s.terminal.colour = 3;
   const int bids = DrawBidCount();
   SendLine(s, "Agreed," + NumberText(units) + " units.");
   for (int step = 1; step <= bids; ++step) {

@@ -107,7 +107,7 @@ void StartTheDay(Game& game) {
 
 void CheckLocalPassword(Game& game, const PlayerRecord& player) {
   DoorSession& session = game.session;
-  if (!session.Local() || game.general.LocalPasswordRequired == 0) return;
+  if (!session.terminal.local || game.general.LocalPasswordRequired == 0) return;
   const std::string password = TrimRight(player.LocalPassword);
   if (password.empty()) return;
   for (int tries = 0; tries < kPasswordTries; ++tries) {

@@ -63,8 +63,8 @@ void RunLogOnEvents(Game& game) {
   MarkOnLine(game);
   ReviewRadioMessages(game);
   const PlayerRecord player = game.data.GetPlayer(game.player);
-  game.session.ansiPreference = player.Ansi;
-  game.session.playsMusic = player.Music == 1 ? 1 : 0;
+  game.session.terminal.ansi = player.Ansi == 1;
+  game.session.terminal.playsMusic = player.Music == 1;
   MoveIntoGalaxy(game, player);
   UseCloakCharge(game, player);
   CabalSabotage(game, player);

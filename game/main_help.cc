@@ -24,11 +24,11 @@ void ShowMainHelp(Game& game) {
     ShowMenuHelp(session);
     return;
   }
-  session.colour = 6;
+  session.terminal.colour = 6;
   SendLine(session, "[Help!]");
   SendLine(session);
   for (const char* line : kHelpLines) SendLine(session, line);
-  if (session.graphics != 0) SendLine(session, "1 - Ansi Graphics Toggle");
+  if (session.terminal.graphics) SendLine(session, "1 - Ansi Graphics Toggle");
   if (session.isSysop != 0) SendLine(session, "E - Starlane [E]ditor");
 }
 

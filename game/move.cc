@@ -98,7 +98,7 @@ void SectorMine(Game& game, int sector, int team) {
   }
   PlaySound(game.session, 5);
   BlankUnlessAnsi(game);
-  game.session.colour = 1;
+  game.session.terminal.colour = 1;
   SendLine(game.session, game.Screen().Row21 + " ANTI-MATTER EXPLOSION!   A sector mine has damaged your ship");
   SendLine(game.session, game.Screen().Row22 + " causing you to lose ALL of your cargo, and" +
                              NumberText(damage.holdsLost) + " holds.");

@@ -78,7 +78,7 @@ void EnterNewPlayer(Game& game) {
   BlankLines(session, 1);
   SendLine(session, "Notice: If you don't play this game for" + NumberText(game.general.MaxInactiveDays) + " days, you will");
   SendLine(session, "be deleted to make room for someone else.");
-  const bool withPassword = session.Local() && game.general.LocalPasswordRequired != 0;
+  const bool withPassword = session.terminal.local && game.general.LocalPasswordRequired != 0;
   const std::string password = withPassword ? AskNewPassword(session) : "";
 
   // The record is taken only now, after the last question, so that a caller

@@ -47,7 +47,7 @@ std::string QuotedPlanet(const std::string& name) { return "Planet \"" + name + 
 // Shows the planet after its update; false when it is gone meanwhile.
 bool ShowLanding(Game& game, const Landing& landing) {
   DoorSession& s = game.session;
-  s.colour = 3;
+  s.terminal.colour = 3;
   if (game.AnsiOn()) SendText(s, kClearScreen);  // the layer draws the status line again
   SendLine(s, "[Land on Planet]");
   SendLine(s, "");
@@ -212,7 +212,7 @@ int LaunchFighters(Game& game) {
   DoorSession& s = game.session;
   SendLine(s, "");
   SendLine(s, "*** ATTACK THE PLANET ***", 1);
-  s.colour = 3;
+  s.terminal.colour = 3;
   SendLine(s, "");
   if (!IsYes(InputLine(s, "Are you sure (Y/[N])? "))) return 0;
   SendLine(s, "You have" + NumberText(game.data.GetPlayer(game.player).Fighters) + " fighters.");

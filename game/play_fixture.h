@@ -122,7 +122,7 @@ class PlayTest : public ::testing::Test {
     auto waiter = std::make_unique<ScriptWaiter>(line_, &session_);
     waiter_ = waiter.get();
     session_.waiter = std::move(waiter);
-    session_.localMode = 0;
+    session_.terminal.local = false;
     session_.directExit = 1;
     session_.gameDirectory = galaxy_->Path();
     session_.sessionDeadline = TestSeconds() + 1800;  // 30 minutes

@@ -42,7 +42,7 @@ void SectorEntryCheck(Game& game) {
     ClearLoopFlags(game);
     if (game.config.IsNetwork()) EndIfShipLost(game);
     const PlayerRecord player = game.data.GetPlayer(game.player);
-    game.session.colour = 3;
+    game.session.terminal.colour = 3;
     if (!game.AnsiOn()) SendLine(game.session);
     const SectorRecord sector = game.data.GetSector(player.Sector);
     if (HostileFighters(game, player, sector)) {
@@ -64,14 +64,14 @@ std::string MainPrompt(const Game& game) {
   if (game.AnsiOn()) return game.Screen().Row21 + "Command? ";
   std::string prompt = session.isSysop != 0 ? "Main Command (A,B,C,D,E,F,G,I,K,L,M,P,Q,R,S,T,Z"
                                             : "Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z";
-  if (session.graphics != 0) prompt += ",1";
+  if (session.terminal.graphics) prompt += ",1";
   return prompt + ",?)? ";
 }
 
 int ReadCommand(Game& game) {
   DoorSession& session = game.session;
   session.lineCount = 0;
-  session.colour = 6;
+  session.terminal.colour = 6;
   if (game.AnsiOn()) {
     SendLine(session, game.Screen().ClearLower);
   } else {

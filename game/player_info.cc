@@ -37,30 +37,30 @@ void ShowPlayerInfo(Game& game) {
   const std::string lead = ansi ? "\x1b[1C" : " ";
   auto line = [&](const std::string& text) { SendLine(s, lead + text); };
   SendLine(s, lead, 7);
-  s.colour = 1;
+  s.terminal.colour = 1;
   SendLine(s, first + lead + "   Pilot's Name: " + name);
   line("      Time Left:" + TimeLeftText(game.session));
   if (me.Team > 0) line(TeamLine(game, me.Team));
   line("       Fighters:" + NumberText(me.Fighters));
-  s.colour = 2;
+  s.terminal.colour = 2;
   line("Sector Location:" + NumberText(me.Sector));
   line("     Turns left:" + NumberText(me.TurnsLeft));
   line("    Cargo Holds:" + NumberText(me.Holds));
-  s.colour = 3;
+  s.terminal.colour = 3;
   line("     # with Ore:" + NumberText(me.Ore));
   line("     # with Org:" + NumberText(me.Organics));
   line("     # with Eqp:" + NumberText(me.Equipment));
-  s.colour = 5;
+  s.terminal.colour = 5;
   line("   Sector Mines:" + NumberText(me.Mines));
   line("  Sector Probes:" + NumberText(me.Probes));
   line("Trading Credits:" + NumberText(me.Credits));
   line("   Bank Credits:" + NumberText(me.BankCredits));
   if (me.CloakDays < 0) {
-    s.colour = 7;
+    s.terminal.colour = 7;
     line(std::string("Cloaking Device: ") + (me.Cloaked != 0 ? "ON" : "OFF"));
   }
   if (s.directExit == 0) {
-    s.colour = 6;
+    s.terminal.colour = 6;
     line(" Monitor points:" + NumberText(std::llround(s.monitorPoints)));
   }
 }

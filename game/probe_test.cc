@@ -147,8 +147,8 @@ TEST_F(ProbeTest, AStrangersMine) {
 // On the ANSI screen the report stands inside the command panel: a long
 // fighter line goes on on the next line instead of over the panel's frame.
 TEST_F(ProbeTest, TheAnsiReportKeepsInsideThePanel) {
-  session_.ansiPreference = 1;
-  session_.graphics = -1;
+  session_.terminal.ansi = true;
+  session_.terminal.graphics = true;
   SetScreenCodes(session_, true);
   MakePlayer(3, "Theodora Longname-Fortescue", 1);
   Data().UpdatePlayer(3, [](PlayerRecord& p) { p.Team = 4; });

@@ -116,8 +116,8 @@ TEST_F(RadioTest, ABroadcastReachesTenReviewsAndFreesItself) {
 // The review scrolls the ANSI screen; the computer's next prompt finds the
 // command panel drawn again in its place.
 TEST_F(RadioTest, TheComputersReviewLeavesTheAnsiPanelInPlace) {
-  session_.ansiPreference = 1;
-  session_.graphics = -1;
+  session_.terminal.ansi = true;
+  session_.terminal.graphics = true;
   SetScreenCodes(session_, true);
   MakePlayer(3, "Bob Sender", home_);
   SendRadioMessage(game_->files, 2, 3, "HELLO", JoinRadioText({"line one", "line two", "line three"}), ReadClock(),

@@ -38,7 +38,7 @@ std::string PanelField(int row, int column, const std::string& text) {
 
 void ShowSectorNumber(Game& game, int s) {
   DoorSession& session = game.session;
-  session.colour = 3;
+  session.terminal.colour = 3;
   SendLine(session);
   if (game.AnsiOn()) {
     SendText(session, Blanked(7, 61, 5) + NumberText(s));
@@ -49,7 +49,7 @@ void ShowSectorNumber(Game& game, int s) {
 
 void ShowPort(Game& game, const SectorRecord& sector) {
   DoorSession& session = game.session;
-  session.colour = 1;
+  session.terminal.colour = 1;
   std::string text = "None" + std::string(20, ' ');
   if (game.data.Map().IsPort(sector.Port)) {
     const PortRecord port = game.data.GetPort(sector.Port);
@@ -107,7 +107,7 @@ class ShownPlayers {
 
 void ShowShips(Game& game, int s, const ShownPlayers& players) {
   DoorSession& session = game.session;
-  session.colour = 6;
+  session.terminal.colour = 6;
   const std::vector<std::string> ships = players.VisibleShips(s);
   if (!game.AnsiOn()) {
     SendText(session, "Other Ships: ");
@@ -160,7 +160,7 @@ std::string OwnerText(const Game& game, int owner, const ShownPlayers& players) 
 // with fighters).
 bool ShowFighters(Game& game, const SectorRecord& sector, const ShownPlayers& players) {
   DoorSession& session = game.session;
-  session.colour = 2;
+  session.terminal.colour = 2;
   if (!game.AnsiOn()) SendText(session, "Fighters in sector:");
   const bool fighters = sector.Fighters > 0;
   const std::string text =
@@ -179,7 +179,7 @@ bool ShowFighters(Game& game, const SectorRecord& sector, const ShownPlayers& pl
 
 void ShowWarps(Game& game, int s) {
   DoorSession& session = game.session;
-  session.colour = 5;
+  session.terminal.colour = 5;
   const std::string numbers = WarpListText(game, s, game.AnsiOn() ? " " : ",");
   if (game.AnsiOn()) {
     SendText(session, Blanked(11, 44, 30) + numbers);
@@ -192,12 +192,12 @@ void ShowWarps(Game& game, int s) {
 // watching a plain remote session, on the local screen only.
 void ShowTurnsAndTime(Game& game, const ShownPlayers& players) {
   DoorSession& session = game.session;
-  session.colour = 7;
+  session.terminal.colour = 7;
   const PlayerRecord player = players.Get(game.player);
   if (game.AnsiOn()) {
     SendText(session, "\x1b[3;55H" + NumberText(player.TurnsLeft) + "  ");
     SendText(session, "\x1b[3;72H" + TimeLeftText(session));
-  } else if (!session.Local() && session.snoop != 0) {
+  } else if (!session.terminal.local && session.terminal.snoop) {
     ShowLocal(session, "Turns left: " + NumberText(player.TurnsLeft) + "\r\n");
   }
 }

@@ -240,8 +240,8 @@ TEST_F(TeamTest, DefenceForce) {
 // In the ANSI window the member menu that follows a join is drawn whole:
 // clearing the window's rows is no page of text for the paging prompt.
 TEST_F(TeamTest, TheAnsiWindowShowsTheMemberMenuAfterAJoin) {
-  session_.ansiPreference = 1;
-  session_.graphics = -1;
+  session_.terminal.ansi = true;
+  session_.terminal.graphics = true;
   SetScreenCodes(session_, true);
   MakePlayer(3, "Bob Captain", home_);
   CreateTeam(game_->files, "Star Hawks", "hawk", 3);
@@ -257,8 +257,8 @@ TEST_F(TeamTest, TheAnsiWindowShowsTheMemberMenuAfterAJoin) {
 // A password refused as too short is no longer said to be wrong once a
 // longer one is taken.
 TEST_F(TeamTest, TheAnsiPromptAreaDropsTheRefusalOfAShortPassword) {
-  session_.ansiPreference = 1;
-  session_.graphics = -1;
+  session_.terminal.ansi = true;
+  session_.terminal.graphics = true;
   SetScreenCodes(session_, true);
   std::string atName;
   waiter_->beforeAnswer = [&](const std::string& next) {

@@ -64,9 +64,9 @@ bool ReindexOnly(const std::vector<std::string>& args) {
 // from a caller's session, the console only when it is not the caller's line.
 void AttachScreen(DoorSession& session, bool endAfter) {
   ParseCommandLine(session, session.commandArgs);
-  if (endAfter || session.localOption == -1 || session.commandArgs.empty()) session.localMode = 1;
+  if (endAfter || session.localOption == -1 || session.commandArgs.empty()) session.terminal.local = true;
   AttachLocalConsole(session);
-  const bool terminal = session.localMode != 1 || ::isatty(STDOUT_FILENO) != 0;
+  const bool terminal = !session.terminal.local || ::isatty(STDOUT_FILENO) != 0;
   if (terminal) ShowStatusLine(session);
 }
 
@@ -115,7 +115,7 @@ void RunTheDay(DoorSession& session, Maintenance& m) {
 // for a local session, a serial port (its carrier is SL2's to watch when it
 // starts again) or a drop file that cannot be read.
 std::optional<int> CallerDescriptor(DoorSession& session) {
-  if (session.localMode == 1) return std::nullopt;
+  if (session.terminal.local) return std::nullopt;
   session.quietStart = -1;
   try {
     ReadDropFile(session);
@@ -123,7 +123,7 @@ std::optional<int> CallerDescriptor(DoorSession& session) {
     return std::nullopt;
   }
   session.quietStart = 0;
-  if (session.localMode == 1 || session.useFossil == 0) return std::nullopt;
+  if (session.terminal.local || session.useFossil == 0) return std::nullopt;
   return session.lineHandle >= 0 ? session.lineHandle : STDIN_FILENO;
 }
 

@@ -219,7 +219,7 @@ struct FakeSession {
     InitDoorSession(session, program);
     session.noticeFallback = [this](std::string_view text) { notices += std::string(text) + "\n"; };
     session.failureStreams = [this](std::string_view text) { failures += std::string(text) + "\n"; };
-    session.snoop = -1;
+    session.terminal.snoop = true;
     session.sessionDeadline = static_cast<double>(startSeconds + 1800);
     session.warningTime = session.sessionDeadline - 180;
     session.directExit = 1;
@@ -230,7 +230,7 @@ struct FakeSession {
     session.sysopLast = "Sysop";
   }
   void MakeLocal() {
-    session.localMode = 1;
+    session.terminal.local = true;
     session.localOption = -1;
     session.line.reset();
     line = nullptr;

@@ -25,7 +25,7 @@ void Listing(DoorSession& session) {
 void Commands(DoorSession& session) {
   for (;;) {
     session.warningArmed = 1;
-    session.colour = 3;
+    session.terminal.colour = 3;
     const std::string answer = InputLine(session, "Command (L,P,N,T,W,S,H,E,Q)? ");
     const std::string command = ToUpper(answer.substr(0, 1));
     if (command == "L") {
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     session.hooks.clearOnlineMark = [&] { Touch(session, "ONLINE.CLR", session.userFullName); };
     session.hooks.writeTopTen = [&] { Touch(session, "TOPTEN.TXT", "written"); };
     ShowStatusLine(session);
-    SetScreenCodes(session, session.ansiPreference == 1 || session.graphics != 0);
+    SetScreenCodes(session, session.terminal.ColourOn() || session.terminal.graphics);
     BlankLines(session, 1);
     SendLine(session, "Starlane Version 2  Release 6.30\xE1", 7);
     SendLine(session, "Welcome " + session.userFullName + "!", 4);
