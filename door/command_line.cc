@@ -173,7 +173,7 @@ void ParseCommandLine(DoorSession& session, const std::vector<std::string>& args
 }
 
 void ApplyConfig(DoorSession& session, const GameConfig& config) {
-  session.keyboardTimeout = config.idleTime;
+  session.clock.keyboardTimeout = config.idleTime;
   session.aliases = config.aliases;
   session.sessionMinutes = config.maxMinutes;
   session.terminal.debug = config.debug != 0;
@@ -221,7 +221,7 @@ bool ReadTimeoffFile(DoorSession& session) {
   });
   if (!opened || session.openFailed != 0) return false;
   const ItemReader items(session.timeoffFile, *lines);
-  session.sessionDeadline = items.Number(0, 0, 2 * 86400, "the session deadline");
+  session.clock.sessionDeadline = items.Number(0, 0, 2 * 86400, "the session deadline");
   session.monitorPoints = items.Number(2, -2e9, 2e9, "the monitor points");
   session.terminal.ansi = items.Number(5, -32768, 32767, "the colour setting") == 1;
   session.monitorPath = items.Text(6, "the monitor directory");
@@ -248,16 +248,16 @@ void SetupSessionTime(DoorSession& session) {
   const double now = WholeNow();
   const double longest = now + session.sessionMinutes * 60.0;
   if (local) {
-    session.sessionDeadline = longest;
+    session.clock.sessionDeadline = longest;
   } else if (session.directExit == 1) {
-    session.sessionDeadline = now + session.timeAllowed;
-    if (!editor && session.sessionDeadline > longest) session.sessionDeadline = longest;
+    session.clock.sessionDeadline = now + session.timeAllowed;
+    if (!editor && session.clock.sessionDeadline > longest) session.clock.sessionDeadline = longest;
   }
-  if (!local && session.sessionDeadline > now + session.timeAllowed) session.sessionDeadline = now + session.timeAllowed;
+  if (!local && session.clock.sessionDeadline > now + session.timeAllowed) session.clock.sessionDeadline = now + session.timeAllowed;
   // Decided after every cut, so that a deadline brought back before
   // midnight is not rolled back once more.
-  MarkMidnight(session);
-  session.warningTime = session.sessionDeadline - 180;
+  MarkMidnight(session.clock);
+  session.clock.warningTime = session.clock.sessionDeadline - 180;
 
   if (session.graphicsOption != 0) {
     if (editor) {

@@ -159,9 +159,9 @@ TEST(SessionTimeTest, TheDeadlineFromEachSource) {
       std::ofstream(dir.File("TIMEOFF0.DOR")) << "48600,0,1234.5,0,0,1,/bbs/monitor,Y\r\n";
     }
     SetupSessionTime(f.session);
-    EXPECT_EQ(f.session.sessionDeadline, 43200 + c.deadlineFromNow) << c.name;
+    EXPECT_EQ(f.session.clock.sessionDeadline, 43200 + c.deadlineFromNow) << c.name;
     EXPECT_EQ(f.session.directExit, c.directExit) << c.name;
-    EXPECT_EQ(f.session.midnightPending, 0) << c.name;
+    EXPECT_FALSE(f.session.clock.midnightPending) << c.name;
   }
 }
 
@@ -176,7 +176,7 @@ TEST(SessionTimeTest, TheTimeoffFileGivesPointsColourMonitorAndSound) {
   f.session.sessionMinutes = 30;
   ParseCommandTail(f.session, "2");
   SetupSessionTime(f.session);
-  EXPECT_EQ(f.session.sessionDeadline, 5400);
+  EXPECT_EQ(f.session.clock.sessionDeadline, 5400);
   EXPECT_EQ(f.session.monitorPoints, 1234.5);
   EXPECT_EQ(f.session.startPoints, 1234.5);
   EXPECT_TRUE(f.session.terminal.ansi);
@@ -203,8 +203,8 @@ TEST(SessionTimeTest, PastMidnightTheRollOverIsPending) {
   f.session.timeAllowed = 1800;
   f.session.sessionMinutes = 60;
   SetupSessionTime(f.session);
-  EXPECT_EQ(f.session.sessionDeadline, 87800);
-  EXPECT_EQ(f.session.midnightPending, -1);
+  EXPECT_EQ(f.session.clock.sessionDeadline, 87800);
+  EXPECT_TRUE(f.session.clock.midnightPending);
 }
 
 TEST(SessionTimeTest, GraphicsOptions) {

@@ -52,14 +52,12 @@
 #include "door/key_decoder.h"
 #include "door/local_screen.h"
 #include "door/platform.h"
+#include "door/session_clock.h"
 #include "door/terminal_modes.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
 
 namespace starlane {
-
-// The deadline of a session whose time has not been set up yet.
-inline constexpr double kNoDeadline = 1e9;
 
 enum class DoorProgram {
   kGame,         // SL2
@@ -105,6 +103,7 @@ struct DoorExit {
 struct DoorSession {
   DoorProgram program = DoorProgram::kGame;
   TerminalModes terminal;
+  SessionClock clock;
 
   // --- terminal output and input ---
   int useFossil = 0;            // -1 = the caller's line is the FOSSIL path
@@ -112,13 +111,6 @@ struct DoorSession {
   int msrPort = 0;              // modem status register: 1022 for COM1, else 766
   int carrierLost = 0;          // -1 once the carrier went or an exit began
   int loggedIn = 0;             // -1 once the player's log-on is complete
-  double sessionDeadline = kNoDeadline;  // seconds after midnight; may exceed 86400
-  int midnightPending = 0;      // -1 while sessionDeadline lies past midnight
-  double warningTime = 0;       // sessionDeadline - 180
-  int warningArmed = 0;         // 1 = the minutes-remaining warning may show
-  int lastWarnedMinutes = 5;    // minutes left at the last warning
-  std::string keyboardTimeout = "5";  // minutes allowed for one answer
-  double keyboardDeadline = 0;  // time of day the current answer times out
   int lineCount = 0;            // lines sent since the last pause or prompt
   std::string pageAnswer;       // last paging answer, upper case; "E" = end
   int pagingPrompt = 0;         // -1 while the paging prompt waits
@@ -203,15 +195,12 @@ struct DoorSession {
   std::function<void(std::string_view)> failureStreams;
 
   // Internal state of the layer.
-  int shownSeconds = -1;        // seconds field last drawn on the status line
   int exiting = 0;              // ReturnToBBS has begun
-  int callerIdle = 0;           // -1 = the keyboard time-out ends the session
   int lastScreenWait = 0;       // -1 while the last screen waits for a key
   // -1 while a program only looks at the drop file (SLMAINT finding the
   // caller's line): a failure then throws QuietStartFailure, showing and
   // logging nothing, and a local log-on is not announced.
   int quietStart = 0;
-  int chatting = 0;             // a sysop chat is running: the clock stands still
   std::size_t unsentBytes = 0;  // written to the line since its last flush
   // The line (and the local keyboard) looked at since the last flush or
   // wait: output looks once, and what comes after that is seen when the
@@ -289,7 +278,7 @@ void DrawWindow(DoorSession& session, std::string_view title, int row, int colum
 void SetScreenCodes(DoorSession& session, bool ansi);
 void UpdateTimeDisplay(DoorSession& session);
 // The time left as the status line shows it: " m:ss  ".
-std::string TimeLeftText(const DoorSession& session);
+std::string TimeLeftText(const SessionClock& clock);
 void PlaySound(DoorSession& session, int tune);  // 0-5
 void ClearStatusLine(DoorSession& session);
 void ErasePrompt(DoorSession& session);

@@ -33,8 +33,8 @@ void BM_IdleInputLine(benchmark::State& state) {
     InitDoorSession(session, DoorProgram::kGame);
     session.line = MakeStreamLine(pair[0]);
     session.line->Activate();
-    session.sessionDeadline = kNoDeadline;
-    session.keyboardTimeout = "0.05";  // three seconds
+    session.clock.sessionDeadline = kNoDeadline;
+    session.clock.keyboardTimeout = "0.05";  // three seconds
     session.directExit = 1;
     session.localOption = 0;
     const auto wallStart = std::chrono::steady_clock::now();

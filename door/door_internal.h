@@ -67,10 +67,10 @@ std::string SysopInput(DoorSession& session, std::string_view prompt);
 void SendAnswerPrompt(DoorSession& session, std::string_view prompt);
 
 // The whole seconds left before the session deadline (never below 0).
-int SecondsLeft(const DoorSession& session);
+int SecondsLeft(const SessionClock& clock);
 
 // midnightPending from the deadline.
-void MarkMidnight(DoorSession& session);
+void MarkMidnight(SessionClock& clock);
 
 // Deletes `name` in the game directory; a missing file is no error (the
 // trap's rule for deleting). Throws GameError for other failures.

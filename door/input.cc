@@ -144,7 +144,7 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
   MarkScreenRead(session);
   std::string answer;
   session.pageAnswer.clear();
-  session.keyboardDeadline = WholeNow() + LeadingNumber(session.keyboardTimeout) * 60;
+  session.clock.keyboardDeadline = WholeNow() + LeadingNumber(session.clock.keyboardTimeout) * 60;
 
   int lastSecond = WholeNow();
   for (;;) {
@@ -152,11 +152,11 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
     // The clock starts again at midnight; the answer's deadline, counted in
     // seconds after the midnight before, moves back with it.
     const int second = WholeNow();
-    if (second < lastSecond) session.keyboardDeadline -= 86400;
+    if (second < lastSecond) session.clock.keyboardDeadline -= 86400;
     lastSecond = second;
-    if (WholeNow() > session.keyboardDeadline && !session.terminal.local) {
+    if (WholeNow() > session.clock.keyboardDeadline && !session.terminal.local) {
       SendRaw(session, "KeyBoard timeout.. Logging you off!", true);
-      session.callerIdle = -1;  // nobody to read the last screen
+      session.clock.callerIdle = true;  // nobody to read the last screen
       ReturnToBBS(session);
     }
     UpdateTimeDisplay(session);

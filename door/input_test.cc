@@ -124,7 +124,7 @@ TEST(WrapTest, ASpaceNearTheEndEndsTheLine) {
 
 TEST(TimeoutTest, ARemoteAnswerThatTakesTooLongEndsTheSession) {
   FakeSession f;
-  f.session.keyboardTimeout = "2";
+  f.session.clock.keyboardTimeout = "2";
   f.line->Type("ab");  // keys typed do not move the deadline
   f.line->Type("c", 119000);
   auto exit = f.ExitOf([&] { InputLine(f.session, "? "); });
@@ -136,8 +136,8 @@ TEST(TimeoutTest, ARemoteAnswerThatTakesTooLongEndsTheSession) {
 
 TEST(TimeoutTest, AnAnswerWhoseDeadlineFallsAfterMidnightTimesOut) {
   FakeSession f(DoorProgram::kGame, 86400 - 30);
-  f.session.keyboardTimeout = "2";
-  f.session.sessionDeadline = kNoDeadline;
+  f.session.clock.keyboardTimeout = "2";
+  f.session.clock.sessionDeadline = kNoDeadline;
   f.line->Type("late\r", 10 * 60 * 1000);  // long after the time-out
   auto exit = f.ExitOf([&] { InputLine(f.session, "? "); });
   ASSERT_TRUE(exit);
@@ -149,8 +149,8 @@ TEST(TimeoutTest, AnAnswerWhoseDeadlineFallsAfterMidnightTimesOut) {
 TEST(TimeoutTest, ALocalSessionNeverTimesOut) {
   FakeSession f;
   f.MakeLocal();
-  f.session.keyboardTimeout = "1";
-  f.session.sessionDeadline = 12 * 3600 + 7200;
+  f.session.clock.keyboardTimeout = "1";
+  f.session.clock.sessionDeadline = 12 * 3600 + 7200;
   f.console->Type("ok\r", 10 * 60 * 1000);
   EXPECT_EQ(InputLine(f.session, "? "), "ok");
 }
@@ -160,7 +160,7 @@ TEST(TimeoutTest, TheEditorChecksTheDeadlineOnlyAtOutput) {
   // output after the answer (the echo of its line end).
   for (DoorProgram program : {DoorProgram::kGame, DoorProgram::kEditor}) {
     FakeSession f(program);
-    f.session.sessionDeadline = 12 * 3600 + 10;
+    f.session.clock.sessionDeadline = 12 * 3600 + 10;
     f.line->Type("y\r", 60000);
     EXPECT_TRUE(f.ExitOf([&] { InputLine(f.session, "? "); }));
     EXPECT_EQ(f.clock.Seconds() >= 12 * 3600 + 60, program == DoorProgram::kEditor);
@@ -185,7 +185,7 @@ TEST(IdleTest, TheWaitWakesOnlyForTheClockTheDeadlinesAndKeys) {
   for (const Case& c : cases) {
     FakeSession f;
     f.session.terminal.snoop = c.watched;
-    f.session.keyboardTimeout = "5";
+    f.session.clock.keyboardTimeout = "5";
     if (c.typed) f.line->Type("x\r", 2500);
     const long long start = f.clock.Milliseconds();
     const bool ended = f.ExitOf([&] { InputLine(f.session, "? "); }).has_value();

@@ -22,15 +22,13 @@ int WholeNow() { return SecondsAfterMidnight(ReadClock()); }
 
 bool IsGame(const DoorSession& session) { return session.program != DoorProgram::kEditor; }
 
-int SecondsLeft(const DoorSession& session) {
-  const double left = session.sessionDeadline - WholeNow();
+int SecondsLeft(const SessionClock& clock) {
+  const double left = clock.sessionDeadline - WholeNow();
   if (left <= 0) return 0;
   return left > 1e8 ? 100000000 : static_cast<int>(left);
 }
 
-void MarkMidnight(DoorSession& session) {
-  session.midnightPending = session.sessionDeadline > 86400 ? -1 : 0;
-}
+void MarkMidnight(SessionClock& clock) { clock.midnightPending = clock.sessionDeadline > 86400; }
 
 void FollowCallerScreen(DoorSession& session, std::string_view text) {
   TrackScreen(session.terminal.callerCursor, session.terminal.unread, text, session.terminal.markUnread);
@@ -79,11 +77,11 @@ int MillisecondsToNextDeadline(const DoorSession& session, bool answer) {
   if (answer) {
     // Each check compares the whole seconds: it fires once the clock has
     // passed the deadline's second.
-    if (!session.terminal.local) consider(std::floor(session.keyboardDeadline) + 1);
-    if (IsGame(session) && session.chatting == 0 && session.carrierLost == 0) {
-      consider(std::floor(session.sessionDeadline) + 1);
+    if (!session.terminal.local) consider(std::floor(session.clock.keyboardDeadline) + 1);
+    if (IsGame(session) && !session.clock.chatting && session.carrierLost == 0) {
+      consider(std::floor(session.clock.sessionDeadline) + 1);
     }
-    if (session.midnightPending != 0) consider(86398);
+    if (session.clock.midnightPending) consider(86398);
     if (session.terminal.snoop && session.console) consider(std::floor(now) + 1);  // the status line's clock
   }
   if (session.line && !session.terminal.local && session.line->CarrierLookMs() > 0) {
@@ -110,11 +108,11 @@ void LocalNotice(DoorSession& session, std::string_view text) {
 }
 
 void MidnightRollover(DoorSession& session) {
-  if (WholeNow() > 86397 && session.midnightPending != 0) {
+  if (WholeNow() > 86397 && session.clock.midnightPending) {
     Pause(session, 4);
-    session.midnightPending = 0;
-    session.sessionDeadline -= 86400;
-    session.warningTime = session.sessionDeadline - 180;
+    session.clock.midnightPending = false;
+    session.clock.sessionDeadline -= 86400;
+    session.clock.warningTime = session.clock.sessionDeadline - 180;
   }
 }
 
@@ -139,19 +137,19 @@ namespace {
 
 // True when the warning was shown.
 bool TimeWarning(DoorSession& session) {
-  session.warningTime = session.sessionDeadline - 180;
+  session.clock.warningTime = session.clock.sessionDeadline - 180;
   const int now = WholeNow();
   // Not over a chat, nor on the line of a paging prompt (it comes after it).
-  if (session.chatting != 0 || session.pagingPrompt != 0) return false;
-  if (!(now > session.warningTime && session.warningArmed == 1 && session.carrierLost == 0)) return false;
-  const int minutes = SecondsLeft(session) / 60;
-  if (minutes >= session.lastWarnedMinutes) return false;
+  if (session.clock.chatting || session.pagingPrompt != 0) return false;
+  if (!(now > session.clock.warningTime && session.clock.warningArmed && session.carrierLost == 0)) return false;
+  const int minutes = SecondsLeft(session.clock) / 60;
+  if (minutes >= session.clock.lastWarnedMinutes) return false;
   if (!session.terminal.local) SendRemote(session, "\a");
   // On a line of its own, not after a prompt.
   if (session.terminal.callerCursor.column != 1) SendRaw(session, "", true);
   SendRaw(session, "** You have" + NumberText(minutes) + " minutes remaining!! **", true);
-  session.lastWarnedMinutes = minutes;
-  session.warningArmed = 0;
+  session.clock.lastWarnedMinutes = minutes;
+  session.clock.warningArmed = false;
   return true;
 }
 
@@ -349,8 +347,8 @@ void CheckCarrier(DoorSession& session) {
 }
 
 void CheckTimeLimit(DoorSession& session) {
-  if (session.chatting != 0) return;
-  if (!(WholeNow() > session.sessionDeadline && session.carrierLost == 0)) return;
+  if (session.clock.chatting) return;
+  if (!(WholeNow() > session.clock.sessionDeadline && session.carrierLost == 0)) return;
   if (session.directExit != 1) {
     Trapped(session, kTrapDeleteFile, [&] { RemoveGameFile(session, session.timeoffFile); });
   }

@@ -186,7 +186,7 @@ TEST(TimeLimitTest, APassedDeadlineEndsTheSessionThroughTheExitPath) {
   f.session.directExit = 0;
   f.session.timeoffFile = "TIMEOFF1.DOR";
   std::ofstream(dir.File("TIMEOFF1.DOR")) << "1\r\n";
-  f.session.sessionDeadline = f.clock.Seconds() - 1;
+  f.session.clock.sessionDeadline = f.clock.Seconds() - 1;
   auto exit = f.ExitOf([&] { SendLine(f.session, "line"); });
   ASSERT_TRUE(exit);
   EXPECT_NE(f.line->sent.find("You have Exceeded your Time Limit!\r\n"), std::string::npos);
@@ -197,19 +197,19 @@ TEST(TimeLimitTest, APassedDeadlineEndsTheSessionThroughTheExitPath) {
 TEST(TimeWarningTest, OnlyInTheLastThreeMinutesOncePerArmingWithFewerMinutes) {
   FakeSession f;
   const int now = f.clock.Seconds();
-  f.session.warningArmed = 1;
-  f.session.sessionDeadline = now + 200;
+  f.session.clock.warningArmed = true;
+  f.session.clock.sessionDeadline = now + 200;
   SendLine(f.session, "a");
   EXPECT_EQ(f.line->sent.find("remaining"), std::string::npos);
 
-  f.session.sessionDeadline = now + 170;
+  f.session.clock.sessionDeadline = now + 170;
   SendLine(f.session, "b");
   EXPECT_NE(f.line->sent.find("\a** You have 2 minutes remaining!! **\r\n"), std::string::npos);
-  EXPECT_EQ(f.session.warningArmed, 0);
-  EXPECT_EQ(f.session.lastWarnedMinutes, 2);
+  EXPECT_FALSE(f.session.clock.warningArmed);
+  EXPECT_EQ(f.session.clock.lastWarnedMinutes, 2);
 
   f.line->sent.clear();
-  f.session.warningArmed = 1;
+  f.session.clock.warningArmed = true;
   SendLine(f.session, "c");  // still 2 minutes: not again
   EXPECT_EQ(f.line->sent.find("remaining"), std::string::npos);
   f.clock.Advance(60000);
@@ -219,8 +219,8 @@ TEST(TimeWarningTest, OnlyInTheLastThreeMinutesOncePerArmingWithFewerMinutes) {
 
 TEST(TimeWarningTest, StandsOnALineOfItsOwnAndThePromptFollowsAgain) {
   FakeSession f;
-  f.session.warningArmed = 1;
-  f.session.sessionDeadline = f.clock.Seconds() + 100;
+  f.session.clock.warningArmed = true;
+  f.session.clock.sessionDeadline = f.clock.Seconds() + 100;
   f.line->Type("x\r");
   EXPECT_EQ(InputLine(f.session, "Command? "), "x");
   EXPECT_NE(f.line->sent.find("Command? \a\r\n** You have 1 minutes remaining!! **\r\nCommand? x"), std::string::npos)
@@ -306,11 +306,11 @@ TEST(UnreadResultTest, TheLastLineOfAFullScreenIsNotOverwrittenByTheHold) {
 
 TEST(MidnightTest, ADeadlinePastMidnightIsBroughtBackAfterAPause) {
   FakeSession f(DoorProgram::kGame, 86398);
-  f.session.sessionDeadline = 86398 + 600;
-  f.session.midnightPending = -1;
+  f.session.clock.sessionDeadline = 86398 + 600;
+  f.session.clock.midnightPending = true;
   SendLine(f.session, "tick");
-  EXPECT_EQ(f.session.midnightPending, 0);
-  EXPECT_EQ(f.session.sessionDeadline, 86398 + 600 - 86400);
+  EXPECT_FALSE(f.session.clock.midnightPending);
+  EXPECT_EQ(f.session.clock.sessionDeadline, 86398 + 600 - 86400);
   EXPECT_GE(f.clock.Seconds(), 2);
   EXPECT_LT(f.clock.Seconds(), 10);
 }

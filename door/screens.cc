@@ -163,14 +163,14 @@ void SetScreenCodes(DoorSession& session, bool ansi) {
 
 void UpdateTimeDisplay(DoorSession& session) {
   if (!session.terminal.snoop || !session.console) return;
-  const int seconds = SecondsLeft(session) % 60;
-  if (seconds == session.shownSeconds) return;
-  session.shownSeconds = seconds;
-  WriteStatusField(session, 71, IsGame(session) ? kStatusColours : kEditorStatusColours, TimeLeftText(session));
+  const int seconds = SecondsLeft(session.clock) % 60;
+  if (seconds == session.clock.shownSeconds) return;
+  session.clock.shownSeconds = seconds;
+  WriteStatusField(session, 71, IsGame(session) ? kStatusColours : kEditorStatusColours, TimeLeftText(session.clock));
 }
 
-std::string TimeLeftText(const DoorSession& session) {
-  const int left = SecondsLeft(session);
+std::string TimeLeftText(const SessionClock& clock) {
+  const int left = SecondsLeft(clock);
   const int seconds = left % 60;
   return NumberText(left / 60) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds) + "  ";
 }
@@ -205,7 +205,7 @@ void ShowStatusLine(DoorSession& session) {
     Place(line, 54, kProgramVersion);
     WriteStatusField(session, 1, kStatusColours, line);
   }
-  session.shownSeconds = -1;
+  session.clock.shownSeconds = -1;
   UpdateTimeDisplay(session);
 }
 

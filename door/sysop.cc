@@ -77,7 +77,7 @@ void CloseAllFiles(DoorSession& session) {
 // ahead or let the keyboard time out, nor at the machine's own keyboard,
 // where nothing follows.
 void WaitBeforeLeaving(DoorSession& session) {
-  if (session.terminal.local || session.callerIdle != 0 || !session.line || !session.line->Carrier()) return;
+  if (session.terminal.local || session.clock.callerIdle || !session.line || !session.line->Carrier()) return;
   if (!session.stackedKeys.empty() || session.line->Peek() != kNoKey) return;
   const double end = WholeNow() + kLeavingWaitSeconds;
   session.lastScreenWait = -1;
@@ -133,13 +133,13 @@ void SysopChat(DoorSession& session) {
     ShowLocal(session, std::string(session.terminal.localCursor.column != 1 ? "\r\n" : "") + "Cannot Chat in Local mode\r\n");
     return;
   }
-  if (session.chatting != 0) return;
-  const int left = SecondsLeft(session);
+  if (session.clock.chatting) return;
+  const int left = SecondsLeft(session.clock);
   BlankLines(session, 2);
   ShowLocal(session, "SysOp - Hit ESC to exit chat mode\r\n");
   SendLine(session, "Hi " + session.userFirst + "!  This is " + session.sysopFirst + " " + session.sysopLast + ",");
   const int noStacking = session.noStacking;
-  session.chatting = -1;
+  session.clock.chatting = true;
   // Every chat line wraps at 75 and keeps its spaces and semicolons.
   do {
     session.noStacking = -1;
@@ -147,15 +147,15 @@ void SysopChat(DoorSession& session) {
     session.maxInput = 75;
     InputLine(session, "");
   } while (session.escapePressed == 0);
-  session.chatting = 0;
+  session.clock.chatting = false;
   session.noStacking = noStacking;
   session.escapePressed = 0;
   // The chat does not count against the caller's time.
   const int now = WholeNow();
-  session.sessionDeadline = now + left;
-  session.warningTime = session.sessionDeadline - 180;
-  MarkMidnight(session);
-  session.keyboardDeadline = now + 240;
+  session.clock.sessionDeadline = now + left;
+  session.clock.warningTime = session.clock.sessionDeadline - 180;
+  MarkMidnight(session.clock);
+  session.clock.keyboardDeadline = now + 240;
   BlankLines(session, 1);
   SendLine(session, "Chat mode terminated");
   SendLine(session, "");
@@ -174,7 +174,7 @@ void ToggleSnoop(DoorSession& session) {
 }
 
 void ForceLogoffWarning(DoorSession& session) {
-  const int minutesLeft = SecondsLeft(session) / 60;
+  const int minutesLeft = SecondsLeft(session.clock) / 60;
   const std::string shown = IsGame(session) ? std::to_string(minutesLeft) : NumberText(minutesLeft) + " ";
   const std::string answer = SysopInput(session, "SysOp, how many minutes till user is forced off [" + shown + "] ");
   if (answer.empty()) return;
@@ -202,10 +202,10 @@ void ForceLogoffWarning(DoorSession& session) {
       SendRaw(session, lines[i], true);
     }
   }
-  session.sessionDeadline = WholeNow() + m * 60;
-  session.warningTime = session.sessionDeadline - 180;
-  MarkMidnight(session);
-  if (session.lastWarnedMinutes < 5) session.lastWarnedMinutes = 5;
+  session.clock.sessionDeadline = WholeNow() + m * 60;
+  session.clock.warningTime = session.clock.sessionDeadline - 180;
+  MarkMidnight(session.clock);
+  if (session.clock.lastWarnedMinutes < 5) session.clock.lastWarnedMinutes = 5;
 }
 
 void ReturnToBBS(DoorSession& session) {

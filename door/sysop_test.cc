@@ -107,7 +107,7 @@ TEST(SnoopTest, TheStatusLineStaysOffTheScreenTheSysopSwitchedOff) {
 
 TEST(ChatTest, TheChatDoesNotCountAgainstTheCallersTime) {
   FakeSession f;
-  const double left = f.session.sessionDeadline - f.clock.Seconds();
+  const double left = f.session.clock.sessionDeadline - f.clock.Seconds();
   f.line->Type("hello sysop\r");
   // Talk every four minutes (the keyboard time-out still holds), for ten.
   f.console->Type("four minutes in\r", 4 * 60 * 1000);
@@ -120,8 +120,8 @@ TEST(ChatTest, TheChatDoesNotCountAgainstTheCallersTime) {
   EXPECT_NE(f.line->sent.find("hello sysop"), std::string::npos);
   EXPECT_NE(f.line->sent.find("ten minutes of talk"), std::string::npos);  // the sysop's keys reach the caller
   EXPECT_NE(f.line->sent.find("Chat mode terminated\r\n\r\n"), std::string::npos);
-  EXPECT_EQ(f.session.sessionDeadline - f.clock.Seconds(), left);
-  EXPECT_EQ(f.session.keyboardDeadline, f.clock.Seconds() + 240);
+  EXPECT_EQ(f.session.clock.sessionDeadline - f.clock.Seconds(), left);
+  EXPECT_EQ(f.session.clock.keyboardDeadline, f.clock.Seconds() + 240);
   EXPECT_EQ(f.session.escapePressed, 0);
   EXPECT_EQ(f.session.noStacking, 0);
 }
@@ -135,14 +135,14 @@ TEST(ChatTest, RefusedInLocalMode) {
 
 TEST(ForceLogoffTest, AnEmptyAnswerChangesNothingAMinuteCountWarnsTheCaller) {
   FakeSession f;
-  const double before = f.session.sessionDeadline;
+  const double before = f.session.clock.sessionDeadline;
   f.console->Type("\r");
   HandleSysopKey(f.session, 66);
   EXPECT_NE(f.console->shown.find("SysOp, how many minutes till user is forced off [30] "), std::string::npos);
-  EXPECT_EQ(f.session.sessionDeadline, before);
+  EXPECT_EQ(f.session.clock.sessionDeadline, before);
 
   f.session.boardName = "Test Board";
-  f.session.lastWarnedMinutes = 1;
+  f.session.clock.lastWarnedMinutes = 1;
   f.console->Type("2\r");
   HandleSysopKey(f.session, 66);
   const std::string stars(15, '*');
@@ -151,11 +151,11 @@ TEST(ForceLogoffTest, AnEmptyAnswerChangesNothingAMinuteCountWarnsTheCaller) {
                               "in 2 minutes!  Please complete what you are doing within that time\r\n" +
                               "     " + stars + ">   END OF MESSAGE  <" + stars + "\r\n"),
             std::string::npos);
-  EXPECT_EQ(f.session.sessionDeadline, f.clock.Seconds() + 120);
-  EXPECT_EQ(f.session.lastWarnedMinutes, 5);
+  EXPECT_EQ(f.session.clock.sessionDeadline, f.clock.Seconds() + 120);
+  EXPECT_EQ(f.session.clock.lastWarnedMinutes, 5);
 
   // Two minutes later the caller is forced off, after the warning.
-  f.session.warningArmed = 1;
+  f.session.clock.warningArmed = true;
   f.line->Type("\r", 130000);
   auto exit = f.ExitOf([&] { InputLine(f.session, "Command? "); InputLine(f.session, "Command? "); });
   ASSERT_TRUE(exit);
@@ -195,7 +195,7 @@ TEST(ForceLogoffTest, TheSysopsAnswerDoesNotSpinOnTheCallersKeys) {
   ASSERT_EQ(::write(pair[1], "x", 1), 1);  // the caller typed while the sysop thinks
   f.console->Type("2\r", 2000);
   HandleSysopKey(f.session, 66);
-  EXPECT_EQ(f.session.sessionDeadline, f.clock.Seconds() + 120);
+  EXPECT_EQ(f.session.clock.sessionDeadline, f.clock.Seconds() + 120);
   EXPECT_EQ(counting->readyWaits, 0);
   f.session.line.reset();
   ::close(pair[0]);
@@ -298,7 +298,7 @@ TEST(ReturnToBbsTest, TheLastScreenWaitsForAKeyOfACallerWhoCanReadIt) {
       {"no key", -1, kLeavingWaitSeconds * 1000, [](FakeSession&) {}},
       {"typed ahead", 0, 0, [](FakeSession&) {}},
       {"hung up", 3000, 0, [](FakeSession& f) { f.line->carrier = false; }},
-      {"keyboard time-out", 3000, 0, [](FakeSession& f) { f.session.callerIdle = -1; }},
+      {"keyboard time-out", 3000, 0, [](FakeSession& f) { f.session.clock.callerIdle = true; }},
       {"the editor's caller", 3000, 3000, [](FakeSession&) {}},
   };
   for (const auto& c : cases) {

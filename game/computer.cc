@@ -214,7 +214,7 @@ void ComputerCommand(Game& game) {
     const int here = game.data.GetPlayer(game.player).Sector;
     if (!game.data.Map().IsSector(here)) return;
     s.keepSpaces = 0;
-    s.warningArmed = 1;
+    s.clock.warningArmed = true;
     s.lineCount = 0;
     BlankUnlessAnsi(game);
     s.terminal.colour = 6;

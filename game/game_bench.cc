@@ -172,7 +172,7 @@ struct Bench {
     InitDoorSession(session, DoorProgram::kGame);
     session.line = MakeStreamLine(pair[0]);
     session.line->Activate();
-    session.sessionDeadline = kNoDeadline;
+    session.clock.sessionDeadline = kNoDeadline;
     session.directExit = 1;
     session.gameDirectory = dir.path();
     session.userFullName = kPilotName;
@@ -356,7 +356,7 @@ BENCHMARK(BM_ExitRanking)->Apply(Players);
 // the wake-ups (waits in poll or sleeps) per second.
 void BM_IdleCaller(benchmark::State& state) {
   Bench bench(250, false);
-  bench.session.keyboardTimeout = "0.05";
+  bench.session.clock.keyboardTimeout = "0.05";
   long wakeUps = 0;
   for (auto _ : state) {
     calls = {};
@@ -483,7 +483,7 @@ BENCHMARK(BM_PlayerCountRatios)->Iterations(1)->Unit(benchmark::kSecond);
   InitDoorSession(session, DoorProgram::kGame);
   session.line = MakeStreamLine(pair[0]);
   session.line->Activate();
-  session.sessionDeadline = kNoDeadline;
+  session.clock.sessionDeadline = kNoDeadline;
   session.gameDirectory = directory;
   Game game(session);
   FileOptions files;

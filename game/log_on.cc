@@ -37,7 +37,7 @@ void TakeSessionLock(Game& game, int record) {
 
 void LogOn(Game& game) {
   DoorSession& session = game.session;
-  session.warningArmed = 1;
+  session.clock.warningArmed = true;
   if (session.frontAccount > 0 && LogOnBoundShip(game)) {
     RunLogOnEvents(game);
     return;

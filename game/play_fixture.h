@@ -125,7 +125,7 @@ class PlayTest : public ::testing::Test {
     session_.terminal.local = false;
     session_.directExit = 1;
     session_.gameDirectory = galaxy_->Path();
-    session_.sessionDeadline = TestSeconds() + 1800;  // 30 minutes
+    session_.clock.sessionDeadline = TestSeconds() + 1800;  // 30 minutes
 
     game_ = std::make_unique<Game>(session_);
     game_->files = galaxy_->Files();

@@ -77,7 +77,7 @@ int ReadCommand(Game& game) {
   } else {
     SendLine(session);
   }
-  session.warningArmed = 1;
+  session.clock.warningArmed = true;
   const std::string answer = InputLine(session, MainPrompt(game));
   if (answer.empty()) return '?';
   return static_cast<unsigned char>(answer.front()) & ~0x20;

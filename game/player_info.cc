@@ -39,7 +39,7 @@ void ShowPlayerInfo(Game& game) {
   SendLine(s, lead, 7);
   s.terminal.colour = 1;
   SendLine(s, first + lead + "   Pilot's Name: " + name);
-  line("      Time Left:" + TimeLeftText(game.session));
+  line("      Time Left:" + TimeLeftText(game.session.clock));
   if (me.Team > 0) line(TeamLine(game, me.Team));
   line("       Fighters:" + NumberText(me.Fighters));
   s.terminal.colour = 2;

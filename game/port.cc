@@ -34,7 +34,7 @@ int Dock(Game& game, PlayerRecord& docked) {
   docked = game.data.UpdatePlayer(game.player, [](PlayerRecord& r) { r.TurnsLeft = ClampInt16(r.TurnsLeft - 1); });
   SendLine(s, "One turn deducted");
   SendLine(s, "");
-  SendLine(s, "Turns Left:" + NumberText(docked.TurnsLeft) + "  Time Left:" + TimeLeftText(game.session));
+  SendLine(s, "Turns Left:" + NumberText(docked.TurnsLeft) + "  Time Left:" + TimeLeftText(game.session.clock));
   return port;
 }
 

@@ -196,7 +196,7 @@ void ShowTurnsAndTime(Game& game, const ShownPlayers& players) {
   const PlayerRecord player = players.Get(game.player);
   if (game.AnsiOn()) {
     SendText(session, "\x1b[3;55H" + NumberText(player.TurnsLeft) + "  ");
-    SendText(session, "\x1b[3;72H" + TimeLeftText(session));
+    SendText(session, "\x1b[3;72H" + TimeLeftText(session.clock));
   } else if (!session.terminal.local && session.terminal.snoop) {
     ShowLocal(session, "Turns left: " + NumberText(player.TurnsLeft) + "\r\n");
   }

@@ -220,8 +220,8 @@ struct FakeSession {
     session.noticeFallback = [this](std::string_view text) { notices += std::string(text) + "\n"; };
     session.failureStreams = [this](std::string_view text) { failures += std::string(text) + "\n"; };
     session.terminal.snoop = true;
-    session.sessionDeadline = static_cast<double>(startSeconds + 1800);
-    session.warningTime = session.sessionDeadline - 180;
+    session.clock.sessionDeadline = static_cast<double>(startSeconds + 1800);
+    session.clock.warningTime = session.clock.sessionDeadline - 180;
     session.directExit = 1;
     session.boardName = "Test Board";
     session.userFirst = "Joe";

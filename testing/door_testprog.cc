@@ -24,7 +24,7 @@ void Listing(DoorSession& session) {
 
 void Commands(DoorSession& session) {
   for (;;) {
-    session.warningArmed = 1;
+    session.clock.warningArmed = true;
     session.terminal.colour = 3;
     const std::string answer = InputLine(session, "Command (L,P,N,T,W,S,H,E,Q)? ");
     const std::string command = ToUpper(answer.substr(0, 1));
