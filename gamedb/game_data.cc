@@ -12,6 +12,10 @@
 namespace starlane {
 namespace {
 
+// Reads of a ship's record without its lock before a display reads it
+// under the lock.
+constexpr int kUnlockedShipReads = 3;
+
 DataRecord ToDataRecord(const std::vector<std::uint8_t>& bytes) {
   DataRecord r;
   std::copy(bytes.begin(), bytes.begin() + kDataRecordLength, r.bytes.begin());
@@ -224,10 +228,18 @@ std::vector<Occupant> GameData::Occupants(int sector) const {
     // Read without the record's lock, so that displays in a busy sector
     // never keep a ship's own write waiting (a write lock waits while any
     // read lock is held, and readers come one after another); two reads
-    // that agree are no copy of a write half done, else it is read locked.
-    const std::vector<std::uint8_t> first = file_.ReadUnlocked(p);
-    const std::vector<std::uint8_t> again = file_.ReadUnlocked(p);
-    PlayerRecord r = PlayerRecord::Decode(ToDataRecord(first == again ? first : file_.Get(p)));
+    // in a row that agree are no copy of a write half done. A ship that
+    // wrote its record between the first two reads agrees on the third;
+    // only a record still changing is read under its lock, which waits for
+    // the writer and then keeps the writer's next change waiting.
+    std::vector<std::uint8_t> last = file_.ReadUnlocked(p);
+    std::optional<std::vector<std::uint8_t>> agreed;
+    for (int read = 2; read <= kUnlockedShipReads && !agreed; ++read) {
+      std::vector<std::uint8_t> again = file_.ReadUnlocked(p);
+      if (again == last) agreed = std::move(again);
+      last = std::move(again);
+    }
+    PlayerRecord r = PlayerRecord::Decode(ToDataRecord(agreed ? *agreed : file_.Get(p)));
     if (r.InUse() && r.Sector == sector) found.push_back({p, std::move(r)});
   }
   return found;

@@ -134,8 +134,8 @@ class GameData {
   // The players whose records put them in `sector` (in use, Sector = it),
   // ascending, as the location index finds them and each record read
   // afresh confirms; none outside the sectors. The records are read without
-  // their locks (twice, and under the lock when the two differ), so that
-  // displays never keep a ship's own write waiting.
+  // their locks (until two reads in a row agree, at most three times, then
+  // under the lock), so that displays never keep a ship's own write waiting.
   std::vector<Occupant> Occupants(int sector) const;
   // Builds the location index SLLOC.DAT anew from the player records.
   void RebuildLocationIndex();
