@@ -19,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -475,8 +478,9 @@ void BM_PlayerCountRatios(benchmark::State& state) {
 BENCHMARK(BM_PlayerCountRatios)->Iterations(1)->Unit(benchmark::kSecond);
 
 // One of the callers beside the mover: its own node on the same files,
-// redisplaying D back to back until `stop` is closed.
-[[noreturn]] void DisplayAgainAndAgain(const std::string& directory, int pilot, int stop) {
+// redisplaying D back to back until `stop` is closed. It writes a byte to
+// `ready` once its first display is on the line.
+[[noreturn]] void DisplayAgainAndAgain(const std::string& directory, int pilot, int ready, int stop) {
   int pair[2];
   ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
   DoorSession session;
@@ -496,7 +500,7 @@ BENCHMARK(BM_PlayerCountRatios)->Iterations(1)->Unit(benchmark::kSecond);
   game.warps = LoadWarpTable(game.data);
   game.player = pilot;
   char sink[65536];
-  for (;;) {
+  for (bool first = true;; first = false) {
     pollfd p{stop, POLLIN, 0};
     if (__real_poll(&p, 1, 0) > 0) break;
     session.lineCount = 0;
@@ -504,18 +508,50 @@ BENCHMARK(BM_PlayerCountRatios)->Iterations(1)->Unit(benchmark::kSecond);
     door_internal::FlushLine(session);
     while (::recv(pair[1], sink, sizeof sink, MSG_DONTWAIT) > 0) {
     }
+    if (first && ::write(ready, "r", 1) != 1) break;
   }
   _exit(0);
 }
 
+// The processors this process may run on.
+std::vector<int> OwnCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  }
+  return cpus;
+}
+
+void RunOn(const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int c : cpus) CPU_SET(c, &set);
+  ::sched_setaffinity(0, sizeof set, &set);
+}
+
 struct MoveTimes {
   double medianMs = 0, worstMs = 0;
+  std::vector<double> roundWorstMs;  // the worst move of each round
+  double medianOfRoundWorstMs = 0;
+  // Moves over the 2 ms floor: those that gave up the processor (waited for
+  // a lock or the disk) and those the scheduler took it from.
+  int slow = 0, slowWaited = 0, slowPreempted = 0;
 };
 
+constexpr double kFloorMs = 2;
+
 // The pilot moves back and forth between two sectors while 40 other nodes
-// redisplay D in the sector it leaves and enters.
-MoveTimes MoverBesideDisplays(int players) {
+// redisplay D in the sector it leaves and enters; kRounds rounds of kMoves
+// moves once every node shows its first display. With `ownCpu` the mover
+// runs on a processor of its own and the displays on the others, which
+// leaves in its times what the files and their locks cost it, without the
+// waits for a processor that 41 busy processes on fewer cores bring.
+MoveTimes MoverBesideDisplays(int players, bool ownCpu = false) {
   constexpr int kDisplayers = 40;
+  constexpr int kRounds = 7;
   constexpr int kMoves = 400;
   Bench b(players, true);
   // Cloaked, so that their screens hold the few other ships; every D still
@@ -526,52 +562,119 @@ MoveTimes MoverBesideDisplays(int players) {
       r.Cloaked = 1;
     });
   }
-  int stop[2];
+  const std::vector<int> cpus = OwnCpus();
+  if (ownCpu && cpus.size() < 2) return {};
+  int stop[2], ready[2];
   if (::pipe(stop) != 0) return {};
+  if (::pipe(ready) != 0) return {};
   std::vector<pid_t> nodes;
   for (int k = 1; k <= kDisplayers; ++k) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(stop[1]);
-      DisplayAgainAndAgain(b.dir.path(), kPilot + k, stop[0]);
+      ::close(ready[0]);
+      if (ownCpu) RunOn({cpus.begin() + 1, cpus.end()});
+      DisplayAgainAndAgain(b.dir.path(), kPilot + k, ready[1], stop[0]);
     }
     nodes.push_back(pid);
   }
   ::close(stop[0]);
+  ::close(ready[1]);
+  if (ownCpu) RunOn({cpus.front()});
+  char byte;
+  for (int up = 0; up < kDisplayers && ::read(ready[0], &byte, 1) == 1; ++up) {
+  }
+  MoveTimes t;
   std::vector<double> times;
-  for (int i = 0; i < kMoves; ++i) {
-    const int here = b.game->data.GetPlayer(kPilot).Sector;
-    // A worm hole may throw the ship elsewhere: back home, untimed.
-    if (here != kHome && here != kHome + 1) AtHome(b);
-    const int to = b.game->data.GetPlayer(kPilot).Sector == kHome ? kHome + 1 : kHome;
-    b.Type(std::to_string(to) + "\r");
-    b.session.lineCount = 0;
-    const auto start = std::chrono::steady_clock::now();
-    MoveCommand(*b.game);
-    door_internal::FlushLine(b.session);
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    b.Drain();
+  for (int round = 0; round < kRounds; ++round) {
+    double worst = 0;
+    for (int i = 0; i < kMoves; ++i) {
+      const int here = b.game->data.GetPlayer(kPilot).Sector;
+      // A worm hole may throw the ship elsewhere: back home, untimed.
+      if (here != kHome && here != kHome + 1) AtHome(b);
+      const int to = b.game->data.GetPlayer(kPilot).Sector == kHome ? kHome + 1 : kHome;
+      b.Type(std::to_string(to) + "\r");
+      b.session.lineCount = 0;
+      rusage before{}, after{};
+      ::getrusage(RUSAGE_THREAD, &before);
+      const auto start = std::chrono::steady_clock::now();
+      MoveCommand(*b.game);
+      door_internal::FlushLine(b.session);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      ::getrusage(RUSAGE_THREAD, &after);
+      times.push_back(ms);
+      worst = std::max(worst, ms);
+      if (ms > kFloorMs) {
+        ++t.slow;
+        if (after.ru_nvcsw > before.ru_nvcsw) ++t.slowWaited;
+        if (after.ru_nivcsw > before.ru_nivcsw) ++t.slowPreempted;
+      }
+      b.Drain();
+    }
+    t.roundWorstMs.push_back(worst);
   }
   ::close(stop[1]);
   for (const pid_t pid : nodes) ::waitpid(pid, nullptr, 0);
-  MoveTimes t;
+  ::close(ready[0]);
+  if (ownCpu) RunOn(cpus);
   t.medianMs = Median(times);
   t.worstMs = *std::max_element(times.begin(), times.end());
+  t.medianOfRoundWorstMs = Median(t.roundWorstMs);
   return t;
+}
+
+std::string RoundsText(const MoveTimes& t) {
+  std::string text;
+  char one[32];
+  for (const double ms : t.roundWorstMs) {
+    std::snprintf(one, sizeof one, "%s%.2f", text.empty() ? "" : " ", ms);
+    text += one;
+  }
+  return text;
 }
 
 // Goals at 31,346 slots: the worst move at most 10 times the median (the
 // median counted as at least 2 ms), under 0.5 s, the median at most 25 ms.
+// Each round's worst move is in the label; worst_over_median compares the
+// worst of all rounds, round_worst_over_median the median of the rounds'
+// worst. slow counts the moves over 2 ms; slow_waited those that waited for
+// a lock or the disk (gave up the processor), slow_preempted those that had
+// the processor taken from them.
 void BM_MoverBesideFortyDisplays(benchmark::State& state) {
   for (auto _ : state) {
     const MoveTimes few = MoverBesideDisplays(250);
     const MoveTimes many = MoverBesideDisplays(31346);
     Report(state, "move_median_ms", few.medianMs, many.medianMs);
     Report(state, "move_worst_ms", few.worstMs, many.worstMs);
-    state.counters["worst_over_median_31346"] = many.worstMs / std::max(2.0, many.medianMs);
+    Report(state, "round_worst_median_ms", few.medianOfRoundWorstMs, many.medianOfRoundWorstMs);
+    state.counters["worst_over_median_31346"] = many.worstMs / std::max(kFloorMs, many.medianMs);
+    state.counters["round_worst_over_median_31346"] = many.medianOfRoundWorstMs / std::max(kFloorMs, many.medianMs);
+    state.counters["slow_31346"] = many.slow;
+    state.counters["slow_waited_31346"] = many.slowWaited;
+    state.counters["slow_preempted_31346"] = many.slowPreempted;
+    state.SetLabel("rounds' worst ms, 250: " + RoundsText(few) + "; 31346: " + RoundsText(many));
   }
 }
 BENCHMARK(BM_MoverBesideFortyDisplays)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same at 31,346 slots with the mover on a processor of its own.
+void BM_MoverBesideFortyDisplaysOnItsOwnCpu(benchmark::State& state) {
+  for (auto _ : state) {
+    if (OwnCpus().size() < 2) {
+      state.SkipWithError("needs two processors");
+      return;
+    }
+    const MoveTimes many = MoverBesideDisplays(31346, true);
+    state.counters["move_median_ms_31346"] = many.medianMs;
+    state.counters["move_worst_ms_31346"] = many.worstMs;
+    state.counters["round_worst_median_ms_31346"] = many.medianOfRoundWorstMs;
+    state.counters["slow_31346"] = many.slow;
+    state.counters["slow_waited_31346"] = many.slowWaited;
+    state.counters["slow_preempted_31346"] = many.slowPreempted;
+    state.SetLabel("rounds' worst ms: " + RoundsText(many));
+  }
+}
+BENCHMARK(BM_MoverBesideFortyDisplaysOnItsOwnCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace starlane
