@@ -212,14 +212,14 @@ namespace {
 // The RBBS time file: deadline, (ignored), points, (ignored), (ignored),
 // colour choice, monitor directory, sound answer.
 bool ReadTimeoffFile(DoorSession& session) {
-  session.openFailed = 0;
+  session.flow.openFailed = false;
   std::optional<std::vector<std::string>> lines;
   TraceOpening(session, session.timeoffFile);
   const bool opened = Trapped(session, kTrapOpenTimeoff, [&] {
     lines = ReadTextLines(GamePath(session, session.timeoffFile));
     if (!lines) throw GameError(kErrFileNotFound, "Open " + session.timeoffFile, session.timeoffFile);
   });
-  if (!opened || session.openFailed != 0) return false;
+  if (!opened || session.flow.openFailed) return false;
   const ItemReader items(session.timeoffFile, *lines);
   session.clock.sessionDeadline = items.Number(0, 0, 2 * 86400, "the session deadline");
   session.monitorPoints = items.Number(2, -2e9, 2e9, "the monitor points");

@@ -50,6 +50,7 @@
 
 #include "door/error_trap.h"
 #include "door/key_decoder.h"
+#include "door/line_state.h"
 #include "door/local_screen.h"
 #include "door/platform.h"
 #include "door/session_clock.h"
@@ -104,17 +105,12 @@ struct DoorSession {
   DoorProgram program = DoorProgram::kGame;
   TerminalModes terminal;
   SessionClock clock;
+  LineState flow;
 
   // --- terminal output and input ---
   int useFossil = 0;            // -1 = the caller's line is the FOSSIL path
   std::string commSettings;     // "speed,parity,data,stop"; "E" = 7-bit output
   int msrPort = 0;              // modem status register: 1022 for COM1, else 766
-  int carrierLost = 0;          // -1 once the carrier went or an exit began
-  int loggedIn = 0;             // -1 once the player's log-on is complete
-  int lineCount = 0;            // lines sent since the last pause or prompt
-  std::string pageAnswer;       // last paging answer, upper case; "E" = end
-  int pagingPrompt = 0;         // -1 while the paging prompt waits
-  std::string stackedKeys;      // type-ahead, stacked commands, wrapped words
   int maxInput = 0;             // longest answer; 0 = 128; reset by each answer
   int wordWrap = 0;             // -1 = wrap while typing; reset by each answer
   int keepSpaces = 0;           // -1 = a space is part of the answer
@@ -123,8 +119,6 @@ struct DoorSession {
   int escapePressed = 0;        // -1 = the last answer ended with local ESC
   double numericAnswer = 0;     // value of the leading number of the answer
   int answerLength = 0;         // length of the last answer
-  std::string repeatLine;       // last answer that ended with "/" (Ctrl-R)
-  int openFailed = 0;           // 1 after a text file failed to open
 
   // --- drop files, command line, line set-up ---
   std::string node = "1";       // node character ("LCL" with /L)
@@ -195,18 +189,10 @@ struct DoorSession {
   std::function<void(std::string_view)> failureStreams;
 
   // Internal state of the layer.
-  int exiting = 0;              // ReturnToBBS has begun
-  int lastScreenWait = 0;       // -1 while the last screen waits for a key
   // -1 while a program only looks at the drop file (SLMAINT finding the
   // caller's line): a failure then throws QuietStartFailure, showing and
   // logging nothing, and a local log-on is not announced.
   int quietStart = 0;
-  std::size_t unsentBytes = 0;  // written to the line since its last flush
-  // The line (and the local keyboard) looked at since the last flush or
-  // wait: output looks once, and what comes after that is seen when the
-  // program next waits, which wakes for it.
-  int lineLooked = 0;
-  int consoleLooked = 0;
   bool IsEditor() const { return program == DoorProgram::kEditor; }
 };
 

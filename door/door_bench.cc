@@ -69,7 +69,7 @@ void BM_SendLine(benchmark::State& state) {
   session.terminal.ansi = true;
   char sink[4096];
   for (auto _ : state) {
-    session.lineCount = 0;
+    session.flow.lineCount = 0;
     SendLine(session, "Sector  123  Port  45  Fighters  1000", 3);
     while (::recv(pair[1], sink, sizeof sink, MSG_DONTWAIT) > 0) {
     }

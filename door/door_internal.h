@@ -53,9 +53,9 @@ void PagingPrompt(DoorSession& session);
 
 // Follows the text on the caller's screen (door.h: results are not wiped
 // unread); SendRemote and, in local mode, ShowLocal call it.
-void FollowCallerScreen(DoorSession& session, std::string_view text);
+void FollowCallerScreen(TerminalModes& terminal, std::string_view text);
 // The caller has had the screen before them: nothing on it is unread.
-void MarkScreenRead(DoorSession& session);
+void MarkScreenRead(TerminalModes& terminal);
 
 // A question to the sysop on row 25 of the local screen, over the status
 // line, so that the screen above it neither moves nor scrolls; the status

@@ -50,17 +50,17 @@ Rule Decide(DoorSession& session, int code, int location) {
   if (location == kTrapDeleteFile) return Rule::kContinue;
   if (program != DoorProgram::kMaintenance) {
     if (location == kTrapOpenTextFile) {
-      session.openFailed = 1;
+      session.flow.openFailed = true;
       return Rule::kContinue;
     }
     if (location == kTrapOpenTimeoff && (code == kErrFileNotFound || code == kErrBadFileName)) {
-      session.openFailed = 1;
+      session.flow.openFailed = true;
       return Rule::kContinue;
     }
   }
   if (location == kTrapOpenConfig) {
     LocalNotice(session, kConfigMissingMessage);
-    session.openFailed = 1;
+    session.flow.openFailed = true;
     if (program != DoorProgram::kMaintenance) Pause(session, 3);
     return Rule::kContinue;
   }

@@ -37,7 +37,7 @@ struct RuleCase {
   int code;
   int location;
   bool continues;
-  int openFailed;
+  bool openFailed;
 };
 
 TEST(TrapTest, TheRulesOfEachProgram) {
@@ -64,7 +64,7 @@ TEST(TrapTest, TheRulesOfEachProgram) {
     });
     EXPECT_EQ(continued, c.continues) << c.name;
     EXPECT_EQ(exit.has_value(), !c.continues) << c.name;
-    EXPECT_EQ(f.session.openFailed, c.openFailed) << c.name;
+    EXPECT_EQ(f.session.flow.openFailed, c.openFailed) << c.name;
     const auto log = ReadTextLines(dir.File("ERRORS.DOR"));
     EXPECT_EQ(log.has_value(), !c.continues) << c.name;
     if (log) {

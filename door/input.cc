@@ -33,7 +33,7 @@ void EchoKey(DoorSession& session, Echo echo, char key) {
 // moves to the next line through stackedKeys.
 void BreakLine(DoorSession& session, std::string& answer, int maxInput, char key) {
   if (answer.size() < 2) {
-    session.stackedKeys = std::string(1, key);
+    session.flow.stackedKeys = std::string(1, key);
     return;
   }
   auto space = answer.rfind(' ');
@@ -49,7 +49,7 @@ void BreakLine(DoorSession& session, std::string& answer, int maxInput, char key
   if (!session.terminal.local && n > 0) SendRemote(session, std::string(static_cast<std::size_t>(n), '\b'));
   SendLine(session, std::string(static_cast<std::size_t>(n), ' '));
   // Keys that arrived during that output follow the carried word.
-  session.stackedKeys = answer.substr(space + 1) + key + session.stackedKeys;
+  session.flow.stackedKeys = answer.substr(space + 1) + key + session.flow.stackedKeys;
   answer.erase(space + 1);
 }
 
@@ -64,19 +64,19 @@ void SplitStacked(DoorSession& session, std::string& answer) {
     at = answer.find(' ');
   }
   if (at == std::string::npos) return;
-  session.stackedKeys += answer.substr(at + 1);
+  session.flow.stackedKeys += answer.substr(at + 1);
   answer.erase(at);
-  std::replace(session.stackedKeys.begin(), session.stackedKeys.end(), separator, '\r');
-  session.stackedKeys += '\r';
+  std::replace(session.flow.stackedKeys.begin(), session.flow.stackedKeys.end(), separator, '\r');
+  session.flow.stackedKeys += '\r';
 }
 
 // The next key: stacked keys first, then the local keyboard, then the
 // caller. kNoKeyYet when nothing came; 27 only for the local ESC.
 // `disturbed` is set when a sysop key wrote on the caller's screen.
 int NextKey(DoorSession& session, bool& disturbed) {
-  if (!session.stackedKeys.empty()) {
-    const auto key = static_cast<unsigned char>(session.stackedKeys.front());
-    session.stackedKeys.erase(0, 1);
+  if (!session.flow.stackedKeys.empty()) {
+    const auto key = static_cast<unsigned char>(session.flow.stackedKeys.front());
+    session.flow.stackedKeys.erase(0, 1);
     return key == 27 ? 0 : key;  // an ESC typed ahead is not the local ESC
   }
   CheckCarrier(session);
@@ -105,7 +105,7 @@ void RepeatPrompt(DoorSession& session, std::string_view prompt, const std::stri
   if (session.terminal.callerCursor.column != 1) SendRaw(session, "", true);
   door_internal::SendAnswerPrompt(session, prompt);
   for (char key : answer) EchoKey(session, echo, key);
-  MarkScreenRead(session);
+  MarkScreenRead(session.terminal);
 }
 
 }  // namespace
@@ -118,8 +118,8 @@ int PeekRemote(DoorSession& session) {
   while (keys.Peek() == kNoKey) {
     // The line is looked at once between two waits; after that only what
     // that look brought is read.
-    if (session.lineLooked != 0 && session.line->Buffered() == kNoKey) return kNoKey;
-    session.lineLooked = 1;
+    if (session.flow.lineLooked && session.line->Buffered() == kNoKey) return kNoKey;
+    session.flow.lineLooked = true;
     const int byte = session.line->Read();
     if (byte == kNoKey) return kNoKey;
     const char c = static_cast<char>(byte);
@@ -139,11 +139,11 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
   const int maxInput = session.maxInput == 0 ? 128 : session.maxInput;
   const bool wordWrap = session.wordWrap != 0;
   session.escapePressed = 0;
-  session.lineCount = 0;
+  session.flow.lineCount = 0;
   door_internal::SendAnswerPrompt(session, prompt);
-  MarkScreenRead(session);
+  MarkScreenRead(session.terminal);
   std::string answer;
-  session.pageAnswer.clear();
+  session.flow.pageAnswer.clear();
   session.clock.keyboardDeadline = WholeNow() + LeadingNumber(session.clock.keyboardTimeout) * 60;
 
   int lastSecond = WholeNow();
@@ -162,7 +162,7 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
     UpdateTimeDisplay(session);
     if (IsGame(session)) CheckTimeLimit(session);
     // During the exit the caller may be gone: nobody can answer any more.
-    if (session.carrierLost != 0 && CallerGone(session)) break;
+    if (session.flow.carrierLost && CallerGone(session)) break;
 
     bool disturbed = false;
     int key = NextKey(session, disturbed);
@@ -180,11 +180,11 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
     if (wordWrap && key == ' ' && static_cast<int>(answer.size()) > maxInput - 3) key = 13;
     if (key == 18) {
       SendLine(session, "");
-      answer = session.repeatLine;
+      answer = session.flow.repeatLine;
       break;
     }
     if (key == 13) {
-      if (session.pagingPrompt == 0) SendLine(session, "");
+      if (!session.flow.pagingPrompt) SendLine(session, "");
       break;
     }
     if (key == 8) {
@@ -215,7 +215,7 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
 
   if (!answer.empty() && answer.back() == '/') {
     answer.pop_back();
-    session.repeatLine = answer;
+    session.flow.repeatLine = answer;
   }
   SplitStacked(session, answer);
   if (session.upperCaseAnswers == 1) answer = ToUpper(answer);

@@ -37,7 +37,7 @@ TEST(StackingTest, SemicolonsAndSpacesSplitTheAnswer) {
     f.session.keepSpaces = c.keepSpaces;
     f.session.noStacking = c.noStacking;
     EXPECT_EQ(Answers(f, c.typed, static_cast<int>(c.answers.size())), c.answers) << c.typed;
-    EXPECT_EQ(f.session.stackedKeys, "") << c.typed;
+    EXPECT_EQ(f.session.flow.stackedKeys, "") << c.typed;
   }
 }
 
@@ -49,7 +49,7 @@ TEST(TypeAheadTest, TheSysopsEnterBeforeThePromptIsWrittenEndsTheAnswer) {
   f.MakeLocal();
   f.console->Type("\r");
   SendLine(f.session, "a line");
-  EXPECT_EQ(f.session.stackedKeys, "");
+  EXPECT_EQ(f.session.flow.stackedKeys, "");
   f.console->Type("\r");
   EXPECT_EQ(InputLine(f.session, "[ENTER] to continue, [E] to end "), "");
   f.console->Type("ab\bc\r");
@@ -59,7 +59,7 @@ TEST(TypeAheadTest, TheSysopsEnterBeforeThePromptIsWrittenEndsTheAnswer) {
 TEST(RepeatTest, ASlashStoresTheLineAndCtrlRReplaysItWithItsStack) {
   FakeSession f;
   EXPECT_EQ(Answers(f, "W/\r", 1), std::vector<std::string>{"W"});
-  EXPECT_EQ(f.session.repeatLine, "W");
+  EXPECT_EQ(f.session.flow.repeatLine, "W");
   EXPECT_EQ(Answers(f, "x\x12", 1), std::vector<std::string>{"W"});
 
   FakeSession g;
@@ -109,7 +109,7 @@ TEST(WrapTest, TheUnfinishedWordStartsTheNextLine) {
   EXPECT_EQ(InputLine(f.session, ""), "hello ");
   EXPECT_EQ(f.session.wordWrap, 0);
   // The carried word, then what the caller typed meanwhile.
-  EXPECT_EQ(f.session.stackedKeys.substr(0, 5), "world");
+  EXPECT_EQ(f.session.flow.stackedKeys.substr(0, 5), "world");
   EXPECT_EQ(InputLine(f.session, ""), "worldwide");
 }
 
@@ -255,7 +255,7 @@ TEST(SysopKeyTest, ACallersFunctionKeySequenceIsNeverASysopKey) {
   InputLine(f.session, "? ");
   EXPECT_EQ(shells, 0);
   EXPECT_TRUE(f.session.terminal.snoop);
-  EXPECT_EQ(f.session.exiting, 0);
+  EXPECT_FALSE(f.session.flow.exiting);
 }
 
 TEST(SysopKeyTest, LocalFunctionKeysActDuringInput) {

@@ -30,8 +30,8 @@ int SecondsLeft(const SessionClock& clock) {
 
 void MarkMidnight(SessionClock& clock) { clock.midnightPending = clock.sessionDeadline > 86400; }
 
-void FollowCallerScreen(DoorSession& session, std::string_view text) {
-  TrackScreen(session.terminal.callerCursor, session.terminal.unread, text, session.terminal.markUnread);
+void FollowCallerScreen(TerminalModes& terminal, std::string_view text) {
+  TrackScreen(terminal.callerCursor, terminal.unread, text, terminal.markUnread);
 }
 
 void WriteConsoleRaw(DoorSession& session, std::string_view text) {
@@ -47,9 +47,9 @@ void TraceOpening(DoorSession& session, const std::string& name) {
 }
 
 void FlushLine(DoorSession& session) {
-  session.unsentBytes = 0;
-  session.lineLooked = 0;
-  session.consoleLooked = 0;
+  session.flow.unsentBytes = 0;
+  session.flow.lineLooked = false;
+  session.flow.consoleLooked = false;
   if (!session.line) return;
   constexpr int kStallMs = 5000;
   for (;;) {
@@ -78,7 +78,7 @@ int MillisecondsToNextDeadline(const DoorSession& session, bool answer) {
     // Each check compares the whole seconds: it fires once the clock has
     // passed the deadline's second.
     if (!session.terminal.local) consider(std::floor(session.clock.keyboardDeadline) + 1);
-    if (IsGame(session) && !session.clock.chatting && session.carrierLost == 0) {
+    if (IsGame(session) && !session.clock.chatting && !session.flow.carrierLost) {
       consider(std::floor(session.clock.sessionDeadline) + 1);
     }
     if (session.clock.midnightPending) consider(86398);
@@ -116,18 +116,18 @@ void MidnightRollover(DoorSession& session) {
   }
 }
 
-void MarkScreenRead(DoorSession& session) { session.terminal.unread = {}; }
+void MarkScreenRead(TerminalModes& terminal) { terminal.unread = {}; }
 
 void PagingPrompt(DoorSession& session) {
   const int saved = session.terminal.colour;
   session.terminal.colour = 7;
   SendRaw(session, "[ENTER] to continue, [E] to end ", false);
-  session.pagingPrompt = -1;
+  session.flow.pagingPrompt = true;
   const std::string answer = InputLine(session, "");
-  session.pagingPrompt = 0;
+  session.flow.pagingPrompt = false;
   ErasePrompt(session);
-  session.pageAnswer = ToUpper(answer);
-  session.lineCount = 0;
+  session.flow.pageAnswer = ToUpper(answer);
+  session.flow.lineCount = 0;
   session.terminal.colour = saved;
 }
 
@@ -140,8 +140,8 @@ bool TimeWarning(DoorSession& session) {
   session.clock.warningTime = session.clock.sessionDeadline - 180;
   const int now = WholeNow();
   // Not over a chat, nor on the line of a paging prompt (it comes after it).
-  if (session.clock.chatting || session.pagingPrompt != 0) return false;
-  if (!(now > session.clock.warningTime && session.clock.warningArmed && session.carrierLost == 0)) return false;
+  if (session.clock.chatting || session.flow.pagingPrompt) return false;
+  if (!(now > session.clock.warningTime && session.clock.warningArmed && !session.flow.carrierLost)) return false;
   const int minutes = SecondsLeft(session.clock) / 60;
   if (minutes >= session.clock.lastWarnedMinutes) return false;
   if (!session.terminal.local) SendRemote(session, "\a");
@@ -160,16 +160,16 @@ bool IsResult(std::string_view text) {
   return !visible.empty() && !(visible.front() == '[' && visible.back() == ']');
 }
 
-bool ErasesUnread(const DoorSession& session, std::string_view out) {
-  CursorPosition cursor = session.terminal.callerCursor;
-  UnreadText unread = session.terminal.unread;
+bool ErasesUnread(const TerminalModes& terminal, std::string_view out) {
+  CursorPosition cursor = terminal.callerCursor;
+  UnreadText unread = terminal.unread;
   return TrackScreen(cursor, unread, out, false);
 }
 
 // The game's ANSI screens, and nobody typing ahead or leaving.
 bool MayHoldScreen(DoorSession& session) {
-  return !session.terminal.screen.ClearLower.empty() && session.exiting == 0 && session.carrierLost == 0 &&
-         session.pagingPrompt == 0 && session.stackedKeys.empty() && PeekRemote(session) == kNoKey;
+  return !session.terminal.screen.ClearLower.empty() && !session.flow.exiting && !session.flow.carrierLost &&
+         !session.flow.pagingPrompt && session.flow.stackedKeys.empty() && PeekRemote(session) == kNoKey;
 }
 
 // Unread text is about to be erased: the paging prompt on row 24 first.
@@ -189,7 +189,7 @@ void HoldUnreadResults(DoorSession& session) {
   bool unread = false;
   for (const int column : session.terminal.unread.lastColumn) unread = unread || column > 0;
   if (unread && MayHoldScreen(session)) HoldScreen(session);
-  session.lineCount = 0;
+  session.flow.lineCount = 0;
 }
 
 namespace {
@@ -211,14 +211,14 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool 
   UpdateTimeDisplay(session);
 
   // The local keyboard, without waiting, once between two waits.
-  if (session.console && session.consoleLooked == 0) {
-    session.consoleLooked = 1;
+  if (session.console && !session.flow.consoleLooked) {
+    session.flow.consoleLooked = true;
     const int key = session.console->ReadKey();
     if (key >= kFunctionKey) {
       HandleSysopKey(session, key - kFunctionKey);
     } else if (key != kNoKey) {
       keys += static_cast<char>(key);
-      if (key > 31 || (answerPrompt && (key == 13 || key == 8))) session.stackedKeys += static_cast<char>(key);
+      if (key > 31 || (answerPrompt && (key == 13 || key == 8))) session.flow.stackedKeys += static_cast<char>(key);
     }
   }
   // The caller: Ctrl-K throws away everything typed ahead.
@@ -226,10 +226,10 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool 
     const int c = ReadRemoteChar(session);
     if (c == 11) {
       keys.clear();
-      session.stackedKeys.clear();
+      session.flow.stackedKeys.clear();
     } else if (c != kNoKey) {
       keys += static_cast<char>(c);
-      session.stackedKeys += static_cast<char>(c);
+      session.flow.stackedKeys += static_cast<char>(c);
     }
   }
 
@@ -238,22 +238,22 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool 
                                       : session.terminal.ColourOn();
   if (colour) out = Colourize(out, session.terminal.colour, session.terminal.blink);
   if (lineEnd) out += "\r\n";
-  if (ErasesUnread(session, out) && MayHoldScreen(session)) HoldScreen(session);
+  if (ErasesUnread(session.terminal, out) && MayHoldScreen(session)) HoldScreen(session);
   session.terminal.markUnread = !answerPrompt && IsResult(text);
   if (session.terminal.ShowsLocally()) ShowLocal(session, out);
   if (!session.terminal.local) SendRemote(session, out);
   session.terminal.markUnread = false;
   if (!session.terminal.local) CheckCarrier(session);
-  ++session.lineCount;
+  ++session.flow.lineCount;
 
   if (!keys.empty()) {
     if (TakeKey(keys, 11) || TakeKey(keys, 24)) {
-      session.lineCount = 0;
-      session.pageAnswer = "E";
+      session.flow.lineCount = 0;
+      session.flow.pageAnswer = "E";
     }
     if (TakeKey(keys, 19)) PagingPrompt(session);
   }
-  if (session.lineCount >= 23) PagingPrompt(session);
+  if (session.flow.lineCount >= 23) PagingPrompt(session);
   CheckTimeLimit(session);
   // A prompt that the warning followed is shown again below it.
   if (TimeWarning(session) && answerPrompt) SendOutput(session, text, false, true);
@@ -295,7 +295,7 @@ void SendRaw(DoorSession& session, std::string_view text, bool lineEnd) {
 
 void SendRemote(DoorSession& session, std::string_view text) {
   if (!session.line || text.empty()) return;
-  if (!session.terminal.local) FollowCallerScreen(session, text);
+  if (!session.terminal.local) FollowCallerScreen(session.terminal, text);
   std::string out(text);
   if (session.commSettings.find('E') != std::string::npos) {
     for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
@@ -305,13 +305,13 @@ void SendRemote(DoorSession& session, std::string_view text) {
   // Sent when the program waits or pauses (a screen in one write), or once
   // this much is waiting.
   constexpr std::size_t kLineBuffer = 16384;
-  session.unsentBytes += out.size();
-  if (session.unsentBytes >= kLineBuffer) FlushLine(session);
+  session.flow.unsentBytes += out.size();
+  if (session.flow.unsentBytes >= kLineBuffer) FlushLine(session);
 }
 
 void ShowLocal(DoorSession& session, std::string_view text) {
   if (!session.console) return;
-  if (session.terminal.local) FollowCallerScreen(session, text);
+  if (session.terminal.local) FollowCallerScreen(session.terminal, text);
   WriteConsoleRaw(session, text);
   TrackCursor(session.terminal.localCursor, text);
   // A cleared screen has lost its status line.
@@ -333,7 +333,7 @@ std::string Colourize(std::string_view text, int colour, bool& blink) {
 }
 
 void CheckCarrier(DoorSession& session) {
-  if (session.carrierLost != 0) return;
+  if (session.flow.carrierLost) return;
   if (session.terminal.local) {
     // A local session whose terminal went away ends as a lost carrier would.
     if (!session.console || session.console->Present()) return;
@@ -341,14 +341,14 @@ void CheckCarrier(DoorSession& session) {
     if (!session.line || session.line->Carrier()) return;
   }
   if (session.terminal.snoop) ShowLocal(session, "Carrier Dropped, Exiting Gracefully!\r\n");
-  session.carrierLost = -1;
-  if (session.loggedIn != 0) ReturnToBBS(session);
+  session.flow.carrierLost = true;
+  if (session.flow.loggedIn) ReturnToBBS(session);
   EndProgram(session, 0);
 }
 
 void CheckTimeLimit(DoorSession& session) {
   if (session.clock.chatting) return;
-  if (!(WholeNow() > session.clock.sessionDeadline && session.carrierLost == 0)) return;
+  if (!(WholeNow() > session.clock.sessionDeadline && !session.flow.carrierLost)) return;
   if (session.directExit != 1) {
     Trapped(session, kTrapDeleteFile, [&] { RemoveGameFile(session, session.timeoffFile); });
   }
@@ -358,7 +358,7 @@ void CheckTimeLimit(DoorSession& session) {
 
 void Pause(DoorSession& session, int seconds) {
   if (seconds < 1) return;
-  MarkScreenRead(session);
+  MarkScreenRead(session.terminal);
   FlushLine(session);
   if (session.console) session.console->Flush();
   // One sleep to the end (two across midnight), not a tick.

@@ -38,7 +38,7 @@ TEST(SendLineTest, SendTextHasNoLineEndButCountsALine) {
   FakeSession f;
   SendText(f.session, "Prompt? ");
   EXPECT_EQ(f.line->sent, "Prompt? ");
-  EXPECT_EQ(f.session.lineCount, 1);
+  EXPECT_EQ(f.session.flow.lineCount, 1);
 }
 
 TEST(ColourizeTest, WrapsTheTextBoldOnBlackAndClearsBlink) {
@@ -80,8 +80,8 @@ TEST(PagingTest, TheTwentyThirdLinePromptsAndAnInputResetsTheCount) {
   f.line->Type("\r");
   SendLine(f.session, "line 23");
   EXPECT_NE(f.line->sent.find("[ENTER] to continue, [E] to end "), std::string::npos);
-  EXPECT_EQ(f.session.lineCount, 0);
-  EXPECT_EQ(f.session.pageAnswer, "");
+  EXPECT_EQ(f.session.flow.lineCount, 0);
+  EXPECT_EQ(f.session.flow.pageAnswer, "");
 
   FakeSession g;
   for (int i = 0; i < 20; ++i) SendLine(g.session, "line");
@@ -95,7 +95,7 @@ TEST(PagingTest, AnswerEEndsTheListingAndThePromptIsErased) {
   FakeSession f;
   f.line->Type("e\r");
   for (int i = 0; i < 23; ++i) SendLine(f.session, "line");
-  EXPECT_EQ(f.session.pageAnswer, "E");
+  EXPECT_EQ(f.session.flow.pageAnswer, "E");
   // The prompt is overwritten with 40 blanks between two CRs.
   EXPECT_NE(f.line->sent.find("\r" + std::string(40, ' ') + "\r"), std::string::npos);
 }
@@ -110,25 +110,25 @@ TEST(AbortTest, CtrlXOrALocalCtrlKEndsTheListing) {
     }
     for (int i = 0; i < 5; ++i) SendLine(f.session, "line");
     SendLine(f.session, "more");
-    EXPECT_EQ(f.session.pageAnswer, "E") << local;
-    EXPECT_LT(f.session.lineCount, 6) << local;
+    EXPECT_EQ(f.session.flow.pageAnswer, "E") << local;
+    EXPECT_LT(f.session.flow.lineCount, 6) << local;
   }
 }
 
 TEST(AbortTest, ACallersCtrlKDiscardsTheTypeAheadAndTheListingGoesOn) {
   FakeSession f;
-  f.session.stackedKeys = "M\r";
+  f.session.flow.stackedKeys = "M\r";
   f.line->Type("\x0b");
   SendLine(f.session, "line");
-  EXPECT_EQ(f.session.stackedKeys, "");
-  EXPECT_EQ(f.session.pageAnswer, "");
+  EXPECT_EQ(f.session.flow.stackedKeys, "");
+  EXPECT_EQ(f.session.flow.pageAnswer, "");
 }
 
 TEST(AbortTest, KeysTypedDuringOutputAreKeptForTheNextAnswer) {
   FakeSession f;
   f.line->Type("Q");
   SendLine(f.session, "line");
-  EXPECT_EQ(f.session.stackedKeys, "Q");
+  EXPECT_EQ(f.session.flow.stackedKeys, "Q");
 }
 
 TEST(AbortTest, CtrlSShowsThePagingPromptAtOnce) {
@@ -137,7 +137,7 @@ TEST(AbortTest, CtrlSShowsThePagingPromptAtOnce) {
   f.line->Type("\r", 100);
   SendLine(f.session, "line");
   EXPECT_NE(f.line->sent.find("[ENTER] to continue, [E] to end "), std::string::npos);
-  EXPECT_EQ(f.session.pageAnswer, "");
+  EXPECT_EQ(f.session.flow.pageAnswer, "");
 }
 
 TEST(SendRemoteTest, StripsToSevenBitsWithEvenParityAndTranslatesForUtf8Callers) {
@@ -289,7 +289,7 @@ TEST(UnreadResultTest, TheLastLineOfAFullScreenIsNotOverwrittenByTheHold) {
     const std::string region = scrollsAt24 ? "\x1b[1;24r" : "";
     for (int line = 1; line <= 30; ++line) {
       SendLine(f.session, "Line " + std::to_string(line));
-      f.session.lineCount = 0;
+      f.session.flow.lineCount = 0;
     }
     SendLine(f.session, "You have 190 credits.");
     const std::size_t from = f.line->sent.size();
@@ -320,7 +320,7 @@ TEST(CarrierTest, ALostCarrierEndsAtOnceOrThroughTheExitPathWhenLoggedIn) {
     FakeSession f;
     bool cleared = false;
     f.session.hooks.clearOnlineMark = [&] { cleared = true; };
-    f.session.loggedIn = loggedIn ? -1 : 0;
+    f.session.flow.loggedIn = loggedIn;
     f.line->carrier = false;
     auto exit = f.ExitOf([&] { SendLine(f.session, "x"); });
     ASSERT_TRUE(exit) << loggedIn;
@@ -344,8 +344,8 @@ TEST(CarrierTest, ALocalSessionEndsWhenItsTerminalGoesAway) {
 TEST(CarrierTest, TheExitWaitsForNoAnswerFromALocalTerminalThatIsGone) {
   FakeSession f;
   f.MakeLocal();
-  f.session.loggedIn = -1;
-  f.session.carrierLost = -1;  // as the exit path sets it before its closing screen
+  f.session.flow.loggedIn = true;
+  f.session.flow.carrierLost = true;  // as the exit path sets it before its closing screen
   f.console->present = false;
   int waits = 0;
   f.waiter->nextInput = [&waits]() -> long long {
@@ -372,14 +372,14 @@ TEST(PauseTest, WaitsTheWholeSecondsAndAcrossMidnight) {
 
 TEST(WindowTest, DrawsAFramedBoxThatNeverPages) {
   FakeSession f;
-  f.session.lineCount = 22;
+  f.session.flow.lineCount = 22;
   DrawWindow(f.session, "T", 2, 70, 3, 20, 5);
   // The width is cut to 79 - column = 9.
   const std::string shade(9, '\xB1');
   const std::string expected = std::string("\x1b[s") + "\x1b[2;70H" + shade + "\x1b[2;72HT" + "\x1b[3;70H\xB1" +
                                std::string(7, ' ') + "\xB1" + "\x1b[4;70H" + shade + "\x1b[u";
   EXPECT_EQ(f.line->sent, expected);
-  EXPECT_EQ(f.session.lineCount, 0);
+  EXPECT_EQ(f.session.flow.lineCount, 0);
 }
 
 // The command panel after a long listing: no paging prompt in the panel.
@@ -392,7 +392,7 @@ TEST(WindowTest, TheCommandPanelNeverPages) {
   FakeSession f;
   f.session.gameDirectory = dir.path();
   f.session.terminal.ansi = true;
-  f.session.lineCount = 20;
+  f.session.flow.lineCount = 20;
   ShowCommandHelp(f.session);
   EXPECT_NE(f.line->sent.find("panel line 6"), std::string::npos);
   EXPECT_EQ(f.line->sent.find("[ENTER] to continue"), std::string::npos);
@@ -474,7 +474,7 @@ TEST(TextFileTest, ShowsTheHeaderAndLinesAndAMissingFileSilently) {
   f.line->sent.clear();
   EXPECT_FALSE(ShowTextFile(f.session, "MISSING.DAT"));
   EXPECT_EQ(f.line->sent, "");
-  EXPECT_EQ(f.session.openFailed, 1);
+  EXPECT_TRUE(f.session.flow.openFailed);
 }
 
 // The test screen's own account of what a terminal would wrap or scroll.

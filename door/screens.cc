@@ -45,7 +45,7 @@ std::optional<std::vector<std::string>> OpenTextFile(DoorSession& session, const
     if (!lines) throw GameError(kErrFileNotFound, "Open " + name, name + ": not found");
   });
   if (!ok) return std::nullopt;
-  session.openFailed = 0;
+  session.flow.openFailed = false;
   return lines;
 }
 
@@ -81,12 +81,12 @@ bool ShowTextFile(DoorSession& session, const std::string& fileName) {
   if (!lines) return false;
   const bool held = session.terminal.ColourOn();
   if (held) session.terminal.textFileShows = true;
-  session.pageAnswer.clear();
+  session.flow.pageAnswer.clear();
   BlankLines(session, 1);
   SendLine(session, "[Ctrl X] / [Ctrl K] aborts  [Ctrl S] suspends");
   BlankLines(session, 1);
   for (const std::string& line : *lines) {
-    if (session.pageAnswer == "E") break;
+    if (session.flow.pageAnswer == "E") break;
     SendLine(session, line);
   }
   if (held) session.terminal.textFileShows = false;
@@ -99,7 +99,7 @@ void ShowCommandHelp(DoorSession& session) {
   session.terminal.ansi = false;
   session.terminal.graphics = false;
   // The panel never pages, however many lines came before it.
-  session.lineCount = 0;
+  session.flow.lineCount = 0;
   for (std::size_t i = 0; i < lines->size() && i < 6; ++i) {
     // The editor is offered to the sysop only, as the plain prompt does.
     if (session.isSysop == 0) BlankVisible((*lines)[i], kEditorPanelEntry);
@@ -108,7 +108,7 @@ void ShowCommandHelp(DoorSession& session) {
   session.terminal.ansi = true;
   session.terminal.graphics = true;
   // The panel itself is no result to be read.
-  MarkScreenRead(session);
+  MarkScreenRead(session.terminal);
   ShowStatusLine(session);
 }
 
@@ -128,20 +128,20 @@ void DrawWindow(DoorSession& session, std::string_view title, int row, int colum
                 int colour) {
   session.terminal.colour = colour;
   // The window must never page, however many lines came before it.
-  session.lineCount = 0;
+  session.flow.lineCount = 0;
   SendText(session, "\x1b[s");
   if (column + width > 79) width = 79 - column;
   const auto edge = std::string(static_cast<std::size_t>(std::max(0, width)), static_cast<char>(kShade));
   SendText(session, CursorTo(row, column) + edge);
   SendText(session, CursorTo(row, column + 2) + std::string(title));
-  session.lineCount = 0;
+  session.flow.lineCount = 0;
   const std::string inner = std::string(1, static_cast<char>(kShade)) +
                             std::string(static_cast<std::size_t>(std::max(0, width - 2)), ' ') +
                             std::string(1, static_cast<char>(kShade));
   for (int i = 1; i <= height - 2; ++i) SendText(session, CursorTo(row + i, column) + inner);
-  session.lineCount = 0;
+  session.flow.lineCount = 0;
   SendText(session, CursorTo(row + height - 1, column) + edge + "\x1b[u");
-  session.lineCount = 0;
+  session.flow.lineCount = 0;
 }
 
 void SetScreenCodes(DoorSession& session, bool ansi) {

@@ -78,9 +78,9 @@ void CloseAllFiles(DoorSession& session) {
 // where nothing follows.
 void WaitBeforeLeaving(DoorSession& session) {
   if (session.terminal.local || session.clock.callerIdle || !session.line || !session.line->Carrier()) return;
-  if (!session.stackedKeys.empty() || session.line->Peek() != kNoKey) return;
+  if (!session.flow.stackedKeys.empty() || session.line->Peek() != kNoKey) return;
   const double end = WholeNow() + kLeavingWaitSeconds;
-  session.lastScreenWait = -1;
+  session.flow.lastScreenWait = true;
   for (;;) {
     const double left = end - WholeNow();
     if (left <= 0) break;
@@ -93,13 +93,13 @@ void WaitBeforeLeaving(DoorSession& session) {
     }
     if (!session.line->Carrier()) break;
   }
-  session.lastScreenWait = 0;
+  session.flow.lastScreenWait = false;
 }
 
 }  // namespace
 
 void HandleSysopKey(DoorSession& session, int scanCode) {
-  if (session.exiting != 0) return;
+  if (session.flow.exiting) return;
   if (!IsGame(session) && (scanCode < 66 || scanCode > 68)) return;
   switch (scanCode) {
     case 59:  // F1
@@ -211,13 +211,13 @@ void ForceLogoffWarning(DoorSession& session) {
 void ReturnToBBS(DoorSession& session) {
   // A second way out while the first runs (a time-out inside the closing
   // screen) just ends the program.
-  if (session.exiting != 0) EndProgram(session, 0);
-  session.exiting = -1;
+  if (session.flow.exiting) EndProgram(session, 0);
+  session.flow.exiting = true;
   if (session.hooks.closeGameData) session.hooks.closeGameData();
-  session.carrierLost = -1;
+  session.flow.carrierLost = true;
   session.terminal.colour = 7;
   const bool game = IsGame(session);
-  if (game && session.loggedIn != 0 && session.hooks.clearOnlineMark) session.hooks.clearOnlineMark();
+  if (game && session.flow.loggedIn && session.hooks.clearOnlineMark) session.hooks.clearOnlineMark();
   if (game) {
     ClearStatusLine(session);
     ShowTextFile(session, session.terminal.ColourOn() ? "SLCLOSEC.DAT" : "SLCLOSEG.DAT");
@@ -256,8 +256,8 @@ void ReturnToBBS(DoorSession& session) {
 }
 
 void EndProgram(DoorSession& session, int status) {
-  session.carrierLost = -1;
-  session.exiting = -1;
+  session.flow.carrierLost = true;
+  session.flow.exiting = true;
   FlushLine(session);
   if (session.console) session.console->Flush();
   CloseAllFiles(session);
@@ -265,7 +265,7 @@ void EndProgram(DoorSession& session, int status) {
 }
 
 void HandOver(DoorSession& session, const std::string& programName) {
-  session.exiting = -1;
+  session.flow.exiting = true;
   FlushLine(session);
   if (session.console) session.console->Flush();
   if (session.hooks.closeGameData) session.hooks.closeGameData();

@@ -240,7 +240,7 @@ TEST(ReturnToBbsTest, FarewellAndWhatComesNext) {
     f.session.directExit = c.directExit;
     f.session.bbsType = c.bbsType;
     f.session.monitorPath = "/bbs/gmon/";
-    f.session.loggedIn = -1;
+    f.session.flow.loggedIn = true;
     f.session.pointsFile = "POINTS1.DOR";
     int closed = 0, cleared = 0, topTen = 0, allClosed = 0;
     f.session.hooks.closeGameData = [&] { ++closed; };
@@ -259,7 +259,7 @@ TEST(ReturnToBbsTest, FarewellAndWhatComesNext) {
     EXPECT_GE(allClosed, 1) << c.name;
     EXPECT_EQ(cleared, game ? 1 : 0) << c.name;
     EXPECT_EQ(topTen, game && !c.localOption ? 1 : 0) << c.name;
-    EXPECT_EQ(f.session.carrierLost, -1) << c.name;
+    EXPECT_TRUE(f.session.flow.carrierLost) << c.name;
     EXPECT_EQ(f.line->deactivations, 1) << c.name;
     const bool points = c.directExit == 0 && c.bbsType != 6 && !c.localOption;
     EXPECT_EQ(ReadTextLines(dir.File("POINTS1.DOR")).has_value(), points) << c.name;
@@ -308,7 +308,7 @@ TEST(ReturnToBbsTest, TheLastScreenWaitsForAKeyOfACallerWhoCanReadIt) {
     const long long start = f.clock.Milliseconds();
     ASSERT_TRUE(f.ExitOf([&] { ReturnToBBS(f.session); })) << c.name;
     EXPECT_EQ(f.clock.Milliseconds() - start, c.waitedMs) << c.name;
-    EXPECT_EQ(f.session.lastScreenWait, 0) << c.name;
+    EXPECT_FALSE(f.session.flow.lastScreenWait) << c.name;
   }
   FakeSession local;
   local.MakeLocal();
@@ -325,7 +325,7 @@ TEST(ReturnToBbsTest, AHungUpCallerCannotHoldTheExitAtAPagingPrompt) {
   }
   FakeSession f;
   f.session.gameDirectory = dir.path();
-  f.session.loggedIn = -1;
+  f.session.flow.loggedIn = true;
   f.line->carrier = false;
   auto exit = f.ExitOf([&] { SendLine(f.session, "x"); });
   ASSERT_TRUE(exit);

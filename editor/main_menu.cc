@@ -32,9 +32,9 @@ void Instructions(Editor& ed) {
   ed.files.TraceOpening("\"SLEDITOR.DOC\"");
   const auto lines = ReadTextLines(ed.files.PathOf("SLEDITOR.DOC"));
   if (!lines) return;
-  ed.session.pageAnswer.clear();
+  ed.session.flow.pageAnswer.clear();
   for (const std::string& line : *lines) {
-    if (ed.session.pageAnswer == "E") break;
+    if (ed.session.flow.pageAnswer == "E") break;
     Say(ed, line);
   }
 }

@@ -86,7 +86,7 @@ void ListPlayerMessages(Editor& ed, bool withText) {
   Say(ed, withText ? "Mesg # Message" : "Mesg #  Who to  Type  Var A  Var B");
   Say(ed, withText ? "====== =======" : "======  ======  ====  =====  =====");
   const std::vector<PlayerMessage> messages = PlayerMessagesFrom(ed, *from);
-  ed.session.pageAnswer.clear();
+  ed.session.flow.pageAnswer.clear();
   for (std::size_t k = 0; k < messages.size(); ++k) {
     const int i = *from + static_cast<int>(k);
     const PlayerMessage& m = messages[k];
@@ -101,7 +101,7 @@ void ListPlayerMessages(Editor& ed, bool withText) {
       AppendColumn(line, m.Count, 32);
     }
     Say(ed, line);
-    if (ed.session.pageAnswer == "E") return;
+    if (ed.session.flow.pageAnswer == "E") return;
   }
 }
 
@@ -285,8 +285,8 @@ void RadioMessageEditor(Editor& ed) {
     if (answer.empty()) return;
     const int last = LastRadioMessage(ed);
     if (answer[0] == 'L') {
-      ed.session.pageAnswer.clear();
-      for (int m = 2; m <= last && ed.session.pageAnswer != "E"; ++m) ShowRadioMessage(ed, m);
+      ed.session.flow.pageAnswer.clear();
+      for (int m = 2; m <= last && ed.session.flow.pageAnswer != "E"; ++m) ShowRadioMessage(ed, m);
       continue;
     }
     const long long m = AnswerValue(answer);

@@ -113,7 +113,7 @@ bool ListPlayers(Editor& ed, int top, const std::function<void()>& row) {
     row();
     Say(ed, line);
     ++count;
-    if (ed.session.pageAnswer == "E") return false;
+    if (ed.session.flow.pageAnswer == "E") return false;
   }
   Say(ed, "Number of players:" + NumberText(count));
   return true;
@@ -138,7 +138,7 @@ bool ListFighters(Editor& ed, const std::function<void()>& row) {
     }
     row();
     Say(ed, line);
-    if (ed.session.pageAnswer == "E") return false;
+    if (ed.session.flow.pageAnswer == "E") return false;
   }
   return true;
 }
@@ -223,7 +223,7 @@ void Report(Editor& ed) {
   };
   // A printed report is never held up by the paging prompt.
   const auto row = [&] {
-    if (printer && printer->On()) session.lineCount = 0;
+    if (printer && printer->On()) session.flow.lineCount = 0;
   };
 
   SendText(session, "Ranking players");
@@ -232,7 +232,7 @@ void Report(Editor& ed) {
   Say(ed);
   Say(ed, "Starlane ][ report: " + DateText(ReadClock()) + " " + TimeText(ReadClock()));
   Say(ed);
-  session.pageAnswer.clear();
+  session.flow.pageAnswer.clear();
   if (ListPlayers(ed, ranking.top, row) && ListFighters(ed, row)) {
     ListPlanetsAndMines(ed, row);
     ListTeams(ed, row);

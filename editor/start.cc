@@ -57,9 +57,9 @@ void ReviewNews(Editor& ed) {
   const std::vector<std::string> lines = ReadTextLines(path).value_or(std::vector<std::string>{});
   Say(ed);
   Say(ed, "Here's a list of the messages to SL sysop:");
-  session.pageAnswer.clear();
+  session.flow.pageAnswer.clear();
   for (const std::string& line : lines) {
-    if (session.pageAnswer == "E") break;
+    if (session.flow.pageAnswer == "E") break;
     Say(ed, line);
   }
   Say(ed);

@@ -43,7 +43,7 @@ bool Works(Game& game) {
   }
   const int repairs = RepairClock(game, turns) - game.repairedAt;
   if (!game.malfunctionSeen || repairs <= 0) return true;
-  s.stackedKeys.clear();
+  s.flow.stackedKeys.clear();
   SendLine(s, game.Screen().Row21 + "** Computer Malfunction **");
   PlaySound(s, 5);
   SendLine(s, game.Screen().Row22 + "Repairs will take" + NumberText(repairs) + " turns");
@@ -133,12 +133,12 @@ void Newspaper(Game& game) {
   const std::vector<std::string> lines = ReadTextLines(game.files.PathOf(kNewsFile)).value_or(std::vector<std::string>{});
   SendLine(s, "<Ctrl X> / <Ctrl K> aborts  <Ctrl S> suspends");
   BlankLines(s, 1);
-  s.pageAnswer.clear();
+  s.flow.pageAnswer.clear();
   // On the ANSI screen a long line goes on on the next one: a line that ran
   // past the last column would be wrapped by the terminal, out of the count
   // of lines that the paging prompt keeps.
   for (const std::string& line : lines) {
-    if (s.pageAnswer == "E") break;
+    if (s.flow.pageAnswer == "E") break;
     if (SysopLine(line)) continue;
     if (!game.AnsiOn()) {
       SendLine(s, line);
@@ -155,9 +155,9 @@ void DroppedFighters(Game& game) {
   const auto [first, lead] = OpenWindow(game, " Dropped Fighters ");
   if (!game.AnsiOn()) SendLine(s);
   SendLine(s, game.Screen().Row21 + "Locating ALL fighters you have dropped...");
-  s.pageAnswer.clear();
+  s.flow.pageAnswer.clear();
   bool found = false;
-  for (int sector = 1; sector <= game.SectorCount() && s.pageAnswer != "E"; ++sector) {
+  for (int sector = 1; sector <= game.SectorCount() && s.flow.pageAnswer != "E"; ++sector) {
     const SectorRecord record = game.data.GetSector(sector);
     if (record.FighterOwner != game.player) continue;
     SendLine(s, (found ? "" : first) + lead + RightAligned(record.Fighters, 6) + " in Sector" + NumberText(sector), 4);
@@ -215,7 +215,7 @@ void ComputerCommand(Game& game) {
     if (!game.data.Map().IsSector(here)) return;
     s.keepSpaces = 0;
     s.clock.warningArmed = true;
-    s.lineCount = 0;
+    s.flow.lineCount = 0;
     BlankUnlessAnsi(game);
     s.terminal.colour = 6;
     switch (FirstLetter(Ask(game, CommandPrompt(game), 32))) {

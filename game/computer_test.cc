@@ -71,7 +71,7 @@ TEST_F(ComputerTest, AMalfunctionLastsItsTurns) {
   const std::uint64_t seed = MalfunctionSeed();
   ASSERT_NE(seed, 0u);
   SeedRandom(seed);
-  session_.stackedKeys = "9\r";
+  session_.flow.stackedKeys = "9\r";
   std::string screen = Enter({});
   const auto at = screen.find("Repairs will take");
   ASSERT_NE(at, std::string::npos) << screen;
@@ -79,7 +79,7 @@ TEST_F(ComputerTest, AMalfunctionLastsItsTurns) {
   EXPECT_GE(repairs, 1);
   EXPECT_LE(repairs, 30);
   EXPECT_TRUE(InOrder(screen, {"[Computer]", "** Computer Malfunction **", "Repairs will take" + NumberText(repairs) + " turns"}));
-  EXPECT_TRUE(session_.stackedKeys.empty()) << "stacked keys are dropped";
+  EXPECT_TRUE(session_.flow.stackedKeys.empty()) << "stacked keys are dropped";
 
   struct {
     int turnsLeft, bought;
@@ -169,7 +169,7 @@ TEST_F(ComputerTest, TheCourseAndTheAutopilotKeys) {
                                "Enter course into AutoPilot (Y/[N])? Y;D\n\nCourse Plotted and AutoPilot Engaged\n",
                                "[Computer deactivated]"}));
   EXPECT_FALSE(Shows(screen, "Not enough turns"));
-  EXPECT_EQ(session_.stackedKeys, "M\r17\rM\r250\rD\r") << "the course goes in front of the keys stacked before";
+  EXPECT_EQ(session_.flow.stackedKeys, "M\r17\rM\r250\rD\r") << "the course goes in front of the keys stacked before";
   EXPECT_EQ(game_->autopilot, (std::vector<int>{17, 250}));
 }
 
@@ -202,7 +202,7 @@ TEST_F(ComputerTest, TheFinderRefusesAndWarns) {
                                "You are in that sector.", "Computer Command", "Not enough turns left to AutoPilot this course!",
                                "Course will take 2 turns. You have 1 turns left."}));
   EXPECT_EQ(Count(screen, "Computing shortest path."), 1) << "no search for the own sector";
-  EXPECT_TRUE(session_.stackedKeys.empty());
+  EXPECT_TRUE(session_.flow.stackedKeys.empty());
   EXPECT_TRUE(game_->autopilot.empty());
 }
 
@@ -241,7 +241,7 @@ TEST_F(ComputerTest, TheAutopilotFliesThePlottedCourse) {
   EXPECT_EQ(Me().Sector, target);
   EXPECT_EQ(Me().TurnsLeft, 95);
   EXPECT_TRUE(game_->autopilot.empty());
-  EXPECT_TRUE(session_.stackedKeys.empty());
+  EXPECT_TRUE(session_.flow.stackedKeys.empty());
 }
 
 // A move that fails on the way, or fighters met on the way, drop the keys
@@ -274,7 +274,7 @@ TEST_F(ComputerTest, AnInterruptedAutopilotDropsItsKeys) {
     const std::string after = screen.substr(screen.find(c.interruption));
     EXPECT_FALSE(Shows(after, "? M\n") || Shows(after, "? 250\n")) << c.name << ": keys left answered a prompt\n" << after;
     EXPECT_EQ(Me().Sector, 17) << c.name;
-    EXPECT_TRUE(session_.stackedKeys.empty()) << c.name;
+    EXPECT_TRUE(session_.flow.stackedKeys.empty()) << c.name;
   }
 }
 

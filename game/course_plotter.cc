@@ -45,7 +45,7 @@ std::vector<std::string> CourseLines(int from, const Course& course, std::size_t
 // fills a window over the menu instead, so that nothing scrolls the panel.
 void ShowCourse(Game& game, int from, const Course& course) {
   DoorSession& s = game.session;
-  s.lineCount = 0;
+  s.flow.lineCount = 0;
   const std::vector<std::string> lines = CourseLines(from, course, kScreenWidth);
   if (!game.AnsiOn() || lines.size() == 1) {
     for (const std::string& line : lines) SendLine(s, line);
@@ -83,7 +83,7 @@ void Engage(Game& game, const Course& course) {
   DoorSession& s = game.session;
   std::string keys = "1";
   for (const int step : course.steps) keys += "\rM\r" + std::to_string(step);
-  s.stackedKeys = keys + "\r" + s.stackedKeys;
+  s.flow.stackedKeys = keys + "\r" + s.flow.stackedKeys;
   game.autopilot = course.steps;
   BlankUnlessAnsi(game);
   SendLine(s, game.Screen().Row23 + "Course Plotted and AutoPilot Engaged");
@@ -135,7 +135,7 @@ void SectorFinder(Game& game, int from) {
 void AutopilotMoveStarts(Game& game) {
   if (game.autopilot.empty()) return;
   // Keys lost on the way (Ctrl-K empties them): the caller flies by hand.
-  if (!game.session.stackedKeys.starts_with(HopKeys(game.autopilot.front()))) game.autopilot.clear();
+  if (!game.session.flow.stackedKeys.starts_with(HopKeys(game.autopilot.front()))) game.autopilot.clear();
 }
 
 void AutopilotMoveEnded(Game& game, int arrived) {
@@ -145,7 +145,7 @@ void AutopilotMoveEnded(Game& game, int arrived) {
     return;
   }
   game.autopilot.clear();
-  game.session.stackedKeys.clear();
+  game.session.flow.stackedKeys.clear();
 }
 
 }  // namespace starlane

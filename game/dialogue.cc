@@ -15,7 +15,7 @@ void PauseWithAnsi(Game& game) {
   if (game.AnsiOn()) Pause(game.session, 1);
 }
 
-void DiscardTypeAhead(Game& game) { game.session.stackedKeys.clear(); }
+void DiscardTypeAhead(Game& game) { game.session.flow.stackedKeys.clear(); }
 
 std::string Ask(Game& game, std::string_view prompt, int width) {
   game.session.maxInput = width;

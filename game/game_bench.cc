@@ -221,7 +221,7 @@ void CountCalls(benchmark::State& state, Prepare prepare, Command command) {
   Calls total;
   for (auto _ : state) {
     prepare(bench);
-    bench.session.lineCount = 0;
+    bench.session.flow.lineCount = 0;
     calls = {};
     try {
       command(*bench.game);
@@ -408,7 +408,7 @@ Figures Measure(int players) {
   std::vector<double> times;
   for (int i = 0; i < kRounds; ++i) {
     AtHome(b);
-    b.session.lineCount = 0;
+    b.session.flow.lineCount = 0;
     calls = {};
     const auto start = std::chrono::steady_clock::now();
     DisplayCommand(*b.game);
@@ -422,7 +422,7 @@ Figures Measure(int players) {
   for (int i = 0; i < kRounds; ++i) {
     AtHome(b);
     b.Type(std::to_string(kHome + 1) + "\r");
-    b.session.lineCount = 0;
+    b.session.flow.lineCount = 0;
     calls = {};
     MoveCommand(*b.game);
     door_internal::FlushLine(b.session);
@@ -433,7 +433,7 @@ Figures Measure(int players) {
     AtHome(b);
     b.game->sessionLock.reset();
     b.game->player = 0;
-    b.session.lineCount = 0;
+    b.session.flow.lineCount = 0;
     calls = {};
     LogOn(*b.game);
     door_internal::FlushLine(b.session);
@@ -443,7 +443,7 @@ Figures Measure(int players) {
   constexpr int kQuits = 5;
   for (int i = 0; i < kQuits; ++i) {
     RankedByTheDailyRun(b);
-    b.session.lineCount = 0;
+    b.session.flow.lineCount = 0;
     calls = {};
     WriteTopTen(*b.game);
     door_internal::FlushLine(b.session);
@@ -503,7 +503,7 @@ BENCHMARK(BM_PlayerCountRatios)->Iterations(1)->Unit(benchmark::kSecond);
   for (bool first = true;; first = false) {
     pollfd p{stop, POLLIN, 0};
     if (__real_poll(&p, 1, 0) > 0) break;
-    session.lineCount = 0;
+    session.flow.lineCount = 0;
     DisplayCommand(game);
     door_internal::FlushLine(session);
     while (::recv(pair[1], sink, sizeof sink, MSG_DONTWAIT) > 0) {
@@ -594,7 +594,7 @@ MoveTimes MoverBesideDisplays(int players, bool ownCpu = false) {
       if (here != kHome && here != kHome + 1) AtHome(b);
       const int to = b.game->data.GetPlayer(kPilot).Sector == kHome ? kHome + 1 : kHome;
       b.Type(std::to_string(to) + "\r");
-      b.session.lineCount = 0;
+      b.session.flow.lineCount = 0;
       rusage before{}, after{};
       ::getrusage(RUSAGE_THREAD, &before);
       const auto start = std::chrono::steady_clock::now();

@@ -13,7 +13,7 @@ constexpr int kSabotageSafeHolds = 20;
 
 void MarkOnLine(Game& game) {
   game.data.UpdatePlayer(game.player, [](PlayerRecord& p) { p.OnLine = -1; });
-  game.session.loggedIn = -1;
+  game.session.flow.loggedIn = true;
 }
 
 // The checks before each locked update below look at `player`, read once

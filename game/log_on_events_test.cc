@@ -21,7 +21,7 @@ class LogOnEventsTest : public PlayTest {
         p.Equipment = 5;
       });
       SeedRandom(static_cast<std::uint64_t>(seed));
-      session_.lineCount = 0;
+      session_.flow.lineCount = 0;
       EXPECT_TRUE(Run(RunLogOnEvents));
       const std::string shown = Screen();
       if (!Shows(shown, "CABAL SABOTAGE!")) {

@@ -75,11 +75,11 @@ class ScriptWaiter : public Waiter {
   void WaitForInput(const std::vector<int>&, int) override {
     if (!line_->pending.empty()) return;
     // The caller reads the last screen and presses a key.
-    if (session_->lastScreenWait != 0) {
+    if (session_->flow.lastScreenWait) {
       line_->pending = "\r";
       return;
     }
-    if (session_->pagingPrompt != 0) {
+    if (session_->flow.pagingPrompt) {
       line_->pending = pagingAnswer + "\r";
       return;
     }

@@ -70,7 +70,7 @@ std::string MainPrompt(const Game& game) {
 
 int ReadCommand(Game& game) {
   DoorSession& session = game.session;
-  session.lineCount = 0;
+  session.flow.lineCount = 0;
   session.terminal.colour = 6;
   if (game.AnsiOn()) {
     SendLine(session, game.Screen().ClearLower);

@@ -89,7 +89,7 @@ void ShowOnScreen(Game& game, const Rankings& r) {
   BlankLines(s, 1);
   SendLine(s, "<Ctrl X> / <Ctrl K> aborts  <Ctrl S> suspends");
   BlankLines(s, 1);
-  auto ended = [&s] { return s.pageAnswer == "E"; };
+  auto ended = [&s] { return s.flow.pageAnswer == "E"; };
   for (const std::string& line : kPlayerHeadings) SendLine(s, line);
   for (std::size_t k = 0; k < r.players.players.size(); ++k) {
     SendLine(s, PlayerLine(r.players, k + 1, r.players.players[k]));
@@ -107,7 +107,7 @@ void ShowOnScreen(Game& game, const Rankings& r) {
 
 void RankingsCommand(Game& game) {
   DoorSession& s = game.session;
-  s.pageAnswer.clear();
+  s.flow.pageAnswer.clear();
   BlankLines(s, 1);
   ShowOnScreen(game, RankAll(game, std::numeric_limits<std::size_t>::max()));
   if (game.AnsiOn()) ShowCommandHelp(s);

@@ -24,7 +24,7 @@ DockPrices SpecialPortReport(Game& game, int port) {
   DoorSession& s = game.session;
   DockPrices prices{HoldPriceOn(game.today), game.data.GetGeneral().FighterPrice};
   BlankLines(s, 1);
-  s.lineCount = 0;
+  s.flow.lineCount = 0;
   if (game.holdSale >= 0.05 && game.holdSale <= 0.9) {
     prices.hold = OnSale(prices.hold, game.holdSale);
     SendLine(s, "Special sale! Today only, holds on sale for" + NumberText(static_cast<long long>(game.holdSale * 100)) +
@@ -56,7 +56,7 @@ void CommerceReport(Game& game, int port) {
 
 void CommerceReport(Game& game, const PlayerRecord& me, const PortRecord& record) {
   DoorSession& s = game.session;
-  s.lineCount = 0;
+  s.flow.lineCount = 0;
   const auto goods = PortGoods(record);
   BlankLines(s, 1);
   SendLine(s, "Commerce report for " + record.Name + ": " + Now());

@@ -208,7 +208,7 @@ void ShowSectorDisplay(Game& game, int sector) {
   DoorSession& session = game.session;
   if (!game.data.Map().IsSector(sector)) return;
   const ShownPlayers shown(game);
-  session.lineCount = 0;
+  session.flow.lineCount = 0;
   if (game.sensorMode) {
     SendLine(session, (game.AnsiOn() ? CursorTo(6, 52) : "") + "[Sensors Activated]", 5);
   } else if (game.AnsiOn()) {

@@ -68,10 +68,10 @@ std::string LiteralQuestion(Game& game, const std::string& prompt, int width, Ec
 // window drawn, the blanking is no page of text for the paging prompt.
 void ClearWindowRows(Game& game, int first, int last) {
   for (int row = first; row <= last; ++row) {
-    game.session.lineCount = 0;
+    game.session.flow.lineCount = 0;
     SendText(game.session, "\x1b[" + std::to_string(row) + ";2H" + std::string(kInnerWidth, ' '));
   }
-  game.session.lineCount = 0;
+  game.session.flow.lineCount = 0;
 }
 
 void ShowMenu(Game& game, bool member) {

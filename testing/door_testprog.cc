@@ -17,8 +17,8 @@ void Touch(const DoorSession& session, const std::string& name, const std::strin
 }
 
 void Listing(DoorSession& session) {
-  session.pageAnswer.clear();
-  for (int i = 1; i <= 60 && session.pageAnswer != "E"; ++i) SendLine(session, "Listing line" + NumberText(i));
+  session.flow.pageAnswer.clear();
+  for (int i = 1; i <= 60 && session.flow.pageAnswer != "E"; ++i) SendLine(session, "Listing line" + NumberText(i));
   SendLine(session, "Listing done");
 }
 
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     BlankLines(session, 1);
     SendLine(session, "Starlane Version 2  Release 6.30\xE1", 7);
     SendLine(session, "Welcome " + session.userFullName + "!", 4);
-    session.loggedIn = -1;
+    session.flow.loggedIn = true;
     Commands(session);
   });
 }
