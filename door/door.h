@@ -48,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/answer.h"
 #include "door/error_trap.h"
 #include "door/key_decoder.h"
 #include "door/line_state.h"
@@ -116,9 +117,6 @@ struct DoorSession {
   int keepSpaces = 0;           // -1 = a space is part of the answer
   int noStacking = 0;           // -1 = neither ";" nor space splits the answer
   int upperCaseAnswers = 0;     // 1 = answers are upper-cased
-  int escapePressed = 0;        // -1 = the last answer ended with local ESC
-  double numericAnswer = 0;     // value of the leading number of the answer
-  int answerLength = 0;         // length of the last answer
 
   // --- drop files, command line, line set-up ---
   std::string node = "1";       // node character ("LCL" with /L)
@@ -234,13 +232,9 @@ void BlankLines(DoorSession& session, int n);
 std::string Colourize(std::string_view text, int colour, bool& blink);
 
 // --- input ---
-enum class Echo {
-  kNormal,
-  kMasked,  // passwords: every key is echoed as "*" to both sides
-};
-// Shows `prompt`, reads one answer and returns it; sets numericAnswer,
-// answerLength, escapePressed; resets maxInput and wordWrap.
-std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo = Echo::kNormal);
+// Shows `prompt`, reads one answer and returns it (door/answer.h); resets
+// maxInput and wordWrap.
+Answer InputLine(DoorSession& session, std::string_view prompt, Echo echo = Echo::kNormal);
 // One character from the caller (kNoKey when none waits).
 int ReadRemoteChar(DoorSession& session);
 // kNoKey when no caller character waits, else the character.

@@ -43,10 +43,8 @@ const char* ProgramName(const DoorSession& session) {
 Rule Decide(DoorSession& session, int code, int location) {
   const DoorProgram program = session.program;
   if (code == kErrDeviceIO) return Rule::kRetry;
-  if (program == DoorProgram::kGame && location == kTrapNumericAnswer && code == kErrOverflow) {
-    session.numericAnswer = 0;
-    return Rule::kContinue;
-  }
+  // InputLine takes the answer's number as 0.
+  if (program == DoorProgram::kGame && location == kTrapNumericAnswer && code == kErrOverflow) return Rule::kContinue;
   if (location == kTrapDeleteFile) return Rule::kContinue;
   if (program != DoorProgram::kMaintenance) {
     if (location == kTrapOpenTextFile) {

@@ -124,8 +124,7 @@ TEST(TrapTest, ANumberBeyondRangeIsZeroWithTheDebugLine) {
   FakeSession f;
   f.session.terminal.debug = true;
   f.line->Type(std::string(50, '9') + "\r");
-  InputLine(f.session, "? ");
-  EXPECT_EQ(f.session.numericAnswer, 0);
+  EXPECT_EQ(InputLine(f.session, "? ").number, 0);
   EXPECT_NE(f.console->shown.find("ERL=  999 ERR= 6"), std::string::npos);
   EXPECT_TRUE(AnswerOverflows("-1" + std::string(40, '0')));
   EXPECT_FALSE(AnswerOverflows("32767"));

@@ -1,6 +1,7 @@
 // InputLine and the reading of keys from both sides; FindPlayerByName.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "door/door.h"
 #include "gamedb/name_index.h"
@@ -133,12 +134,12 @@ int ReadRemoteChar(DoorSession& session) {
   return session.callerKeys.Take();
 }
 
-std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) {
+Answer InputLine(DoorSession& session, std::string_view prompt, Echo echo) {
   // This answer's settings, taken before the prompt: a chat that the sysop
   // starts while it is written must not change them.
   const int maxInput = session.maxInput == 0 ? 128 : session.maxInput;
   const bool wordWrap = session.wordWrap != 0;
-  session.escapePressed = 0;
+  Answer result;
   session.flow.lineCount = 0;
   door_internal::SendAnswerPrompt(session, prompt);
   MarkScreenRead(session.terminal);
@@ -162,13 +163,16 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
     UpdateTimeDisplay(session);
     if (IsGame(session)) CheckTimeLimit(session);
     // During the exit the caller may be gone: nobody can answer any more.
-    if (session.flow.carrierLost && CallerGone(session)) break;
+    if (session.flow.carrierLost && CallerGone(session)) {
+      result.dropped = true;
+      break;
+    }
 
     bool disturbed = false;
     int key = NextKey(session, disturbed);
     if (disturbed) RepeatPrompt(session, prompt, answer, echo);
     if (key == 27) {
-      session.escapePressed = -1;
+      result.escape = true;
       break;
     }
     if (key == kNoKeyYet) {
@@ -219,12 +223,16 @@ std::string InputLine(DoorSession& session, std::string_view prompt, Echo echo) 
   }
   SplitStacked(session, answer);
   if (session.upperCaseAnswers == 1) answer = ToUpper(answer);
-  session.numericAnswer = LeadingNumber(answer);
-  if (IsGame(session) && AnswerOverflows(answer)) TrapError(session, kErrOverflow, kTrapNumericAnswer);
-  session.answerLength = static_cast<int>(answer.size());
+  result.number = LeadingNumber(answer);
+  if (IsGame(session) && AnswerOverflows(answer)) {
+    // The trap's rule for a number beyond range: it counts as 0.
+    TrapError(session, kErrOverflow, kTrapNumericAnswer);
+    result.number = 0;
+  }
   session.maxInput = 0;
   session.wordWrap = 0;
-  return answer;
+  result.text = std::move(answer);
+  return result;
 }
 
 namespace door_internal {
@@ -278,7 +286,7 @@ int FindPlayerByName(DoorSession& session, const FileOptions& files, const GameD
   for (int n = 2; n < static_cast<int>(names.size()); ++n) {
     const std::string& name = names[static_cast<std::size_t>(n)];
     if (name.empty() || ToUpper(name).find(wanted) == std::string::npos) continue;
-    const std::string answer = InputLine(session, name + " ([Y]/N)? ");
+    const std::string answer = InputLine(session, name + " ([Y]/N)? ").text;
     if (answer.empty() || ToUpper(answer) == "Y") return n;
   }
   SendLine(session, "Not found.");

@@ -15,7 +15,7 @@ using testing::FakeSession;
 std::vector<std::string> Answers(FakeSession& f, const std::string& typed, int count) {
   f.line->Type(typed);
   std::vector<std::string> answers;
-  for (int i = 0; i < count; ++i) answers.push_back(InputLine(f.session, "? "));
+  for (int i = 0; i < count; ++i) answers.push_back(InputLine(f.session, "? ").text);
   return answers;
 }
 
@@ -51,9 +51,9 @@ TEST(TypeAheadTest, TheSysopsEnterBeforeThePromptIsWrittenEndsTheAnswer) {
   SendLine(f.session, "a line");
   EXPECT_EQ(f.session.flow.stackedKeys, "");
   f.console->Type("\r");
-  EXPECT_EQ(InputLine(f.session, "[ENTER] to continue, [E] to end "), "");
+  EXPECT_EQ(InputLine(f.session, "[ENTER] to continue, [E] to end ").text, "");
   f.console->Type("ab\bc\r");
-  EXPECT_EQ(InputLine(f.session, "? "), "ac");
+  EXPECT_EQ(InputLine(f.session, "? ").text, "ac");
 }
 
 TEST(RepeatTest, ASlashStoresTheLineAndCtrlRReplaysItWithItsStack) {
@@ -69,10 +69,10 @@ TEST(RepeatTest, ASlashStoresTheLineAndCtrlRReplaysItWithItsStack) {
 
 TEST(EditingTest, BackspaceErasesOnBothSidesAndDelCountsAsBackspace) {
   FakeSession f;
-  EXPECT_EQ(Answers(f, "ab\bc\x7f" "d\r", 1), std::vector<std::string>{"ad"});
+  f.line->Type("ab\bc\x7f" "d\r");
+  EXPECT_EQ(InputLine(f.session, "? ").text, "ad");
   EXPECT_NE(f.line->sent.find("b\b \b"), std::string::npos);
   EXPECT_NE(f.console->shown.find("b\x1d \x1d"), std::string::npos);
-  EXPECT_EQ(f.session.answerLength, 2);
 }
 
 TEST(EditingTest, ControlKeysAreIgnoredAndHighBitsStrippedInTheGame) {
@@ -96,7 +96,7 @@ TEST(LimitTest, APagingPromptWhileThePromptIsWrittenKeepsTheLimit) {
   FakeSession f;
   f.session.maxInput = 5;
   f.line->Type("\x13\rabcdefg\r");
-  EXPECT_EQ(InputLine(f.session, "Name? "), "abcde");
+  EXPECT_EQ(InputLine(f.session, "Name? ").text, "abcde");
   EXPECT_NE(f.line->sent.find("[ENTER] to continue, [E] to end "), std::string::npos);
 }
 
@@ -106,11 +106,11 @@ TEST(WrapTest, TheUnfinishedWordStartsTheNextLine) {
   f.session.maxInput = 10;
   f.session.wordWrap = -1;
   f.line->Type("hello worldwide\r");
-  EXPECT_EQ(InputLine(f.session, ""), "hello ");
+  EXPECT_EQ(InputLine(f.session, "").text, "hello ");
   EXPECT_EQ(f.session.wordWrap, 0);
   // The carried word, then what the caller typed meanwhile.
   EXPECT_EQ(f.session.flow.stackedKeys.substr(0, 5), "world");
-  EXPECT_EQ(InputLine(f.session, ""), "worldwide");
+  EXPECT_EQ(InputLine(f.session, "").text, "worldwide");
 }
 
 TEST(WrapTest, ASpaceNearTheEndEndsTheLine) {
@@ -119,7 +119,7 @@ TEST(WrapTest, ASpaceNearTheEndEndsTheLine) {
   f.session.maxInput = 10;
   f.session.wordWrap = -1;
   f.line->Type("abcdefgh ij\r");
-  EXPECT_EQ(InputLine(f.session, ""), "abcdefgh");
+  EXPECT_EQ(InputLine(f.session, "").text, "abcdefgh");
 }
 
 TEST(TimeoutTest, ARemoteAnswerThatTakesTooLongEndsTheSession) {
@@ -152,7 +152,7 @@ TEST(TimeoutTest, ALocalSessionNeverTimesOut) {
   f.session.clock.keyboardTimeout = "1";
   f.session.clock.sessionDeadline = 12 * 3600 + 7200;
   f.console->Type("ok\r", 10 * 60 * 1000);
-  EXPECT_EQ(InputLine(f.session, "? "), "ok");
+  EXPECT_EQ(InputLine(f.session, "? ").text, "ok");
 }
 
 TEST(TimeoutTest, TheEditorChecksTheDeadlineOnlyAtOutput) {
@@ -212,7 +212,7 @@ TEST(IdleTest, APauseIsOneSleep) {
 TEST(MaskTest, PasswordsAreEchoedAsStarsOnBothSides) {
   FakeSession f;
   f.line->Type("secret\r");
-  EXPECT_EQ(InputLine(f.session, "Password please: ", Echo::kMasked), "secret");
+  EXPECT_EQ(InputLine(f.session, "Password please: ", Echo::kMasked).text, "secret");
   EXPECT_EQ(f.line->sent.find("secret"), std::string::npos);
   EXPECT_EQ(f.console->shown.find("secret"), std::string::npos);
   EXPECT_NE(f.line->sent.find("******"), std::string::npos);
@@ -229,21 +229,46 @@ TEST(NumericTest, TheLeadingNumberOrZero) {
     FakeSession f;
     f.session.keepSpaces = -1;
     f.line->Type(c.typed);
-    InputLine(f.session, "? ");
-    EXPECT_EQ(f.session.numericAnswer, c.value) << c.typed;
+    EXPECT_EQ(InputLine(f.session, "? ").number, c.value) << c.typed;
   }
 }
 
 TEST(EscapeTest, OnlyTheLocalEscEndsTheAnswer) {
   FakeSession f;
   f.console->Type("ab\x1b");
-  EXPECT_EQ(InputLine(f.session, "? "), "ab");
-  EXPECT_EQ(f.session.escapePressed, -1);
+  const Answer local = InputLine(f.session, "? ");
+  EXPECT_EQ(local.text, "ab");
+  EXPECT_TRUE(local.escape);
 
   FakeSession g;
   g.line->Type("ab\x1b" "c\r");
-  EXPECT_EQ(InputLine(g.session, "? "), "abc");
-  EXPECT_EQ(g.session.escapePressed, 0);
+  const Answer remote = InputLine(g.session, "? ");
+  EXPECT_EQ(remote.text, "abc");
+  EXPECT_FALSE(remote.escape);
+}
+
+TEST(DroppedTest, OnlyALineGoneDuringTheExitEndsTheAnswerUnfinished) {
+  struct Case {
+    const char* name;
+    bool exiting;  // the exit has begun (carrierLost set)
+    bool carrier;
+    bool dropped;
+    const char* text;
+  } cases[] = {
+      {"an exit, the line gone", true, false, true, ""},
+      {"an exit, the caller still there", true, true, false, "ok"},
+      {"no exit, the caller there", false, true, false, "ok"},
+  };
+  for (const Case& c : cases) {
+    FakeSession f;
+    f.session.flow.carrierLost = c.exiting;
+    f.line->carrier = c.carrier;
+    f.line->Type("ok\r");
+    const Answer answer = InputLine(f.session, "? ");
+    EXPECT_EQ(answer.dropped, c.dropped) << c.name;
+    EXPECT_EQ(answer.text, c.text) << c.name;
+    EXPECT_FALSE(answer.escape) << c.name;
+  }
 }
 
 TEST(SysopKeyTest, ACallersFunctionKeySequenceIsNeverASysopKey) {
@@ -267,7 +292,7 @@ TEST(SysopKeyTest, LocalFunctionKeysActDuringInput) {
   f.console->PressFunctionKey(65);  // F7
   f.console->PressFunctionKey(67);  // F9
   f.line->Type("x\r", 1000);
-  EXPECT_EQ(InputLine(f.session, "? "), "x");
+  EXPECT_EQ(InputLine(f.session, "? ").text, "x");
   EXPECT_EQ(shells, 1);
   EXPECT_EQ(f.console->suspensions, 1);
   EXPECT_EQ(f.session.localSound, -1);

@@ -123,7 +123,7 @@ void PagingPrompt(DoorSession& session) {
   session.terminal.colour = 7;
   SendRaw(session, "[ENTER] to continue, [E] to end ", false);
   session.flow.pagingPrompt = true;
-  const std::string answer = InputLine(session, "");
+  const std::string answer = InputLine(session, "").text;
   session.flow.pagingPrompt = false;
   ErasePrompt(session);
   session.flow.pageAnswer = ToUpper(answer);

@@ -159,7 +159,7 @@ TEST(SendRemoteTest, AScreenIsOneWriteAndABurstsEchoAnother) {
   for (int i = 1; i <= 9; ++i) SendLine(f.session, "Line" + NumberText(i));
   EXPECT_EQ(f.line->writes, 0);
   f.line->Type("abc\r", 1000);
-  EXPECT_EQ(InputLine(f.session, "Command? "), "abc");
+  EXPECT_EQ(InputLine(f.session, "Command? ").text, "abc");
   EXPECT_EQ(f.line->writes, 1);
   Pause(f.session, 1);
   EXPECT_EQ(f.line->writes, 2);
@@ -222,7 +222,7 @@ TEST(TimeWarningTest, StandsOnALineOfItsOwnAndThePromptFollowsAgain) {
   f.session.clock.warningArmed = true;
   f.session.clock.sessionDeadline = f.clock.Seconds() + 100;
   f.line->Type("x\r");
-  EXPECT_EQ(InputLine(f.session, "Command? "), "x");
+  EXPECT_EQ(InputLine(f.session, "Command? ").text, "x");
   EXPECT_NE(f.line->sent.find("Command? \a\r\n** You have 1 minutes remaining!! **\r\nCommand? x"), std::string::npos)
       << f.line->sent;
 }

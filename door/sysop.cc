@@ -145,11 +145,9 @@ void SysopChat(DoorSession& session) {
     session.noStacking = -1;
     session.wordWrap = -1;
     session.maxInput = 75;
-    InputLine(session, "");
-  } while (session.escapePressed == 0);
+  } while (!InputLine(session, "").escape);
   session.clock.chatting = false;
   session.noStacking = noStacking;
-  session.escapePressed = 0;
   // The chat does not count against the caller's time.
   const int now = WholeNow();
   session.clock.sessionDeadline = now + left;

@@ -157,7 +157,7 @@ void AskGroupSector(Editor& ed, const Groups& groups, int g) {
 void EditGroup(Editor& ed, const Groups& groups, int g) {
   ShowGroup(ed, groups, g);
   while (true) {
-    const std::string answer = InputLine(ed.session, "Cabal Editor Command (A,B,C): ");
+    const std::string answer = InputLine(ed.session, "Cabal Editor Command (A,B,C): ").text;
     switch (CommandKey(answer)) {
       case 0: return;
       case 'A': AskGroupSector(ed, groups, g); break;
@@ -225,7 +225,7 @@ void AskPlace(Editor& ed, const Place& place) {
     if (there.Fighters <= 0) break;
     const std::string owner = there.FighterOwner == kCabal ? "Cabal" : OwnerName(ed, there.FighterOwner);
     Say(ed, "***WARNING*** There are fighters in that sector belonging to " + owner + " ***");
-    if (CommandKey(InputLine(ed.session, "Use this Sector Location? ")) == 'Y') break;
+    if (CommandKey(InputLine(ed.session, "Use this Sector Location? ").text) == 'Y') break;
   }
   int old = 0;
   ed.data.UpdateGeneral([&](GeneralRecord& r) {
@@ -255,7 +255,7 @@ void CabalInfoEditor(Editor& ed) {
   ShowCabalInfo(ed);
   while (true) {
     const std::string answer =
-        InputLine(ed.session, "Cabal Editor Command (A,B,C,D,E,F,G,H,I,J,?=list [ENTER] quits): ");
+        InputLine(ed.session, "Cabal Editor Command (A,B,C,D,E,F,G,H,I,J,?=list [ENTER] quits): ").text;
     const char key = CommandKey(answer);
     if (key == 0) return;
     for (const Place& place : kPlaces) {
@@ -283,7 +283,7 @@ void CabalEditor(Editor& ed) {
     list = false;
     Say(ed, "Input Group Number, or [C] for Cabal specific info (? = list)");
     Say(ed);
-    const std::string answer = InputLine(ed.session, "[ENTER] - Exit Cabal Editor: ");
+    const std::string answer = InputLine(ed.session, "[ENTER] - Exit Cabal Editor: ").text;
     if (answer.empty()) return;
     if (answer[0] == '?') {
       list = true;

@@ -36,7 +36,7 @@ char CommandKey(std::string_view answer) {
 
 std::string AskText(Editor& ed, std::string_view prompt) {
   ed.session.keepSpaces = -1;
-  std::string answer = InputLine(ed.session, prompt);
+  std::string answer = InputLine(ed.session, prompt).text;
   ed.session.keepSpaces = 0;
   return answer;
 }
@@ -48,7 +48,7 @@ long long AnswerValue(std::string_view answer) {
 }
 
 std::optional<long long> AskNumber(Editor& ed, std::string_view prompt) {
-  const std::string answer = InputLine(ed.session, prompt);
+  const std::string answer = InputLine(ed.session, prompt).text;
   if (answer.empty()) return std::nullopt;
   return AnswerValue(answer);
 }
@@ -117,7 +117,7 @@ int FindRecord(Editor& ed, std::string_view answer, SearchForm form, int low, in
                                                 ? std::optional<std::string>(players[static_cast<std::size_t>(n)])
                                                 : std::nullopt;
     if (!name || name->empty() || ToUpper(*name).find(wanted) == std::string::npos) continue;
-    const std::string reply = InputLine(ed.session, *name + " ([Y]/N)? ");
+    const std::string reply = InputLine(ed.session, *name + " ([Y]/N)? ").text;
     if (reply.empty() || CommandKey(reply) == 'Y') return n;
   }
   Say(ed, "Not found.");

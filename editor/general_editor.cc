@@ -115,7 +115,7 @@ void ShowSettings(Editor& ed) {
 }
 
 void AskSetting(Editor& ed, const Setting& setting) {
-  const std::string answer = InputLine(ed.session, setting.prompt);
+  const std::string answer = InputLine(ed.session, setting.prompt).text;
   if (answer.empty()) return;
   const long long value = AnswerValue(answer);
   if (value >= setting.low && value <= setting.high) {
@@ -191,7 +191,7 @@ void GeneralEditor(Editor& ed) {
     ShowSettings(ed);
     Say(ed);
     const std::string answer =
-        InputLine(ed.session, "General Edit Command (A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R) [ENTER] quits? ");
+        InputLine(ed.session, "General Edit Command (A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R) [ENTER] quits? ").text;
     if (answer.empty()) return;
     RunGeneralCommand(ed, answer);
   }

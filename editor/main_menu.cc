@@ -27,7 +27,7 @@ void ShowHelp(Editor& ed) {
 
 // SLEDITOR.DOC line by line; E at a page prompt stops it; a missing file shows nothing.
 void Instructions(Editor& ed) {
-  const std::string answer = InputLine(ed.session, "Do you want SLEDIT instructions (Y/[N])? ");
+  const std::string answer = InputLine(ed.session, "Do you want SLEDIT instructions (Y/[N])? ").text;
   if (answer.empty() || CommandKey(answer) == 'N') return;
   ed.files.TraceOpening("\"SLEDITOR.DOC\"");
   const auto lines = ReadTextLines(ed.files.PathOf("SLEDITOR.DOC"));
@@ -59,7 +59,7 @@ void EditorMainMenu(Editor& ed) {
     Say(ed, "SLEDIT Main functions (?=help)");
     const int pick = RandomNumber(4);
     session.terminal.colour = pick;
-    const std::string answer = InputLine(session, MenuPrompt(ed, pick));
+    const std::string answer = InputLine(session, MenuPrompt(ed, pick)).text;
     session.terminal.colour = 7;
     if (answer.empty()) {
       Say(ed, "(? = Help)");

@@ -123,7 +123,7 @@ void EditPlayerMessage(Editor& ed) {
   const auto m = AskMessageNumber(ed, "Which number? ", true);
   if (!m) return;
   PlayerMessage now = DecodePlayerMessage(OpenPlayerMessageFile(ed.files)->Get(*m));
-  if (CommandKey(InputLine(ed.session, "Enter [D] to delete: ")) == 'D') {
+  if (CommandKey(InputLine(ed.session, "Enter [D] to delete: ").text) == 'D') {
     PlayerMessage deleted = now;
     deleted.Type = 0;
     RewritePlayerMessage(ed, *m, now, deleted);
@@ -203,7 +203,7 @@ void EditDraftLine(Editor& ed, Draft& draft, int which) {
     Say(ed, "  [" + std::string(static_cast<std::size_t>(which < 0 ? 41 : 72), '-') + "]");
     ed.session.maxInput = width;
     const std::string answer = AskText(ed, " ? ");
-    if (CommandKey(InputLine(ed.session, "Is this okay (Y/[N])? ")) == 'Y') {
+    if (CommandKey(InputLine(ed.session, "Is this okay (Y/[N])? ").text) == 'Y') {
       value = which < 0 ? ToUpper(answer) : answer;
       return;
     }
@@ -248,7 +248,7 @@ void EditRadioMessage(Editor& ed, int m) {
   draft.lines.resize(3);
   Say(ed, "Messages are limited to 3 lines of 72 chars.");
   while (true) {
-    const std::string answer = InputLine(ed.session, "Edit which line, (S)ubject,1,2,3,[Q]uit/Save? ");
+    const std::string answer = InputLine(ed.session, "Edit which line, (S)ubject,1,2,3,[Q]uit/Save? ").text;
     const char key = CommandKey(answer);
     if (key == 'S') EditDraftLine(ed, draft, -1);
     if (key >= '1' && key <= '3') EditDraftLine(ed, draft, key - '1');
@@ -263,7 +263,7 @@ void PlayerMessageEditor(Editor& ed) {
   ShowMessageMenu(ed);
   while (true) {
     Say(ed);
-    const std::string answer = InputLine(ed.session, "Message editor command (?=help)? ");
+    const std::string answer = InputLine(ed.session, "Message editor command (?=help)? ").text;
     switch (CommandKey(answer)) {
       case 0: return;
       case '?': ShowMessageMenu(ed); break;
@@ -281,7 +281,7 @@ void PlayerMessageEditor(Editor& ed) {
 
 void RadioMessageEditor(Editor& ed) {
   while (true) {
-    const std::string answer = ToUpper(InputLine(ed.session, "Which message do you wish to edit - [L]ist, [ENTER]=end? "));
+    const std::string answer = ToUpper(InputLine(ed.session, "Which message do you wish to edit - [L]ist, [ENTER]=end? ").text);
     if (answer.empty()) return;
     const int last = LastRadioMessage(ed);
     if (answer[0] == 'L') {
@@ -292,7 +292,7 @@ void RadioMessageEditor(Editor& ed) {
     const long long m = AnswerValue(answer);
     if (m < 2 || m > last) continue;
     ShowRadioMessage(ed, static_cast<int>(m));
-    if (CommandKey(InputLine(ed.session, "Correct message to edit (Y/[N])? ")) != 'Y') continue;
+    if (CommandKey(InputLine(ed.session, "Correct message to edit (Y/[N])? ").text) != 'Y') continue;
     EditRadioMessage(ed, static_cast<int>(m));
   }
 }

@@ -26,7 +26,7 @@ std::string AskPassword(Editor& ed, std::string_view prompt) {
   DoorSession& session = ed.session;
   session.keepSpaces = -1;
   session.noStacking = -1;
-  std::string answer = InputLine(session, prompt, Echo::kMasked);
+  std::string answer = InputLine(session, prompt, Echo::kMasked).text;
   session.keepSpaces = 0;
   session.noStacking = 0;
   return answer;

@@ -178,7 +178,7 @@ void EditPlanet(Editor& ed, int n) {
   ShowPlanet(ed, n);
   while (true) {
     Say(ed);
-    const std::string answer = InputLine(ed.session, kCommandPrompt);
+    const std::string answer = InputLine(ed.session, kCommandPrompt).text;
     if (answer.empty()) return;
     const char key = CommandKey(answer);
     if (key == '?') {

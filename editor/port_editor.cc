@@ -125,7 +125,7 @@ void RunPortCommand(Editor& ed, int n, char key) {
 void EditPort(Editor& ed, int n) {
   ShowPort(ed, n);
   while (true) {
-    const std::string answer = InputLine(ed.session, "Port Editor Command (A,B,C,D,E,F,G,?=help)? ");
+    const std::string answer = InputLine(ed.session, "Port Editor Command (A,B,C,D,E,F,G,?=help)? ").text;
     if (answer.empty()) return;
     RunPortCommand(ed, n, CommandKey(answer));
     ShowPort(ed, n);

@@ -201,7 +201,7 @@ void Report(Editor& ed) {
   DoorSession& session = ed.session;
   Say(ed, "Where do you want report printed?");
   Say(ed, "(G = the galaxy as it is now, drawn in GALAXY.SVG)");
-  const char where = CommandKey(InputLine(session, "S = Screen, P = S + Printer, D = S + Disk, A = S + P + D (A,D,P,S)? "));
+  const char where = CommandKey(InputLine(session, "S = Screen, P = S + Printer, D = S + Disk, A = S + P + D (A,D,P,S)? ").text);
   if (where == 'G') {
     WriteLiveGalaxyPicture(ed);
     return;

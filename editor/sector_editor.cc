@@ -151,7 +151,7 @@ void AskFighters(Editor& ed, int s) {
 void EditSector(Editor& ed, int s) {
   ShowSector(ed, s);
   while (true) {
-    const std::string answer = InputLine(ed.session, "Sector Editor Command (A,B,C,D,E,F,G,H,I,J,?=List)? ");
+    const std::string answer = InputLine(ed.session, "Sector Editor Command (A,B,C,D,E,F,G,H,I,J,?=List)? ").text;
     if (answer.empty()) return;
     const char key = CommandKey(answer);
     if (key >= 'A' && key <= 'F') AskWarp(ed, s, key - 'A' + 1);

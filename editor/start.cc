@@ -63,7 +63,7 @@ void ReviewNews(Editor& ed) {
     Say(ed, line);
   }
   Say(ed);
-  if (CommandKey(InputLine(session, "Delete this list (Y/[N])? ")) == 'Y') DeleteNewsLines(ed.files, lines);
+  if (CommandKey(InputLine(session, "Delete this list (Y/[N])? ").text) == 'Y') DeleteNewsLines(ed.files, lines);
   LogForSysop(ed, "  *** Editor entered ***", false);
 }
 

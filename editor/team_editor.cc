@@ -122,7 +122,7 @@ void SwitchActive(Editor& ed, int t) {
 void EditTeam(Editor& ed, int t) {
   ShowTeam(ed, t);
   while (true) {
-    const std::string answer = InputLine(ed.session, "Team Editor Command (A,B,C,D,E,?=list): ");
+    const std::string answer = InputLine(ed.session, "Team Editor Command (A,B,C,D,E,?=list): ").text;
     switch (CommandKey(answer)) {
       case 0: return;
       case '?': ShowTeam(ed, t); break;

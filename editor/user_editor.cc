@@ -339,7 +339,7 @@ void CreatePlayer(Editor& ed, int p) {
 // True when the player was deleted.
 bool AskDelete(Editor& ed, int p) {
   const std::string name = ed.data.GetPlayer(p).TrimmedName();
-  if (CommandKey(InputLine(ed.session, "Delete " + name + " (Y/[N])? ")) != 'Y') return false;
+  if (CommandKey(InputLine(ed.session, "Delete " + name + " (Y/[N])? ").text) != 'Y') return false;
   // Held through the deletion, so that no visit of the player begins meanwhile.
   const auto session = PlayerSessionLock::TryLock(ed.files, p);
   if (!session) {
@@ -392,7 +392,7 @@ void EditPlayer(Editor& ed, int p) {
   ShowPlayer(ed, p);
   while (true) {
     const bool inUse = ed.data.GetPlayer(p).InUse();
-    const std::string answer = InputLine(ed.session, inUse ? kFullCommandPrompt : "User Editor Command (A)? ");
+    const std::string answer = InputLine(ed.session, inUse ? kFullCommandPrompt : "User Editor Command (A)? ").text;
     if (answer.empty()) return;
     const char key = CommandKey(answer);
     if (!inUse) {

@@ -18,7 +18,7 @@ std::string AskAlias(Game& game) {
   while (true) {
     session.maxInput = 40;
     session.keepSpaces = -1;
-    const std::string typed = InputLine(session, "Enter the FULL name of your Alias? ");
+    const std::string typed = InputLine(session, "Enter the FULL name of your Alias? ").text;
     session.keepSpaces = 0;
     if (typed.empty() || typed.front() == ' ') return "";
     const std::string alias = TrimRight(NameCase(typed));
@@ -39,7 +39,7 @@ std::string ChooseAlias(Game& game) {
   const std::string& fullName = session.userFullName;
   if (auto known = LookUpAlias(game.files, fullName)) return *known;
   while (true) {
-    const std::string answer = InputLine(session, session.userFirst + ", Do you wish to use an Alias? ([Y]/N) ");
+    const std::string answer = InputLine(session, session.userFirst + ", Do you wish to use an Alias? ([Y]/N) ").text;
     if (FirstLetter(answer) == 'N') {
       BlankLines(session, 1);
       AddName(game.files, fullName, fullName);
@@ -49,7 +49,7 @@ std::string ChooseAlias(Game& game) {
     if (alias.empty()) continue;
     SendLine(session, fullName + "  a.k.a  " + alias);
     BlankLines(session, 1);
-    if (FirstLetter(InputLine(session, "Is this correct (Y/[N])? ")) != 'Y') continue;
+    if (FirstLetter(InputLine(session, "Is this correct (Y/[N])? ").text) != 'Y') continue;
     AddName(game.files, fullName, alias);
     BlankLines(session, 1);
     SendLine(session, "Your Alias has been recorded. Have fun!");

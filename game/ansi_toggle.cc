@@ -10,7 +10,7 @@ namespace {
 // The tunes go as ANSI music only to a terminal that plays it: which one
 // does, only the player can say (most terminals print the notes).
 void AskAboutMusic(Game& game) {
-  const bool music = FirstLetter(InputLine(game.session, "Does your terminal play ANSI music (Y/[N])? ")) == 'Y';
+  const bool music = FirstLetter(InputLine(game.session, "Does your terminal play ANSI music (Y/[N])? ").text) == 'Y';
   game.data.UpdatePlayer(game.player, [music](PlayerRecord& p) { p.Music = music ? 1 : 0; });
   game.session.terminal.playsMusic = music;
 }

@@ -44,7 +44,7 @@ int ChooseTarget(Game& game, int sector, bool* anyShip) {
     if (!ShipHere(other, sector)) continue;
     *anyShip = true;
     const std::string answer =
-        InputLine(game.session, game.Screen().Row21 + "Attack " + other.TrimmedName() + " ([Y]/N)? ");
+        InputLine(game.session, game.Screen().Row21 + "Attack " + other.TrimmedName() + " ([Y]/N)? ").text;
     if (answer.empty() || IsYes(answer)) return p;
   }
   return 0;
@@ -170,8 +170,7 @@ bool Attack(Game& game) {
     return true;
   }
   if (game.AnsiOn()) SendText(s, rows.ClearLower);
-  Ask(game, rows.Row20 + "How many fighters do you wish to use [0]? ", 5);
-  const long long committed = WholeAnswer(game);
+  const long long committed = WholeAnswer(Ask(game, rows.Row20 + "How many fighters do you wish to use [0]? ", 5));
   if (committed < 1 || committed > kMaxFighters) return false;
   const ShipAttack attack = Fight(game, target, static_cast<int>(committed));
   switch (attack.refusal) {

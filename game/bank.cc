@@ -60,7 +60,7 @@ char StatusAndMenu(Game& game) {
   WindowLine(game, 15, 2, "3) Withdraw (15% penalty)", 5);
   BlankLines(s, 1);
   s.terminal.colour = 2;
-  const std::string answer = InputLine(s, game.Screen().Row21 + "Auto-Transactor Command (1,2,3)? ");
+  const std::string answer = InputLine(s, game.Screen().Row21 + "Auto-Transactor Command (1,2,3)? ").text;
   return answer.empty() ? '\0' : answer.front();
 }
 
@@ -68,9 +68,9 @@ char StatusAndMenu(Game& game) {
 long long AskAmount(Game& game, const std::string& prompt) {
   BlankLines(game.session, 1);
   game.session.terminal.colour = 2;
-  const std::string answer = Ask(game, game.Screen().Row21 + prompt, kAmountWidth);
-  if (answer.empty() || !std::isfinite(game.session.numericAnswer)) return 0;
-  return static_cast<long long>(std::nearbyint(std::clamp(game.session.numericAnswer, -1e12, 1e12)));
+  const Answer answer = Ask(game, game.Screen().Row21 + prompt, kAmountWidth);
+  if (answer.text.empty() || !std::isfinite(answer.number)) return 0;
+  return static_cast<long long>(std::nearbyint(std::clamp(answer.number, -1e12, 1e12)));
 }
 
 void NotThatMany(Game& game) {

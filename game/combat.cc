@@ -40,7 +40,7 @@ void AttackHelp(Game& game) {
 // The command letter: an empty answer is announced as help and asked again.
 int AskAttackCommand(Game& game) {
   for (;;) {
-    const std::string answer = Ask(game, game.Screen().Row22 + "Attack Command (A,D,I,K,Q,R,Z,1,2,?)? ", 0);
+    const std::string answer = Ask(game, game.Screen().Row22 + "Attack Command (A,D,I,K,Q,R,Z,1,2,?)? ", 0).text;
     if (!answer.empty()) return static_cast<unsigned char>(answer[0]) & ~0x20;
     SendLine(game.session, "? = [Help!]");
   }

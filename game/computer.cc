@@ -86,9 +86,9 @@ void ShowMenu(Game& game) {
 // galaxy; 0 when the answer is empty or too long.
 int AskSector(Game& game, const std::string& prompt, const std::string& invalidRow) {
   while (true) {
-    const std::string answer = Ask(game, prompt, kSectorWidth);
-    if (answer.empty() || answer.size() > kSectorWidth) return 0;
-    const long long sector = WholeAnswer(game);
+    const Answer answer = Ask(game, prompt, kSectorWidth);
+    if (answer.text.empty() || answer.text.size() > kSectorWidth) return 0;
+    const long long sector = WholeAnswer(answer);
     if (sector >= 1 && sector <= game.SectorCount()) return static_cast<int>(sector);
     SendLine(game.session, invalidRow + "Valid sector numbers are from 1 to" + NumberText(game.SectorCount()) + ".");
   }
@@ -176,8 +176,7 @@ void Scanner(Game& game, int here) {
   game.sensorMode = false;
   BlankLines(s, 1);
   SendLine(s, game.Screen().Row20 + "Warps lead to:" + WarpListText(game, here, ","), 5);
-  Ask(game, game.Screen().Row21 + "Scan which sector? ", kSectorWidth);
-  const long long target = WholeAnswer(game);
+  const long long target = WholeAnswer(Ask(game, game.Screen().Row21 + "Scan which sector? ", kSectorWidth));
   if (target < 1 || target > kLargestScanAnswer) return;
   bool scanned = false;
   for (const std::int16_t warp : game.warps[static_cast<std::size_t>(here)]) {
@@ -218,7 +217,7 @@ void ComputerCommand(Game& game) {
     s.flow.lineCount = 0;
     BlankUnlessAnsi(game);
     s.terminal.colour = 6;
-    switch (FirstLetter(Ask(game, CommandPrompt(game), 32))) {
+    switch (FirstLetter(Ask(game, CommandPrompt(game), 32).text)) {
       case '1':
         BlankUnlessAnsi(game);
         SendLine(s, game.Screen().Row20 + "[Computer deactivated]", 3);

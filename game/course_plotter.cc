@@ -65,9 +65,9 @@ void ShowCourse(Game& game, int from, const Course& course) {
 int AskDestination(Game& game, int from) {
   DoorSession& s = game.session;
   while (true) {
-    const std::string answer = Ask(game, game.Screen().Row21 + "What sector do you want to get to? ", kSectorWidth);
-    if (answer.empty() || answer.size() > kSectorWidth) return 0;
-    const long long to = WholeAnswer(game);
+    const Answer answer = Ask(game, game.Screen().Row21 + "What sector do you want to get to? ", kSectorWidth);
+    if (answer.text.empty() || answer.text.size() > kSectorWidth) return 0;
+    const long long to = WholeAnswer(answer);
     if (to < 1 || to > game.SectorCount()) {
       SendLine(s, game.Screen().Row22 + "Valid sector numbers are from 1 to" + NumberText(game.SectorCount()) + ".");
       continue;
@@ -129,7 +129,7 @@ void SectorFinder(Game& game, int from) {
   }
   SendLine(s, screen.Row22 + "Course will take" + NumberText(course.Hops()) + " turns. You have" + NumberText(turns) +
                   " turns left.");
-  if (IsYes(InputLine(s, screen.Row23 + "Enter course into AutoPilot (Y/[N])? "))) Engage(game, course);
+  if (IsYes(InputLine(s, screen.Row23 + "Enter course into AutoPilot (Y/[N])? ").text)) Engage(game, course);
 }
 
 void AutopilotMoveStarts(Game& game) {

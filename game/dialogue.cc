@@ -17,7 +17,7 @@ void PauseWithAnsi(Game& game) {
 
 void DiscardTypeAhead(Game& game) { game.session.flow.stackedKeys.clear(); }
 
-std::string Ask(Game& game, std::string_view prompt, int width) {
+Answer Ask(Game& game, std::string_view prompt, int width) {
   game.session.maxInput = width;
   return InputLine(game.session, prompt);
 }
@@ -37,8 +37,8 @@ std::vector<std::string> WrapLines(const std::string& text, std::size_t width) {
   return lines;
 }
 
-long long WholeAnswer(const Game& game) {
-  const double value = game.session.numericAnswer;
+long long WholeAnswer(const Answer& answer) {
+  const double value = answer.number;
   if (!std::isfinite(value)) return 0;
   return static_cast<long long>(std::clamp(std::floor(value), -1e12, 1e12));
 }

@@ -22,11 +22,11 @@ void DiscardTypeAhead(Game& game);
 std::vector<std::string> WrapLines(const std::string& text, std::size_t width);
 
 // Asks `prompt` allowing at most `width` characters.
-std::string Ask(Game& game, std::string_view prompt, int width);
+Answer Ask(Game& game, std::string_view prompt, int width);
 // The first letter of `answer` upper-cased is Y.
 bool IsYes(std::string_view answer);
 // The answer's number cut to a whole number (INT), kept within +-1e12 so that
 // it can be compared with any record value without overflow.
-long long WholeAnswer(const Game& game);
+long long WholeAnswer(const Answer& answer);
 
 }  // namespace starlane::dialogue

@@ -29,8 +29,8 @@ constexpr int kMaxTurns = 32767;  // the record field's limit
 // ones get `tooMany` and ask again.
 int AskCount(Game& game, const std::string& prompt, int width, int limit, const std::string& tooMany) {
   for (;;) {
-    const std::string answer = Ask(game, prompt, width);
-    const long long n = answer.empty() ? 0 : WholeAnswer(game);
+    const Answer answer = Ask(game, prompt, width);
+    const long long n = answer.text.empty() ? 0 : WholeAnswer(answer);
     if (n < 0) continue;
     if (n <= limit) return static_cast<int>(n);
     SendLine(game.session, tooMany);
@@ -130,7 +130,7 @@ PlayerRecord BuyTurns(Game& game, PlayerRecord me) {
 PlayerRecord BuyMine(Game& game, PlayerRecord me) {
   if (me.BankCredits < kMinePrice || me.Mines >= kMaxMines) return me;
   SendLine(game.session, "Sector Mines cost 4,000 Bank credits");
-  if (IsYes(Ask(game, "Would you like to buy one (Y/[N])? ", 0))) {
+  if (IsYes(Ask(game, "Would you like to buy one (Y/[N])? ", 0).text)) {
     Purchase(game, me, [](PlayerRecord& r) {
       if (r.BankCredits < kMinePrice || r.Mines >= kMaxMines) return false;
       r.Mines = ClampInt16(r.Mines + 1);
@@ -144,7 +144,7 @@ PlayerRecord BuyMine(Game& game, PlayerRecord me) {
 
 PlayerRecord BuyCloak(Game& game, PlayerRecord me) {
   if (me.Credits < kCloakPrice || me.CloakDays < 0) return me;
-  if (!IsYes(Ask(game, "Buy a CLOAKING device for 5,000 credits (Y/[N])? ", 0))) return me;
+  if (!IsYes(Ask(game, "Buy a CLOAKING device for 5,000 credits (Y/[N])? ", 0).text)) return me;
   if (Purchase(game, me, [](PlayerRecord& r) {
         if (r.Credits < kCloakPrice || r.CloakDays < 0) return false;
         r.Credits -= kCloakPrice;
@@ -158,7 +158,7 @@ PlayerRecord BuyCloak(Game& game, PlayerRecord me) {
 
 PlayerRecord BuyProbe(Game& game, PlayerRecord me) {
   if (me.Credits < kProbePrice || me.Probes >= kMaxProbes) return me;
-  if (!IsYes(Ask(game, "Buy a probe for 750 credits (Y/[N])? ", 0))) return me;
+  if (!IsYes(Ask(game, "Buy a probe for 750 credits (Y/[N])? ", 0).text)) return me;
   Purchase(game, me, [](PlayerRecord& r) {
     if (r.Credits < kProbePrice || r.Probes >= kMaxProbes) return false;
     r.Credits -= kProbePrice;

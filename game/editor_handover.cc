@@ -8,7 +8,7 @@ void EditorHandover(Game& game) {
   DoorSession& session = game.session;
   if (session.isSysop == 0) return;
   SendLine(session, "[SL Editor]");
-  if (FirstLetter(InputLine(session, "Do you wish to use the editor (Y/[N])? ")) != 'Y') return;
+  if (FirstLetter(InputLine(session, "Do you wish to use the editor (Y/[N])? ").text) != 'Y') return;
   SendLine(session, "Running Starlane ][ Editor...", 6);
   // The sysop is out of the game while editing; SLEDIT's way back starts a
   // new log-on, which marks the ship on line again.

@@ -64,7 +64,7 @@ Step Build(Game& game, const Landing& landing) {
     SendLine(s, "You only have " + NumberText(bank) + " banked credits");
     return Step::kPlanetMenu;
   }
-  if (ToUpper(InputLine(s, "Do you want to build a factory? ")) != "Y") return Step::kMenu;
+  if (ToUpper(InputLine(s, "Do you want to build a factory? ").text) != "Y") return Step::kMenu;
   // Two builders at once: the first one pays, the second finds it built.
   enum class Outcome { kBuilt, kExists, kTooPoor } outcome = Outcome::kBuilt;
   std::int32_t banked = 0;
@@ -100,8 +100,7 @@ Step Hire(Game& game, const Landing& landing) {
   SendLine(s, "All Factory workers must get paid or NONE will work");
   SendLine(s, "You currently have " + NumberText(game.data.GetPlanet(landing.planet).Workers) + " workers employed");
   for (;;) {
-    Ask(game, "How many workers do you wish to hire (max 200)? ", 3);
-    const long long hired = WholeAnswer(game);
+    const long long hired = WholeAnswer(Ask(game, "How many workers do you wish to hire (max 200)? ", 3));
     if (hired < 0) continue;
     bool tooMany = false;
     if (!ChangeLanded(game, landing, [&](PlayerRecord&, PlanetRecord& p) {
@@ -126,8 +125,7 @@ Step Fire(Game& game, const Landing& landing) {
     return Step::kMenu;
   }
   for (;;) {
-    Ask(game, "How many workers do you wish to FIRE? ", 3);
-    const long long fired = WholeAnswer(game);
+    const long long fired = WholeAnswer(Ask(game, "How many workers do you wish to FIRE? ", 3));
     if (fired < 0) continue;
     bool tooMany = false;
     if (!ChangeLanded(game, landing, [&](PlayerRecord&, PlanetRecord& p) {
@@ -152,8 +150,7 @@ Step Invest(Game& game, const Landing& landing) {
       return Step::kMenu;
     }
     SendLine(s, "You have" + NumberText(bank) + " credits available");
-    Ask(game, "How many credits do you wish to invest in the factory? ", 11);
-    const long long amount = WholeAnswer(game);
+    const long long amount = WholeAnswer(Ask(game, "How many credits do you wish to invest in the factory? ", 11));
     bool valid = false;
     const auto invest = [&](PlayerRecord& me, PlanetRecord& p) {
       // The factory's cash must hold the sum: nothing beyond 32 bits.
@@ -193,8 +190,7 @@ Step Transfer(Game& game, const Landing& landing) {
 Step Wages(Game& game, const Landing& landing) {
   long long wage = 0;
   do {
-    Ask(game, "Daily Wage paid to the workers (1 - 500 credits)? ", 3);
-    wage = WholeAnswer(game);
+    wage = WholeAnswer(Ask(game, "Daily Wage paid to the workers (1 - 500 credits)? ", 3));
   } while (wage < 1 || wage > kMaxWage);
   if (!ChangeLanded(game, landing, [&](PlayerRecord&, PlanetRecord& p) { p.Salaries = ClampInt16(wage); })) {
     return Gone();
@@ -224,7 +220,7 @@ FactoryOutcome FactoryMenu(Game& game, const Landing& landing) {
     const bool working = game.data.GetPlanet(landing.planet).FactoryActive == 1;
     if (working && firstPass) SendLine(s, "Entering fighter factory");
     SendLine(s, "");
-    const std::string answer = InputLine(s, "Factory command (B,F,H,I,L,M,R,T,W,?)? ");
+    const std::string answer = InputLine(s, "Factory command (B,F,H,I,L,M,R,T,W,?)? ").text;
     if (answer.empty() || answer == "?") {
       FactoryHelp(game);
       continue;

@@ -30,8 +30,7 @@ int AskCommitted(Game& game, int shipFighters) {
     SendLine(s, game.Screen().Row21 + "You don't have any fighters!");
     return 0;
   }
-  Ask(game, game.Screen().Row21 + "How many fighters do you wish to use? ", 5);
-  const long long used = WholeAnswer(game);
+  const long long used = WholeAnswer(Ask(game, game.Screen().Row21 + "How many fighters do you wish to use? ", 5));
   if (used < 1 || used > kMaxFighters) return 0;
   if (used > shipFighters) {
     BlankUnlessAnsi(game);
@@ -122,7 +121,7 @@ SurrenderAnswer SurrenderCall(Game& game, int sector, int owner) {
   }
   if (owner <= 1) return SurrenderAnswer::kDeclined;
   const std::string answer = InputLine(
-      s, rows.Row22 + "We offer our unconditional SURRENDER!" + " Will you accept our surrender ([Y]/N)? ");
+      s, rows.Row22 + "We offer our unconditional SURRENDER!" + " Will you accept our surrender ([Y]/N)? ").text;
   return answer.empty() || IsYes(answer) ? SurrenderAnswer::kAccepted : SurrenderAnswer::kDeclined;
 }
 

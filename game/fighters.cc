@@ -48,9 +48,9 @@ void FightersCommand(Game& game) {
     return;
   }
   SendLine(s, game.Screen().Row21 + "You have" + NumberText(own + me.Fighters) + " fighters available.");
-  const std::string answer = Ask(game, game.Screen().Row22 + "How many fighters do you want defending this sector? ", 5);
-  if (answer.empty() || s.numericAnswer < 0) return;
-  const long long guard = WholeAnswer(game);
+  const Answer answer = Ask(game, game.Screen().Row22 + "How many fighters do you want defending this sector? ", 5);
+  if (answer.text.empty() || answer.number < 0) return;
+  const long long guard = WholeAnswer(answer);
   if (const char* why = Refusal(guard, me.Fighters + own - guard)) return Refuse(game, why);
 
   // The sector and the ship are settled in one locked step from their

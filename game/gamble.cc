@@ -50,8 +50,8 @@ void GambleCommand(Game& game) {
   const PlayerRecord me = game.data.GetPlayer(game.player);
   SendLine(s, screen.Row20 + "You have" + NumberText(me.Credits) + " credits.");
   SendLine(s, screen.Row21 + "How much do you want to gamble at double or nothing (50-50) odds?");
-  const std::string answer = Ask(game, screen.Row22 + "99999 max or [0]? ", kStakeWidth);
-  const long long stake = answer.empty() ? 0 : WholeAnswer(game);
+  const Answer answer = Ask(game, screen.Row22 + "99999 max or [0]? ", kStakeWidth);
+  const long long stake = answer.text.empty() ? 0 : WholeAnswer(answer);
   if (stake <= 0) return;
   if (stake > me.Credits) {
     SendLine(s, screen.Row23 + "You're not that rich.");

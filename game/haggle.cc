@@ -50,11 +50,11 @@ int AskQuantity(Game& game, const Trade& d, int offered) {
   DoorSession& s = game.session;
   for (;;) {
     s.terminal.colour = 3;
-    const std::string answer = Ask(game,
-                                   std::string("How many holds of ") + kNames[d.t] + " do you want to " +
-                                       (d.buying ? "buy" : "sell") + " [" + std::to_string(offered) + "]? ",
-                                   2);
-    const long long units = answer.empty() ? offered : WholeAnswer(game);
+    const Answer answer = Ask(game,
+                              std::string("How many holds of ") + kNames[d.t] + " do you want to " +
+                                  (d.buying ? "buy" : "sell") + " [" + std::to_string(offered) + "]? ",
+                              2);
+    const long long units = answer.text.empty() ? offered : WholeAnswer(answer);
     if (units < 1) return 0;
     const char* refusal = QuantityRefusal(d, units);
     if (refusal == nullptr) return static_cast<int>(units);
@@ -66,8 +66,7 @@ int AskQuantity(Game& game, const Trade& d, int offered) {
 OfferVerdict AskOffer(Game& game, Haggle& h, int step, double* offer, double* efficiency) {
   DoorSession& s = game.session;
   for (;;) {
-    Ask(game, "Your offer? ", 6);
-    *offer = s.numericAnswer;
+    *offer = Ask(game, "Your offer? ", 6).number;
     const OfferVerdict verdict = JudgeOffer(h, *offer, step, efficiency);
     if (verdict == OfferVerdict::kFunny) {
       SendLine(s, "");

@@ -77,7 +77,7 @@ void LotteryOffer(Game& game) {
   if (game.onToday || game.data.GetPlayer(game.player).Credits <= kTicketPrice) return;
   SendLine(session);
   SendLine(session, "Do you wish to play the Intergalactic pick-4 Lottery?");
-  if (ToUpper(InputLine(session, "Tickets cost 10 Credits. ([Y]/N)? ")) == "N") return;
+  if (ToUpper(InputLine(session, "Tickets cost 10 Credits. ([Y]/N)? ").text) == "N") return;
   // The ticket is paid from the credits as they are after the answer.
   bool paid = false;
   game.data.UpdatePlayer(game.player, [&](PlayerRecord& p) {
@@ -92,7 +92,7 @@ void LotteryOffer(Game& game) {
   std::string ticket;
   do {
     session.maxInput = 4;
-    ticket = InputLine(session, "Enter a 4 digit number for the lottery computer: ");
+    ticket = InputLine(session, "Enter a 4 digit number for the lottery computer: ").text;
   } while (PlayLottery(game, ticket) == 1);
 }
 

@@ -27,11 +27,11 @@ void MineCommand(Game& game) {
   if (me.Mines <= 0) return Refuse(game, "You have no mines available!");
   if (me.Sector <= kUnionSectors) return Refuse(game, "Union Sectors 1 - 7 cannot be mined!");
   if (!game.data.Map().IsSector(me.Sector)) return;
-  if (!IsYes(InputLine(s, screen.Row21 + "Drop a mine in this sector (Y/[N])? "))) return;
+  if (!IsYes(InputLine(s, screen.Row21 + "Drop a mine in this sector (Y/[N])? ").text)) return;
   bool forTeam = false;
   if (me.Team > 0) {
     SendLine(s, screen.Row21 + "Do you wish to allow your Team mates to pass through ");
-    const std::string answer = InputLine(s, screen.Row22 + "this sector unharmed ([Y]/N)? ");
+    const std::string answer = InputLine(s, screen.Row22 + "this sector unharmed ([Y]/N)? ").text;
     forTeam = answer.empty() || IsYes(answer);
   }
   bool taken = false;

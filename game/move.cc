@@ -33,8 +33,7 @@ bool IsWarp(const Game& game, int from, long long to) {
 int AskDestination(Game& game, int from) {
   DoorSession& s = game.session;
   SendLine(s, game.Screen().Row21 + "Warps lead to: " + WarpListText(game, from, ","));
-  Ask(game, game.Screen().Row22 + "To which sector? ", 4);
-  const long long to = WholeAnswer(game);
+  const long long to = WholeAnswer(Ask(game, game.Screen().Row22 + "To which sector? ", 4));
   if (to < 1 || to > 2000) return 0;
   if (!IsWarp(game, from, to)) {
     SendLine(s, "");

@@ -60,7 +60,7 @@ std::string AskNewPassword(DoorSession& session) {
   std::string password;
   while (password.empty()) {
     session.maxInput = 8;
-    password = InputLine(session, "Enter A password you'll use to log-on (8 chars max)? ", Echo::kMasked);
+    password = InputLine(session, "Enter A password you'll use to log-on (8 chars max)? ", Echo::kMasked).text;
   }
   return password;
 }

@@ -80,8 +80,8 @@ Next TakeOne(Game& game, const Landing& landing, int t) {
   SendLine(s, kTakeTitles[static_cast<std::size_t>(t)]);
   PlanetRecord planet = game.data.GetPlanet(landing.planet);
   const int shown = Amount(planet, t);
-  const std::string answer = Ask(game, "How much [" + TrimLeft(NumberText(shown)) + "]? ", 5);
-  const long long wanted = answer.empty() ? shown : WholeAnswer(game);
+  const Answer answer = Ask(game, "How much [" + TrimLeft(NumberText(shown)) + "]? ", 5);
+  const long long wanted = answer.text.empty() ? shown : WholeAnswer(answer);
   const char* refusal = nullptr;
   const bool landed = ChangeLanded(game, landing, [&](PlayerRecord& me, PlanetRecord& p) {
     if (wanted < 0 || wanted > Amount(p, t)) {
@@ -166,7 +166,7 @@ Next IncreaseProductivity(Game& game, const Landing& landing) {
   SendLine(s, "1 - Ore costs 200");
   SendLine(s, "2 - Organics costs 400");
   SendLine(s, "3 - Equipment costs 700.");
-  const std::string which = Ask(game, "Which one do you want to increase (1,2,3)? ", 1);
+  const std::string which = Ask(game, "Which one do you want to increase (1,2,3)? ", 1).text;
   if (which.empty() || which[0] < '1' || which[0] > '3') return Next::kStay;
   const int t = which[0] - '1';
   const int maximum = MaxProduction(game.data.GetGeneral(), t);
@@ -177,10 +177,10 @@ Next IncreaseProductivity(Game& game, const Landing& landing) {
   }
   const int price = kProductivityPrices[static_cast<std::size_t>(t)];
   for (;;) {
-    const std::string answer =
+    const Answer answer =
         Ask(game, std::string(kProductNames[static_cast<std::size_t>(t)]) + "Increase by how many units? ", 5);
-    const long long units = WholeAnswer(game);
-    if (answer.empty() || units < 1) return Next::kStay;
+    const long long units = WholeAnswer(answer);
+    if (answer.text.empty() || units < 1) return Next::kStay;
     enum class Refusal { kNone, kAboveMaximum, kTooPoor } refusal = Refusal::kNone;
     std::int32_t credits = 0;
     const bool landed = ChangeLanded(game, landing, [&](PlayerRecord& me, PlanetRecord& p) {
@@ -214,10 +214,9 @@ int LaunchFighters(Game& game) {
   SendLine(s, "*** ATTACK THE PLANET ***", 1);
   s.terminal.colour = 3;
   SendLine(s, "");
-  if (!IsYes(InputLine(s, "Are you sure (Y/[N])? "))) return 0;
+  if (!IsYes(InputLine(s, "Are you sure (Y/[N])? ").text)) return 0;
   SendLine(s, "You have" + NumberText(game.data.GetPlayer(game.player).Fighters) + " fighters.");
-  Ask(game, "How many fighters do you wish to use [0]? ", 5);
-  const long long used = WholeAnswer(game);
+  const long long used = WholeAnswer(Ask(game, "How many fighters do you wish to use [0]? ", 5));
   if (used < 1) return 0;
   int aboard = 0;
   game.data.UpdatePlayer(game.player, [&](PlayerRecord& me) {
@@ -314,7 +313,7 @@ Next Factory(Game& game, const Landing& landing) {
 
 Next PlanetCommandOnce(Game& game, const Landing& landing) {
   SendLine(game.session, "");
-  const std::string answer = InputLine(game.session, "Planet command (1,2,3,4,[A],D,F,I,L,R,?)? ");
+  const std::string answer = InputLine(game.session, "Planet command (1,2,3,4,[A],D,F,I,L,R,?)? ").text;
   const int command = answer.empty() ? 'A' : static_cast<unsigned char>(answer[0]) & ~0x20;
   switch (command) {
     case '1' & ~0x20: return TakeOne(game, landing, 0);
@@ -365,7 +364,7 @@ std::string AskPlanetName(Game& game) {
   if (game.AnsiOn()) SendText(s, game.Screen().ClearLower);
   SendLine(s, game.Screen().Row20 + "What do you wish to name this planet (41 chars. max)");
   s.keepSpaces = -1;  // "New Earth" is one name
-  const std::string typed = Ask(game, "Press [ENTER] to quit? ", 41);
+  const std::string typed = Ask(game, "Press [ENTER] to quit? ", 41).text;
   s.keepSpaces = 0;
   return TrimRight(NameCase(TrimLeft(typed)).substr(0, kNameLength));
 }
@@ -431,7 +430,7 @@ void BuyPlanet(Game& game, int sector) {
     return;
   }
   const std::string answer =
-      InputLine(s, rows.Row22 + "You have" + NumberText(credits) + " credits." + "Do you wish to buy a planet (Y/[N])? ");
+      InputLine(s, rows.Row22 + "You have" + NumberText(credits) + " credits." + "Do you wish to buy a planet (Y/[N])? ").text;
   // Only N (or Enter) declines; the name asked next still lets the player back out.
   if (answer.empty() || FirstLetter(answer) == 'N') return;
   if (!AnyFreePlanet(game)) return NoFreePlanet(game);

@@ -78,7 +78,7 @@ int ReadCommand(Game& game) {
     SendLine(session);
   }
   session.clock.warningArmed = true;
-  const std::string answer = InputLine(session, MainPrompt(game));
+  const std::string answer = InputLine(session, MainPrompt(game)).text;
   if (answer.empty()) return '?';
   return static_cast<unsigned char>(answer.front()) & ~0x20;
 }

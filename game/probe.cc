@@ -152,10 +152,10 @@ void Pass(Game& game, Flight& flight, int h) {
 // The target typed; 0 when the answer ends the command.
 int AskTarget(Game& game) {
   while (true) {
-    const std::string answer =
+    const Answer answer =
         Ask(game, game.Screen().Row21 + "Launch Probe towards which Sector (1 to" + NumberText(game.SectorCount()) + ")? ", 4);
-    if (answer.empty()) return 0;
-    const long long target = WholeAnswer(game);
+    if (answer.text.empty()) return 0;
+    const long long target = WholeAnswer(answer);
     if (target >= 1 && target <= game.SectorCount()) return static_cast<int>(target);
     SendLine(game.session, game.Screen().Row20 + "[Probe]");
   }

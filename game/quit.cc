@@ -9,7 +9,7 @@ void QuitCommand(Game& game) {
   const ScreenCodes& screen = game.Screen();
   SendLine(session, screen.Row20 + "[Quit]", 7);
   // Judged by the first letter: "no" keeps the player in the game.
-  if (FirstLetter(InputLine(session, screen.Row21 + "Are you sure ([Y]/N)? ")) == 'N') return;
+  if (FirstLetter(InputLine(session, screen.Row21 + "Are you sure ([Y]/N)? ").text) == 'N') return;
   if (game.data.GetPlayer(game.player).CloakDays < 0) {
     SendLine(session, screen.Row20 + "Cloaking Your Ship!");
     game.data.UpdatePlayer(game.player, [](PlayerRecord& p) { p.Cloaked = -1; });

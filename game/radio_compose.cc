@@ -32,7 +32,7 @@ std::string Literal(Game& game, const std::string& prompt, int width, bool wrap 
   const int stacking = s.noStacking;
   s.noStacking = -1;
   s.wordWrap = wrap ? -1 : 0;
-  std::string answer = Ask(game, prompt, width);
+  std::string answer = Ask(game, prompt, width).text;
   s.noStacking = stacking;
   return answer;
 }
@@ -42,7 +42,7 @@ int AskRecipient(Game& game) {
   DoorSession& s = game.session;
   const int keepSpaces = s.keepSpaces;
   s.keepSpaces = -1;
-  const std::string search = InputLine(s, "Transmit this message to? (search string) or ALL? ");
+  const std::string search = InputLine(s, "Transmit this message to? (search string) or ALL? ").text;
   s.keepSpaces = keepSpaces;
   if (ToUpper(search) == "ALL") {
     SendLine(s, "This message will be broadcast to ALL players");
@@ -85,7 +85,7 @@ void EditPart(Game& game, Draft& draft, int line) {
     SendLine(s, Ruler("  [", subject ? kRadioSubjectWidth : kRadioLineWidth));
     const std::string typed =
         Literal(game, " ? ", subject ? kRadioSubjectWidth : RadioLineRoom(draft.lines, line));
-    if (!IsYes(InputLine(s, "Is this okay (Y/[N])? "))) continue;
+    if (!IsYes(InputLine(s, "Is this okay (Y/[N])? ").text)) continue;
     if (subject) {
       draft.subject = ToUpper(typed);
     } else {
@@ -96,7 +96,7 @@ void EditPart(Game& game, Draft& draft, int line) {
 }
 
 void EditDraft(Game& game, Draft& draft) {
-  const char which = FirstLetter(InputLine(game.session, "Edit which line, (S)ubject,1,2,3,[Q]uit? "));
+  const char which = FirstLetter(InputLine(game.session, "Edit which line, (S)ubject,1,2,3,[Q]uit? ").text);
   if (which == 'S') return EditPart(game, draft, -1);
   if (which >= '1' && which <= '3') return EditPart(game, draft, which - '1');
 }
@@ -133,7 +133,7 @@ void ComposeRadioMessage(Game& game) {
   AskText(game, draft);
   while (true) {
     BlankLines(s, 1);
-    const char command = FirstLetter(InputLine(s, "Message Command (A)bort, (E)dit, (L)ist, [T]ransmit? "));
+    const char command = FirstLetter(InputLine(s, "Message Command (A)bort, (E)dit, (L)ist, [T]ransmit? ").text);
     BlankLines(s, 1);
     if (command == 'A') {
       SendLine(s, "Message Transmission aborted.");

@@ -71,7 +71,7 @@ void ReviewRadioMessages(Game& game) {
       });
       continue;
     }
-    const char command = FirstLetter(InputLine(session, "Message Command (Q)uit, (E)rase, continue to [R]ead? "));
+    const char command = FirstLetter(InputLine(session, "Message Command (Q)uit, (E)rase, continue to [R]ead? ").text);
     if (command == 'Q') return;
     if (command == 'E') {
       // The message shown, wherever a compaction has moved it meanwhile.

@@ -49,7 +49,7 @@ void Notice(Game& game, const std::string& text) {
   PauseWithAnsi(game);
 }
 
-std::string Question(Game& game, const std::string& prompt, int width = 0) {
+Answer Question(Game& game, const std::string& prompt, int width = 0) {
   return Ask(game, game.Screen().Row21 + prompt, width);
 }
 
@@ -59,7 +59,7 @@ std::string LiteralQuestion(Game& game, const std::string& prompt, int width, Ec
   const int stacking = s.noStacking;
   s.noStacking = -1;
   s.maxInput = width;
-  std::string answer = InputLine(s, game.Screen().Row21 + prompt, echo);
+  std::string answer = InputLine(s, game.Screen().Row21 + prompt, echo).text;
   s.noStacking = stacking;
   return answer;
 }
@@ -115,7 +115,7 @@ std::optional<std::string> AskNewPassword(Game& game) {
     }
     // The refusal of a shorter try goes once a password passes.
     if (game.AnsiOn()) SendText(game.session, game.Screen().Row22);
-    const std::string confirm = Question(game, "[" + password + "]   Is this password correct ([Y]/N)? ");
+    const std::string confirm = Question(game, "[" + password + "]   Is this password correct ([Y]/N)? ").text;
     if (confirm.empty() || IsYes(confirm)) return password;
   }
 }
@@ -156,15 +156,15 @@ void JoinCommand(Game& game) {
     if (!MayFormOrJoin(game, me, "You must quit one team to join another Team.", "You must wait 1 day before joining a Team")) {
       return;
     }
-    const std::string typed = Question(game, "What Team number do you wish to join (0=quit)? ");
-    if (typed.size() > 2 || game.session.numericAnswer <= 0) return;
-    const long long team = WholeAnswer(game);
+    const Answer typed = Question(game, "What Team number do you wish to join (0=quit)? ");
+    if (typed.text.size() > 2 || typed.number <= 0) return;
+    const long long team = WholeAnswer(typed);
     const int teams = RecordFile::Exists(game.files, kTeamFile) ? TeamCount(game.files) : 0;
     if (team < 1 || team > teams) {
       Say(game, "Invalid Team number!");
       // The answer is then taken as a command of the menu.
-      if (typed == "3") continue;
-      if (typed.size() == 1 && typed[0] >= '4' && typed[0] <= '8') Notice(game, kNoTeam);
+      if (typed.text == "3") continue;
+      if (typed.text.size() == 1 && typed.text[0] >= '4' && typed.text[0] <= '8') Notice(game, kNoTeam);
       return;
     }
     const TeamRecord record = GetTeam(game.files, static_cast<int>(team));
@@ -189,7 +189,7 @@ void JoinCommand(Game& game) {
 }
 
 void QuitTeamCommand(Game& game) {
-  if (!IsYes(Question(game, "Are you sure you wish to quit your Team [N]? "))) return;
+  if (!IsYes(Question(game, "Are you sure you wish to quit your Team [N]? ").text)) return;
   LeaveTeam(game.files, game.data, game.player, game.today);
   Notice(game, "You have been removed from Team play");
 }
@@ -203,7 +203,7 @@ int ChooseMate(Game& game, const PlayerRecord& me, const std::string& what) {
     // Read again after the answer about the one before.
     const PlayerRecord mate = game.data.GetPlayer(p);
     if (!mate.InUse() || mate.Team != me.Team) continue;
-    if (IsYes(Question(game, "Transfer " + what + " to " + TrimRight(mate.Name) + " (Y/[N])? "))) return p;
+    if (IsYes(Question(game, "Transfer " + what + " to " + TrimRight(mate.Name) + " (Y/[N])? ").text)) return p;
   }
   return 0;
 }
@@ -255,7 +255,7 @@ const Goods kFighters = {
 // when asked and again inside the one update of both ships, which also finds
 // the mate still in use, alive, in the team and in the sector.
 void TransferCommand(Game& game, const Goods& goods) {
-  if (!IsYes(Question(game, std::string("Transfer ") + goods.noun + " to another Team member [N]? "))) return;
+  if (!IsYes(Question(game, std::string("Transfer ") + goods.noun + " to another Team member [N]? ").text)) return;
   const PlayerRecord me = game.data.GetPlayer(game.player);
   if (goods.held(me) < 1) return Notice(game, goods.none);
   const int mate = ChooseMate(game, me, goods.noun);
@@ -265,8 +265,7 @@ void TransferCommand(Game& game, const Goods& goods) {
     const PlayerRecord them = game.data.GetPlayer(mate);
     Say(game, "You have" + NumberText(goods.held(now)) + goods.ownUnit + TrimRight(them.Name) + " has" +
                   NumberText(goods.held(them)) + goods.theirUnit);
-    Question(game, goods.howMany, goods.width);
-    const long long amount = WholeAnswer(game);
+    const long long amount = WholeAnswer(Question(game, goods.howMany, goods.width));
     if (amount <= 0) return;
     std::string refused = amount > goods.held(now) ? goods.tooMany : goods.refusal(them, amount);
     if (refused.empty()) {
@@ -328,9 +327,9 @@ void DefenceCommand(Game& game) {
     if (sector.Fighters <= 0) return Notice(game, "There is no defense force located here!");
     Say(game, "You have" + NumberText(me.Fighters) + " fighters.");
     SayBelow(game, "There are" + NumberText(sector.Fighters) + " fighters here.");
-    const std::string typed = Question(game, "How many fighters do you wish to transfer [0]? ");
-    if (typed.empty() || typed == "0" || typed.size() > 5 || game.session.numericAnswer <= 0) return;
-    const long long amount = WholeAnswer(game);
+    const Answer typed = Question(game, "How many fighters do you wish to transfer [0]? ");
+    if (typed.text.empty() || typed.text == "0" || typed.text.size() > 5 || typed.number <= 0) return;
+    const long long amount = WholeAnswer(typed);
     if (amount > me.Fighters) {
       Notice(game, "You only have" + NumberText(me.Fighters) + " fighters!");
       continue;
@@ -376,7 +375,7 @@ void TeamCommand(Game& game) {
       shownFor = member;
     }
     const char command =
-        FirstLetter(Question(game, member ? "Team Command (1,2,3,4,5,6,7,8,?)? " : "Team Command (1,2,3,?)? "));
+        FirstLetter(Question(game, member ? "Team Command (1,2,3,4,5,6,7,8,?)? " : "Team Command (1,2,3,?)? ").text);
     if (command == '1') return;
     if (command == '?') {
       ShowMenu(game, member);

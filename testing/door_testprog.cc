@@ -26,24 +26,24 @@ void Commands(DoorSession& session) {
   for (;;) {
     session.clock.warningArmed = true;
     session.terminal.colour = 3;
-    const std::string answer = InputLine(session, "Command (L,P,N,T,W,S,H,E,Q)? ");
+    const std::string answer = InputLine(session, "Command (L,P,N,T,W,S,H,E,Q)? ").text;
     const std::string command = ToUpper(answer.substr(0, 1));
     if (command == "L") {
       Listing(session);
     } else if (command == "P") {
-      const std::string password = InputLine(session, "Password please: ", Echo::kMasked);
+      const std::string password = InputLine(session, "Password please: ", Echo::kMasked).text;
       SendLine(session, "Password of" + NumberText(static_cast<long long>(password.size())) + " characters");
     } else if (command == "N") {
-      InputLine(session, "Number? ");
-      SendLine(session, "Value" + NumberText(static_cast<long long>(session.numericAnswer)));
+      const double number = InputLine(session, "Number? ").number;
+      SendLine(session, "Value" + NumberText(static_cast<long long>(number)));
     } else if (command == "T") {
       if (!ShowTextFile(session, "SLOPENG.DAT")) SendLine(session, "No text file");
     } else if (command == "W") {
       session.wordWrap = -1;
       session.maxInput = 20;
       session.keepSpaces = -1;
-      const std::string first = InputLine(session, "Message: ");
-      const std::string second = InputLine(session, "Message: ");
+      const std::string first = InputLine(session, "Message: ").text;
+      const std::string second = InputLine(session, "Message: ").text;
       session.keepSpaces = 0;
       SendLine(session, "Got [" + first + "] [" + second + "]");
     } else if (command == "S") {
