@@ -255,7 +255,7 @@ void ShowCommandHelp(DoorSession& session);  // SL2CMNDS.DAT
 void ShowMenuHelp(DoorSession& session);     // SL2MHELP.DAT in a window
 void DrawWindow(DoorSession& session, std::string_view title, int row, int column, int height, int width,
                 int colour);
-void SetScreenCodes(DoorSession& session, bool ansi);
+void SetScreenCodes(TerminalModes& terminal, bool ansi);
 void UpdateTimeDisplay(DoorSession& session);
 // The time left as the status line shows it: " m:ss  ".
 std::string TimeLeftText(const SessionClock& clock);

@@ -240,7 +240,7 @@ TEST(UnreadResultTest, IsHeldBeforeItIsErased) {
   };
   const ScreenCodes codes = [] {
     DoorSession s;
-    SetScreenCodes(s, true);
+    SetScreenCodes(s.terminal, true);
     return s.terminal.screen;
   }();
   const auto nothing = [](FakeSession&) {};
@@ -264,7 +264,7 @@ TEST(UnreadResultTest, IsHeldBeforeItIsErased) {
   };
   for (const Case& c : cases) {
     FakeSession f;
-    SetScreenCodes(f.session, c.ansi);
+    SetScreenCodes(f.session.terminal, c.ansi);
     SendLine(f.session, c.result);
     c.between(f);
     f.line->sent.clear();
@@ -285,7 +285,7 @@ TEST(UnreadResultTest, IsHeldBeforeItIsErased) {
 TEST(UnreadResultTest, TheLastLineOfAFullScreenIsNotOverwrittenByTheHold) {
   for (const bool scrollsAt24 : {false, true}) {
     FakeSession f;
-    SetScreenCodes(f.session, true);
+    SetScreenCodes(f.session.terminal, true);
     const std::string region = scrollsAt24 ? "\x1b[1;24r" : "";
     for (int line = 1; line <= 30; ++line) {
       SendLine(f.session, "Line " + std::to_string(line));
@@ -400,10 +400,10 @@ TEST(WindowTest, TheCommandPanelNeverPages) {
 
 TEST(ScreenCodesTest, AnsiFillsAndPlainEmpties) {
   FakeSession f;
-  SetScreenCodes(f.session, true);
+  SetScreenCodes(f.session.terminal, true);
   EXPECT_EQ(f.session.terminal.screen.Row20, "\x1b[20;1H\x1b[K");
   EXPECT_EQ(f.session.terminal.screen.ClearLower, "\x1b[20;1H\x1b[K\x1b[1B\x1b[K\x1b[1B\x1b[K\x1b[1B\x1b[K");
-  SetScreenCodes(f.session, false);
+  SetScreenCodes(f.session.terminal, false);
   EXPECT_EQ(f.session.terminal.screen.Row18, "");
   EXPECT_EQ(f.session.terminal.screen.ClearEol, "");
 }

@@ -144,8 +144,8 @@ void DrawWindow(DoorSession& session, std::string_view title, int row, int colum
   session.flow.lineCount = 0;
 }
 
-void SetScreenCodes(DoorSession& session, bool ansi) {
-  ScreenCodes& c = session.terminal.screen;
+void SetScreenCodes(TerminalModes& terminal, bool ansi) {
+  ScreenCodes& c = terminal.screen;
   if (!ansi) {
     c = ScreenCodes{};
     return;

@@ -357,7 +357,7 @@ class AnsiPanelTest : public PlayTest {
     PlayTest::SetUp();
     session_.terminal.ansi = true;
     session_.terminal.graphics = true;
-    SetScreenCodes(session_, true);
+    SetScreenCodes(session_.terminal, true);
   }
 };
 

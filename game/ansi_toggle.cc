@@ -24,7 +24,7 @@ void AnsiToggle(Game& game) {
   });
   session.terminal.ansi = player.Ansi == 1;
   if (player.Ansi == 1) AskAboutMusic(game);
-  SetScreenCodes(session, game.AnsiOn());
+  SetScreenCodes(session.terminal, game.AnsiOn());
   if (!game.AnsiOn()) return;
   ShowCommandHelp(session);
   ShowSectorDisplay(game, player.Sector);

@@ -116,7 +116,7 @@ TEST_F(FightersTest, PlayerInfoInPlainLines) {
 
 TEST_F(FightersTest, PlayerInfoWithTeamCloakAndMonitorInAnAnsiWindow) {
   session_.terminal.ansi = true;
-  SetScreenCodes(session_, true);
+  SetScreenCodes(session_.terminal, true);
   session_.directExit = 0;
   session_.monitorPoints = 1234;
   SetMe([](PlayerRecord& p) {

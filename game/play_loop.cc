@@ -154,7 +154,7 @@ void DisplayCommand(Game& game) {
 }
 
 void PlayLoop(Game& game) {
-  SetScreenCodes(game.session, game.AnsiOn());
+  SetScreenCodes(game.session.terminal, game.AnsiOn());
   if (game.AnsiOn()) ShowCommandHelp(game.session);
   while (true) {
     SectorEntryCheck(game);

@@ -149,7 +149,7 @@ TEST_F(ProbeTest, AStrangersMine) {
 TEST_F(ProbeTest, TheAnsiReportKeepsInsideThePanel) {
   session_.terminal.ansi = true;
   session_.terminal.graphics = true;
-  SetScreenCodes(session_, true);
+  SetScreenCodes(session_.terminal, true);
   MakePlayer(3, "Theodora Longname-Fortescue", 1);
   Data().UpdatePlayer(3, [](PlayerRecord& p) { p.Team = 4; });
   Fighters(route_[0], 3, 1234);

@@ -118,7 +118,7 @@ TEST_F(RadioTest, ABroadcastReachesTenReviewsAndFreesItself) {
 TEST_F(RadioTest, TheComputersReviewLeavesTheAnsiPanelInPlace) {
   session_.terminal.ansi = true;
   session_.terminal.graphics = true;
-  SetScreenCodes(session_, true);
+  SetScreenCodes(session_.terminal, true);
   MakePlayer(3, "Bob Sender", home_);
   SendRadioMessage(game_->files, 2, 3, "HELLO", JoinRadioText({"line one", "line two", "line three"}), ReadClock(),
                    game_->today);

@@ -242,7 +242,7 @@ TEST_F(TeamTest, DefenceForce) {
 TEST_F(TeamTest, TheAnsiWindowShowsTheMemberMenuAfterAJoin) {
   session_.terminal.ansi = true;
   session_.terminal.graphics = true;
-  SetScreenCodes(session_, true);
+  SetScreenCodes(session_.terminal, true);
   MakePlayer(3, "Bob Captain", home_);
   CreateTeam(game_->files, "Star Hawks", "hawk", 3);
   Data().UpdatePlayer(3, [](PlayerRecord& r) { r.Team = 1; });
@@ -259,7 +259,7 @@ TEST_F(TeamTest, TheAnsiWindowShowsTheMemberMenuAfterAJoin) {
 TEST_F(TeamTest, TheAnsiPromptAreaDropsTheRefusalOfAShortPassword) {
   session_.terminal.ansi = true;
   session_.terminal.graphics = true;
-  SetScreenCodes(session_, true);
+  SetScreenCodes(session_.terminal, true);
   std::string atName;
   waiter_->beforeAnswer = [&](const std::string& next) {
     if (next == "Hawks") atName = line_->output;

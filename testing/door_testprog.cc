@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     session.hooks.clearOnlineMark = [&] { Touch(session, "ONLINE.CLR", session.userFullName); };
     session.hooks.writeTopTen = [&] { Touch(session, "TOPTEN.TXT", "written"); };
     ShowStatusLine(session);
-    SetScreenCodes(session, session.terminal.ColourOn() || session.terminal.graphics);
+    SetScreenCodes(session.terminal, session.terminal.ColourOn() || session.terminal.graphics);
     BlankLines(session, 1);
     SendLine(session, "Starlane Version 2  Release 6.30\xE1", 7);
     SendLine(session, "Welcome " + session.userFullName + "!", 4);
