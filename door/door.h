@@ -248,7 +248,7 @@ void CheckTimeLimit(DoorSession& session);
 void Pause(DoorSession& session, int seconds);
 
 // --- screens and files ---
-// Shows a text file with the abort/suspend header; false (openFailed = 1)
+// Shows a text file with the abort/suspend header; false (flow.openFailed set)
 // when it cannot be opened, silently.
 bool ShowTextFile(DoorSession& session, const std::string& fileName);
 void ShowCommandHelp(DoorSession& session);  // SL2CMNDS.DAT
