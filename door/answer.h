@@ -1,6 +1,6 @@
-// One answer of the caller, as InputLine reads it: what was typed and what
-// ended it. Each answer is a value of its own; nothing of it stays in the
-// session for the next one.
+// One answer of the caller: how InputLine is to read it, and what it read
+// and what ended it. Both are values of their own; nothing of either stays
+// in the session for the next answer.
 #pragma once
 
 #include <string>
@@ -10,6 +10,19 @@ namespace starlane {
 enum class Echo {
   kNormal,
   kMasked,  // passwords: every key is echoed as "*" to both sides
+};
+
+// How one answer is read. Each call of InputLine takes its own: nothing of
+// it carries over to the next answer.
+struct InputOptions {
+  int longest = 0;          // the longest answer; 0 = 128; further keys are ignored
+  // A key past `longest` (or a blank within 3 of it) ends the line: the
+  // unfinished word moves to the next answer, typed ahead.
+  bool wrap = false;
+  bool keepSpaces = false;  // a blank is part of the answer; only ";" stacks commands
+  bool noStacking = false;  // neither ";" nor a blank splits the answer
+  bool upperCase = false;   // the answer is upper-cased
+  Echo echo = Echo::kNormal;
 };
 
 struct Answer {

@@ -112,11 +112,6 @@ struct DoorSession {
   int useFossil = 0;            // -1 = the caller's line is the FOSSIL path
   std::string commSettings;     // "speed,parity,data,stop"; "E" = 7-bit output
   int msrPort = 0;              // modem status register: 1022 for COM1, else 766
-  int maxInput = 0;             // longest answer; 0 = 128; reset by each answer
-  int wordWrap = 0;             // -1 = wrap while typing; reset by each answer
-  int keepSpaces = 0;           // -1 = a space is part of the answer
-  int noStacking = 0;           // -1 = neither ";" nor space splits the answer
-  int upperCaseAnswers = 0;     // 1 = answers are upper-cased
 
   // --- drop files, command line, line set-up ---
   std::string node = "1";       // node character ("LCL" with /L)
@@ -232,9 +227,9 @@ void BlankLines(DoorSession& session, int n);
 std::string Colourize(std::string_view text, int colour, bool& blink);
 
 // --- input ---
-// Shows `prompt`, reads one answer and returns it (door/answer.h); resets
-// maxInput and wordWrap.
-Answer InputLine(DoorSession& session, std::string_view prompt, Echo echo = Echo::kNormal);
+// Shows `prompt`, reads one answer as `options` say and returns it
+// (door/answer.h).
+Answer InputLine(DoorSession& session, std::string_view prompt, const InputOptions& options = {});
 // One character from the caller (kNoKey when none waits).
 int ReadRemoteChar(DoorSession& session);
 // kNoKey when no caller character waits, else the character.

@@ -32,7 +32,7 @@ void EchoKey(DoorSession& session, Echo echo, char key) {
 
 // The line break of a wrapping answer that is full: the unfinished word
 // moves to the next line through stackedKeys.
-void BreakLine(DoorSession& session, std::string& answer, int maxInput, char key) {
+void BreakLine(DoorSession& session, std::string& answer, int longest, char key) {
   if (answer.size() < 2) {
     session.flow.stackedKeys = std::string(1, key);
     return;
@@ -43,7 +43,7 @@ void BreakLine(DoorSession& session, std::string& answer, int maxInput, char key
     space = answer.rfind(' ');
   }
   const int position = static_cast<int>(space) + 1;  // 1-based
-  const int n = std::max(0, maxInput - position);
+  const int n = std::max(0, longest - position);
   if (session.terminal.snoop && session.terminal.localCursor.column > n && n > 0) {
     ShowLocal(session, "\x1b[" + std::to_string(n) + "D");
   }
@@ -56,11 +56,11 @@ void BreakLine(DoorSession& session, std::string& answer, int maxInput, char key
 
 // Splits stacked commands off the answer: M;5;Y returns M and leaves
 // 5 CR Y CR for the next answers.
-void SplitStacked(DoorSession& session, std::string& answer) {
-  if (session.noStacking == -1) return;
+void SplitStacked(DoorSession& session, std::string& answer, const InputOptions& options) {
+  if (options.noStacking) return;
   char separator = ';';
   auto at = answer.find(';');
-  if (at == std::string::npos && session.keepSpaces != -1) {
+  if (at == std::string::npos && !options.keepSpaces) {
     separator = ' ';
     at = answer.find(' ');
   }
@@ -134,11 +134,10 @@ int ReadRemoteChar(DoorSession& session) {
   return session.callerKeys.Take();
 }
 
-Answer InputLine(DoorSession& session, std::string_view prompt, Echo echo) {
-  // This answer's settings, taken before the prompt: a chat that the sysop
-  // starts while it is written must not change them.
-  const int maxInput = session.maxInput == 0 ? 128 : session.maxInput;
-  const bool wordWrap = session.wordWrap != 0;
+Answer InputLine(DoorSession& session, std::string_view prompt, const InputOptions& options) {
+  const int longest = options.longest == 0 ? 128 : options.longest;
+  const bool wrap = options.wrap;
+  const Echo echo = options.echo;
   Answer result;
   session.flow.lineCount = 0;
   door_internal::SendAnswerPrompt(session, prompt);
@@ -181,7 +180,7 @@ Answer InputLine(DoorSession& session, std::string_view prompt, Echo echo) {
       continue;
     }
     if (key == 127) key = 8;  // the terminal's Backspace
-    if (wordWrap && key == ' ' && static_cast<int>(answer.size()) > maxInput - 3) key = 13;
+    if (wrap && key == ' ' && static_cast<int>(answer.size()) > longest - 3) key = 13;
     if (key == 18) {
       SendLine(session, "");
       answer = session.flow.repeatLine;
@@ -205,9 +204,9 @@ Answer InputLine(DoorSession& session, std::string_view prompt, Echo echo) {
     } else if (key < 32 || key > 122) {
       continue;
     }
-    if (static_cast<int>(answer.size()) >= maxInput) {
-      if (wordWrap) {
-        BreakLine(session, answer, maxInput, static_cast<char>(key));
+    if (static_cast<int>(answer.size()) >= longest) {
+      if (wrap) {
+        BreakLine(session, answer, longest, static_cast<char>(key));
         break;
       }
       continue;
@@ -221,16 +220,14 @@ Answer InputLine(DoorSession& session, std::string_view prompt, Echo echo) {
     answer.pop_back();
     session.flow.repeatLine = answer;
   }
-  SplitStacked(session, answer);
-  if (session.upperCaseAnswers == 1) answer = ToUpper(answer);
+  SplitStacked(session, answer, options);
+  if (options.upperCase) answer = ToUpper(answer);
   result.number = LeadingNumber(answer);
   if (IsGame(session) && AnswerOverflows(answer)) {
     // The trap's rule for a number beyond range: it counts as 0.
     TrapError(session, kErrOverflow, kTrapNumericAnswer);
     result.number = 0;
   }
-  session.maxInput = 0;
-  session.wordWrap = 0;
   result.text = std::move(answer);
   return result;
 }

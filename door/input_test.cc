@@ -11,34 +11,40 @@ namespace {
 
 using testing::FakeSession;
 
-// The answers InputLine returns for `typed`, one per CR.
-std::vector<std::string> Answers(FakeSession& f, const std::string& typed, int count) {
+// The answers InputLine returns for `typed`, one per CR, each read with `options`.
+std::vector<std::string> Answers(FakeSession& f, const std::string& typed, int count, const InputOptions& options = {}) {
   f.line->Type(typed);
   std::vector<std::string> answers;
-  for (int i = 0; i < count; ++i) answers.push_back(InputLine(f.session, "? ").text);
+  for (int i = 0; i < count; ++i) answers.push_back(InputLine(f.session, "? ", options).text);
   return answers;
 }
 
 TEST(StackingTest, SemicolonsAndSpacesSplitTheAnswer) {
   struct Case {
     const char* typed;
-    int keepSpaces;
-    int noStacking;
+    bool keepSpaces;
+    bool noStacking;
     std::vector<std::string> answers;
   } cases[] = {
-      {"M;12;Y\r", 0, 0, {"M", "12", "Y"}},
-      {"M 12 Y\r", 0, 0, {"M", "12", "Y"}},
-      {"M 12;Y\r", -1, 0, {"M 12", "Y"}},
-      {"Joe Bloggs\r", -1, 0, {"Joe Bloggs"}},
-      {"a;b c\r", 0, -1, {"a;b c"}},
+      {"M;12;Y\r", false, false, {"M", "12", "Y"}},
+      {"M 12 Y\r", false, false, {"M", "12", "Y"}},
+      {"M 12;Y\r", true, false, {"M 12", "Y"}},
+      {"Joe Bloggs\r", true, false, {"Joe Bloggs"}},
+      {"a;b c\r", false, true, {"a;b c"}},
   };
   for (const Case& c : cases) {
     FakeSession f;
-    f.session.keepSpaces = c.keepSpaces;
-    f.session.noStacking = c.noStacking;
-    EXPECT_EQ(Answers(f, c.typed, static_cast<int>(c.answers.size())), c.answers) << c.typed;
+    const InputOptions options{.keepSpaces = c.keepSpaces, .noStacking = c.noStacking};
+    EXPECT_EQ(Answers(f, c.typed, static_cast<int>(c.answers.size()), options), c.answers) << c.typed;
     EXPECT_EQ(f.session.flow.stackedKeys, "") << c.typed;
   }
+}
+
+TEST(UpperCaseTest, OnlyTheAnswerAskedSoIsUpperCased) {
+  FakeSession f;
+  f.line->Type("ab;cd\r");
+  EXPECT_EQ(InputLine(f.session, "? ", {.upperCase = true}).text, "AB");
+  EXPECT_EQ(InputLine(f.session, "? ").text, "cd");
 }
 
 TEST(TypeAheadTest, TheSysopsEnterBeforeThePromptIsWrittenEndsTheAnswer) {
@@ -82,11 +88,9 @@ TEST(EditingTest, ControlKeysAreIgnoredAndHighBitsStrippedInTheGame) {
   EXPECT_EQ(Answers(e, "a\x01~{\xE1z\r", 1), std::vector<std::string>{"az"});
 }
 
-TEST(LimitTest, MaxInputIgnoresFurtherKeysAndIsResetAfterTheAnswer) {
+TEST(LimitTest, TheLongestAnswerIgnoresFurtherKeysAndHoldsForOneAnswer) {
   FakeSession f;
-  f.session.maxInput = 5;
-  EXPECT_EQ(Answers(f, "abcdefg\r", 1), std::vector<std::string>{"abcde"});
-  EXPECT_EQ(f.session.maxInput, 0);
+  EXPECT_EQ(Answers(f, "abcdefg\r", 1, {.longest = 5}), std::vector<std::string>{"abcde"});
   EXPECT_EQ(Answers(f, std::string(130, 'x') + "\r", 1)[0].size(), 128u);
 }
 
@@ -94,32 +98,25 @@ TEST(LimitTest, APagingPromptWhileThePromptIsWrittenKeepsTheLimit) {
   // Ctrl-S typed ahead runs the paging prompt inside the answer's prompt;
   // that inner answer must not reset the limit of the outer one.
   FakeSession f;
-  f.session.maxInput = 5;
   f.line->Type("\x13\rabcdefg\r");
-  EXPECT_EQ(InputLine(f.session, "Name? ").text, "abcde");
+  EXPECT_EQ(InputLine(f.session, "Name? ", {.longest = 5}).text, "abcde");
   EXPECT_NE(f.line->sent.find("[ENTER] to continue, [E] to end "), std::string::npos);
 }
 
 TEST(WrapTest, TheUnfinishedWordStartsTheNextLine) {
   FakeSession f;
-  f.session.keepSpaces = -1;
-  f.session.maxInput = 10;
-  f.session.wordWrap = -1;
   f.line->Type("hello worldwide\r");
-  EXPECT_EQ(InputLine(f.session, "").text, "hello ");
-  EXPECT_EQ(f.session.wordWrap, 0);
-  // The carried word, then what the caller typed meanwhile.
+  EXPECT_EQ(InputLine(f.session, "", {.longest = 10, .wrap = true, .keepSpaces = true}).text, "hello ");
+  // The carried word, then what the caller typed meanwhile; the next answer
+  // no longer wraps.
   EXPECT_EQ(f.session.flow.stackedKeys.substr(0, 5), "world");
-  EXPECT_EQ(InputLine(f.session, "").text, "worldwide");
+  EXPECT_EQ(InputLine(f.session, "", {.keepSpaces = true}).text, "worldwide");
 }
 
 TEST(WrapTest, ASpaceNearTheEndEndsTheLine) {
   FakeSession f;
-  f.session.keepSpaces = -1;
-  f.session.maxInput = 10;
-  f.session.wordWrap = -1;
   f.line->Type("abcdefgh ij\r");
-  EXPECT_EQ(InputLine(f.session, "").text, "abcdefgh");
+  EXPECT_EQ(InputLine(f.session, "", {.longest = 10, .wrap = true, .keepSpaces = true}).text, "abcdefgh");
 }
 
 TEST(TimeoutTest, ARemoteAnswerThatTakesTooLongEndsTheSession) {
@@ -212,7 +209,7 @@ TEST(IdleTest, APauseIsOneSleep) {
 TEST(MaskTest, PasswordsAreEchoedAsStarsOnBothSides) {
   FakeSession f;
   f.line->Type("secret\r");
-  EXPECT_EQ(InputLine(f.session, "Password please: ", Echo::kMasked).text, "secret");
+  EXPECT_EQ(InputLine(f.session, "Password please: ", {.echo = Echo::kMasked}).text, "secret");
   EXPECT_EQ(f.line->sent.find("secret"), std::string::npos);
   EXPECT_EQ(f.console->shown.find("secret"), std::string::npos);
   EXPECT_NE(f.line->sent.find("******"), std::string::npos);
@@ -227,9 +224,8 @@ TEST(NumericTest, TheLeadingNumberOrZero) {
                {"1000000000000000000000000000000000000000000\r", 0}};
   for (const Case& c : cases) {
     FakeSession f;
-    f.session.keepSpaces = -1;
     f.line->Type(c.typed);
-    EXPECT_EQ(InputLine(f.session, "? ").number, c.value) << c.typed;
+    EXPECT_EQ(InputLine(f.session, "? ", {.keepSpaces = true}).number, c.value) << c.typed;
   }
 }
 

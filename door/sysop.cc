@@ -138,16 +138,12 @@ void SysopChat(DoorSession& session) {
   BlankLines(session, 2);
   ShowLocal(session, "SysOp - Hit ESC to exit chat mode\r\n");
   SendLine(session, "Hi " + session.userFirst + "!  This is " + session.sysopFirst + " " + session.sysopLast + ",");
-  const int noStacking = session.noStacking;
   session.clock.chatting = true;
   // Every chat line wraps at 75 and keeps its spaces and semicolons.
-  do {
-    session.noStacking = -1;
-    session.wordWrap = -1;
-    session.maxInput = 75;
-  } while (!InputLine(session, "").escape);
+  const InputOptions chatLine{.longest = 75, .wrap = true, .noStacking = true};
+  bool ended = false;
+  while (!ended) ended = InputLine(session, "", chatLine).escape;
   session.clock.chatting = false;
-  session.noStacking = noStacking;
   // The chat does not count against the caller's time.
   const int now = WholeNow();
   session.clock.sessionDeadline = now + left;

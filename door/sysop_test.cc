@@ -122,9 +122,9 @@ TEST(ChatTest, TheChatDoesNotCountAgainstTheCallersTime) {
   EXPECT_NE(f.line->sent.find("Chat mode terminated\r\n\r\n"), std::string::npos);
   EXPECT_EQ(f.session.clock.sessionDeadline - f.clock.Seconds(), left);
   EXPECT_EQ(f.session.clock.keyboardDeadline, f.clock.Seconds() + 240);
-  EXPECT_EQ(f.session.noStacking, 0);
-  // The sysop's ESC ended the chat, not the caller's next answer.
-  f.line->Type("next\r");
+  // The sysop's ESC ended the chat, not the caller's next answer, which
+  // stacks commands again.
+  f.line->Type("next;more\r");
   const Answer next = InputLine(f.session, "? ");
   EXPECT_EQ(next.text, "next");
   EXPECT_FALSE(next.escape);

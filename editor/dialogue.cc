@@ -34,11 +34,8 @@ char CommandKey(std::string_view answer) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(answer.front())));
 }
 
-std::string AskText(Editor& ed, std::string_view prompt) {
-  ed.session.keepSpaces = -1;
-  std::string answer = InputLine(ed.session, prompt).text;
-  ed.session.keepSpaces = 0;
-  return answer;
+std::string AskText(Editor& ed, std::string_view prompt, int longest) {
+  return InputLine(ed.session, prompt, {.longest = longest, .keepSpaces = true}).text;
 }
 
 long long AnswerValue(std::string_view answer) {

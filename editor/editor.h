@@ -74,8 +74,8 @@ void AppendColumn(std::string& line, long long number, std::size_t column);
 // --- answers ---
 // The first character of an answer, upper-cased; 0 for an empty answer.
 char CommandKey(std::string_view answer);
-// A text answer with its spaces kept.
-std::string AskText(Editor& ed, std::string_view prompt);
+// A text answer with its spaces kept, at most `longest` characters (0 = 128).
+std::string AskText(Editor& ed, std::string_view prompt, int longest = 0);
 // The leading number of an answer rounded to a whole number (0 when it
 // starts with none), kept within +-1e12 so that it compares with any field.
 long long AnswerValue(std::string_view answer);

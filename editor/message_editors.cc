@@ -201,8 +201,7 @@ void EditDraftLine(Editor& ed, Draft& draft, int which) {
     Say(ed, value);
     Say(ed, "Change it to:");
     Say(ed, "  [" + std::string(static_cast<std::size_t>(which < 0 ? 41 : 72), '-') + "]");
-    ed.session.maxInput = width;
-    const std::string answer = AskText(ed, " ? ");
+    const std::string answer = AskText(ed, " ? ", width);
     if (CommandKey(InputLine(ed.session, "Is this okay (Y/[N])? ").text) == 'Y') {
       value = which < 0 ? ToUpper(answer) : answer;
       return;

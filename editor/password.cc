@@ -22,14 +22,10 @@ void StoreHash(Editor& ed, const std::string& password, bool onlyOverClear) {
 
 }  // namespace
 
-std::string AskPassword(Editor& ed, std::string_view prompt) {
-  DoorSession& session = ed.session;
-  session.keepSpaces = -1;
-  session.noStacking = -1;
-  std::string answer = InputLine(session, prompt, Echo::kMasked).text;
-  session.keepSpaces = 0;
-  session.noStacking = 0;
-  return answer;
+std::string AskPassword(Editor& ed, std::string_view prompt, bool upperCase) {
+  return InputLine(ed.session, prompt,
+                   {.keepSpaces = true, .noStacking = true, .upperCase = upperCase, .echo = Echo::kMasked})
+      .text;
 }
 
 bool CheckEditorPassword(Editor& ed, const std::string& typed) {

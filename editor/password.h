@@ -8,8 +8,9 @@
 
 namespace starlane {
 
-// A password answer: echoed as "*", spaces and ";" kept as typed.
-std::string AskPassword(Editor& ed, std::string_view prompt);
+// A password answer: echoed as "*", spaces and ";" kept as typed; with
+// `upperCase`, upper-cased (the team editor's answers).
+std::string AskPassword(Editor& ed, std::string_view prompt, bool upperCase = false);
 // True when `typed` is the editor password of the general record read now.
 // A clear password of an older game file that matches is replaced by its
 // hash at once, the clear text blanked.

@@ -38,7 +38,8 @@ void AskTeamName(Editor& ed, int t) {
 
 void AskTeamPassword(Editor& ed, int t) {
   while (true) {
-    const std::string password = AskPassword(ed, "New Team Password? ");
+    // Like every answer of the team editor, upper-cased.
+    const std::string password = AskPassword(ed, "New Team Password? ", true);
     if (password.empty()) return;
     if (password.size() <= kLongestTeamPassword) {
       UpdateTeam(ed.files, t, [&](TeamRecord& r) { r.TeamPassword = password; });
@@ -139,8 +140,6 @@ void EditTeam(Editor& ed, int t) {
 }  // namespace
 
 void TeamEditor(Editor& ed) {
-  DoorSession& session = ed.session;
-  session.upperCaseAnswers = 1;
   while (true) {
     const auto t = AskNumber(ed, "Enter Team number you wish to edit - [ENTER]=exit? ");
     if (!t) break;
@@ -151,7 +150,6 @@ void TeamEditor(Editor& ed) {
     }
     EditTeam(ed, static_cast<int>(*t));
   }
-  session.upperCaseAnswers = 0;
 }
 
 }  // namespace starlane

@@ -16,10 +16,8 @@ bool NameInUse(const Game& game, const std::string& name) { return FindPlayerNam
 std::string AskAlias(Game& game) {
   DoorSession& session = game.session;
   while (true) {
-    session.maxInput = 40;
-    session.keepSpaces = -1;
-    const std::string typed = InputLine(session, "Enter the FULL name of your Alias? ").text;
-    session.keepSpaces = 0;
+    const std::string typed =
+        InputLine(session, "Enter the FULL name of your Alias? ", {.longest = 40, .keepSpaces = true}).text;
     if (typed.empty() || typed.front() == ' ') return "";
     const std::string alias = TrimRight(NameCase(typed));
     if (HoldsReservedWord(alias)) {

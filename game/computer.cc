@@ -212,7 +212,6 @@ void ComputerCommand(Game& game) {
   while (true) {
     const int here = game.data.GetPlayer(game.player).Sector;
     if (!game.data.Map().IsSector(here)) return;
-    s.keepSpaces = 0;
     s.clock.warningArmed = true;
     s.flow.lineCount = 0;
     BlankUnlessAnsi(game);

@@ -17,9 +17,9 @@ void PauseWithAnsi(Game& game) {
 
 void DiscardTypeAhead(Game& game) { game.session.flow.stackedKeys.clear(); }
 
-Answer Ask(Game& game, std::string_view prompt, int width) {
-  game.session.maxInput = width;
-  return InputLine(game.session, prompt);
+Answer Ask(Game& game, std::string_view prompt, int width, InputOptions options) {
+  options.longest = width;
+  return InputLine(game.session, prompt, options);
 }
 
 bool IsYes(std::string_view answer) { return FirstLetter(answer) == 'Y'; }

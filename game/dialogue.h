@@ -21,8 +21,9 @@ void DiscardTypeAhead(Game& game);
 // longer than a line is cut), the blanks at a break dropped.
 std::vector<std::string> WrapLines(const std::string& text, std::size_t width);
 
-// Asks `prompt` allowing at most `width` characters.
-Answer Ask(Game& game, std::string_view prompt, int width);
+// Asks `prompt` allowing at most `width` characters (0 = 128), read as
+// `options` say otherwise.
+Answer Ask(Game& game, std::string_view prompt, int width, InputOptions options = {});
 // The first letter of `answer` upper-cased is Y.
 bool IsYes(std::string_view answer);
 // The answer's number cut to a whole number (INT), kept within +-1e12 so that

@@ -111,7 +111,7 @@ void CheckLocalPassword(Game& game, const PlayerRecord& player) {
   const std::string password = TrimRight(player.LocalPassword);
   if (password.empty()) return;
   for (int tries = 0; tries < kPasswordTries; ++tries) {
-    if (InputLine(session, "Enter your local password? ", Echo::kMasked).text == password) return;
+    if (InputLine(session, "Enter your local password? ", {.echo = Echo::kMasked}).text == password) return;
   }
   ReturnToBBS(session);
 }

@@ -91,8 +91,7 @@ void LotteryOffer(Game& game) {
   }
   std::string ticket;
   do {
-    session.maxInput = 4;
-    ticket = InputLine(session, "Enter a 4 digit number for the lottery computer: ").text;
+    ticket = InputLine(session, "Enter a 4 digit number for the lottery computer: ", {.longest = 4}).text;
   } while (PlayLottery(game, ticket) == 1);
 }
 

@@ -59,8 +59,9 @@ int ClaimFreeRecord(Game& game) {
 std::string AskNewPassword(DoorSession& session) {
   std::string password;
   while (password.empty()) {
-    session.maxInput = 8;
-    password = InputLine(session, "Enter A password you'll use to log-on (8 chars max)? ", Echo::kMasked).text;
+    password = InputLine(session, "Enter A password you'll use to log-on (8 chars max)? ",
+                         {.longest = 8, .echo = Echo::kMasked})
+                   .text;
   }
   return password;
 }

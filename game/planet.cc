@@ -363,9 +363,8 @@ std::string AskPlanetName(Game& game) {
   DoorSession& s = game.session;
   if (game.AnsiOn()) SendText(s, game.Screen().ClearLower);
   SendLine(s, game.Screen().Row20 + "What do you wish to name this planet (41 chars. max)");
-  s.keepSpaces = -1;  // "New Earth" is one name
-  const std::string typed = Ask(game, "Press [ENTER] to quit? ", 41).text;
-  s.keepSpaces = 0;
+  // "New Earth" is one name.
+  const std::string typed = Ask(game, "Press [ENTER] to quit? ", 41, {.keepSpaces = true}).text;
   return TrimRight(NameCase(TrimLeft(typed)).substr(0, kNameLength));
 }
 

@@ -28,22 +28,14 @@ std::string Ruler(const char* lead, int width) { return lead + std::string(stati
 
 // One answer taken as typed, at most `width` characters.
 std::string Literal(Game& game, const std::string& prompt, int width, bool wrap = false) {
-  DoorSession& s = game.session;
-  const int stacking = s.noStacking;
-  s.noStacking = -1;
-  s.wordWrap = wrap ? -1 : 0;
-  std::string answer = Ask(game, prompt, width).text;
-  s.noStacking = stacking;
-  return answer;
+  return Ask(game, prompt, width, {.wrap = wrap, .noStacking = true}).text;
 }
 
 // The recipient's record, kRadioToAll, or 0 when none was chosen.
 int AskRecipient(Game& game) {
   DoorSession& s = game.session;
-  const int keepSpaces = s.keepSpaces;
-  s.keepSpaces = -1;
-  const std::string search = InputLine(s, "Transmit this message to? (search string) or ALL? ").text;
-  s.keepSpaces = keepSpaces;
+  const std::string search =
+      InputLine(s, "Transmit this message to? (search string) or ALL? ", {.keepSpaces = true}).text;
   if (ToUpper(search) == "ALL") {
     SendLine(s, "This message will be broadcast to ALL players");
     BlankLines(s, 1);

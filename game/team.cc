@@ -55,13 +55,7 @@ Answer Question(Game& game, const std::string& prompt, int width = 0) {
 
 // An answer taken as typed: blanks and ";" are part of it.
 std::string LiteralQuestion(Game& game, const std::string& prompt, int width, Echo echo = Echo::kNormal) {
-  DoorSession& s = game.session;
-  const int stacking = s.noStacking;
-  s.noStacking = -1;
-  s.maxInput = width;
-  std::string answer = InputLine(s, game.Screen().Row21 + prompt, echo).text;
-  s.noStacking = stacking;
-  return answer;
+  return InputLine(game.session, game.Screen().Row21 + prompt, {.longest = width, .noStacking = true, .echo = echo}).text;
 }
 
 // Blanks the inside of the ANSI window from `first` to `last` row. Like a

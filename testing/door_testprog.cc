@@ -31,7 +31,7 @@ void Commands(DoorSession& session) {
     if (command == "L") {
       Listing(session);
     } else if (command == "P") {
-      const std::string password = InputLine(session, "Password please: ", Echo::kMasked).text;
+      const std::string password = InputLine(session, "Password please: ", {.echo = Echo::kMasked}).text;
       SendLine(session, "Password of" + NumberText(static_cast<long long>(password.size())) + " characters");
     } else if (command == "N") {
       const double number = InputLine(session, "Number? ").number;
@@ -39,12 +39,9 @@ void Commands(DoorSession& session) {
     } else if (command == "T") {
       if (!ShowTextFile(session, "SLOPENG.DAT")) SendLine(session, "No text file");
     } else if (command == "W") {
-      session.wordWrap = -1;
-      session.maxInput = 20;
-      session.keepSpaces = -1;
-      const std::string first = InputLine(session, "Message: ").text;
-      const std::string second = InputLine(session, "Message: ").text;
-      session.keepSpaces = 0;
+      // The first line wraps into the second.
+      const std::string first = InputLine(session, "Message: ", {.longest = 20, .wrap = true, .keepSpaces = true}).text;
+      const std::string second = InputLine(session, "Message: ", {.keepSpaces = true}).text;
       SendLine(session, "Got [" + first + "] [" + second + "]");
     } else if (command == "S") {
       PlaySound(session, 1);
