@@ -34,15 +34,15 @@ std::optional<int> FossilParameters(long speed, bool sevenBitsEven) {
 
 void OpenCommLine(DoorSession& session) {
   if (session.terminal.local || session.line) return;
-  const std::string settings = session.commSettings + ",CS,DS,CD";
-  if (session.terminal.debug) LocalNotice(session, "OPENING " + session.comPort + ":" + settings);
-  const bool sevenBits = session.commSettings.find('E') != std::string::npos;
-  const long speed = WholeOrZero(LeadingNumber(session.commSettings));
+  const std::string settings = session.caller.commSettings + ",CS,DS,CD";
+  if (session.terminal.debug) LocalNotice(session, "OPENING " + session.caller.comPort + ":" + settings);
+  const bool sevenBits = session.caller.commSettings.find('E') != std::string::npos;
+  const long speed = WholeOrZero(LeadingNumber(session.caller.commSettings));
 
   // The game and the editor alike: the editor is handed the game's command
   // line and drop file, and so the caller's connection.
-  if (session.useFossil != 0) {
-    auto line = MakeStreamLine(session.lineHandle);
+  if (session.caller.useFossil) {
+    auto line = MakeStreamLine(session.caller.lineHandle);
     if (!line->Activate()) {
       StartFailure(session, kErrBadFileName, kTrapOpenLine, "ERROR INITIALIZING FOSSIL DRIVER, EXITING SL2");
     }
@@ -56,12 +56,12 @@ void OpenCommLine(DoorSession& session) {
   // ends the door before anything is shown: under a BBS that runs the door
   // on standard I/O, a port named by mistake would leave the caller with no
   // line at all.
-  const int number = ComPortNumber(session.comPort);
+  const int number = ComPortNumber(session.caller.comPort);
   if (number == 0) {
     StartFailure(session, kErrBadFileName, kTrapOpenLine,
-                 "The drop file names the port \"" + session.comPort + "\", which is no serial port (COM1 ...).");
+                 "The drop file names the port \"" + session.caller.comPort + "\", which is no serial port (COM1 ...).");
   }
-  const std::string port = session.comPort + " (" + SerialDevicePath(number) + ")";
+  const std::string port = session.caller.comPort + " (" + SerialDevicePath(number) + ")";
   const std::string hint =
       "\nA door run on standard input/output needs /F, or COM0:STDIO in DOOR.SYS.";
   int err = 0;
@@ -79,7 +79,7 @@ void OpenCommLine(DoorSession& session) {
 
 void AttachLocalConsole(DoorSession& session) {
   if (session.console) return;
-  const bool local = session.terminal.local || session.localOption == -1;
+  const bool local = session.terminal.local || session.caller.localOption;
   std::vector<int> lineDescriptors;
   if (session.line) {
     lineDescriptors = session.line->Descriptors();

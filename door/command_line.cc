@@ -83,24 +83,25 @@ std::string TakeDropFileOption(std::string& tail) {
 // The node: the whole number the tail begins with (node 10 is not node 1),
 // else its first character; an empty tail counts as "-". The RBBS node
 // record is the node's place in "-1234567890", so node 10 shares node 0's.
-void SetNode(DoorSession& session, const std::string& tail) {
+void SetNode(CallerFacts& c, const std::string& tail) {
   const std::size_t digits = std::min(tail.find_first_not_of("0123456789"), tail.size());
-  session.node = digits > 0 ? tail.substr(0, digits) : std::string(1, tail.empty() ? '-' : tail.front());
+  c.node = digits > 0 ? tail.substr(0, digits) : std::string(1, tail.empty() ? '-' : tail.front());
   if (digits == 0) {
-    const auto position = std::string("-1234567890").find(session.node.front());
-    session.nodeRecord = position == std::string::npos ? 2 : std::max(2, static_cast<int>(position) + 1);
+    const auto position = std::string("-1234567890").find(c.node.front());
+    c.nodeRecord = position == std::string::npos ? 2 : std::max(2, static_cast<int>(position) + 1);
     return;
   }
-  const std::string value = session.node.substr(std::min(session.node.find_first_not_of('0'), digits - 1));
+  const std::string value = c.node.substr(std::min(c.node.find_first_not_of('0'), digits - 1));
   const int number = value.size() > 5 ? 99999 : std::stoi(value);
-  session.nodeRecord = number == 0 ? 11 : std::min(number, 32766) + 1;
+  c.nodeRecord = number == 0 ? 11 : std::min(number, 32766) + 1;
 }
 
 }  // namespace
 
 void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
+  CallerFacts& c = session.caller;
   std::string original = TrimLeft(rawTail);
-  session.dropFilePath = TakeDropFileOption(original);
+  c.dropFilePath = TakeDropFileOption(original);
   original = TrimLeft(original);
   const std::string upper = ToUpper(original);
   const bool editor = session.program == DoorProgram::kEditor;
@@ -111,28 +112,28 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
   auto has = [&](const char* option) { return tail.find(option); };
 
   if (has("/L") != std::string::npos) {
-    session.localOption = -1;
-    session.directExit = 1;
-    session.node = "LCL";
+    c.localOption = true;
+    c.directExit = true;
+    c.node = "LCL";
   }
   // The editor takes "/F" too: handed the game's command line, it must talk
   // to the caller on the same connection.
-  if (has("/F") != std::string::npos) session.useFossil = -1;
+  if (has("/F") != std::string::npos) c.useFossil = true;
   if (auto at = has("/T"); !editor && at != std::string::npos) {
     const double minutes = LeadingNumber(tail.substr(at + 2, 2));
-    session.opusMinutes = static_cast<int>(minutes);  // two characters: 0 to 99
+    c.opusMinutes = static_cast<int>(minutes);  // two characters: 0 to 99
   }
   if (infoAt != std::string::npos) {
     // The file name keeps the case it was given in: Linux file names have case.
-    session.pcbInfoFile = infoAt + 3 < original.size() ? original.substr(infoAt + 3) : "";
+    c.pcbInfoFile = infoAt + 3 < original.size() ? original.substr(infoAt + 3) : "";
   }
-  if (auto at = has("/G"); at != std::string::npos) session.graphicsOption = static_cast<int>(at) + 1;
-  if (auto at = has("/N"); at != std::string::npos) session.noGraphicsOption = static_cast<int>(at) + 1;
-  if (has("/U") != std::string::npos) session.utf8Caller = -1;
+  if (auto at = has("/G"); at != std::string::npos) c.graphicsOption = static_cast<int>(at) + 1;
+  if (auto at = has("/N"); at != std::string::npos) c.noGraphicsOption = static_cast<int>(at) + 1;
+  if (has("/U") != std::string::npos) c.utf8Caller = true;
   // "/A"n: the front door's account of the caller.
   if (const auto at = tail.find("/A"); at != std::string::npos) {
     const auto number = ParseWholeNumber(tail.substr(at + 2, std::min(tail.find(' ', at), tail.size()) - at - 2));
-    if (number && *number >= 1 && *number <= 1'000'000) session.frontAccount = static_cast<int>(*number);
+    if (number && *number >= 1 && *number <= 1'000'000) c.frontAccount = static_cast<int>(*number);
   }
   // "/H"n (any number of them): an inherited descriptor to keep open.
   for (std::size_t at = tail.find("/H"); at != std::string::npos; at = tail.find("/H", at + 2)) {
@@ -140,27 +141,27 @@ void ParseCommandTail(DoorSession& session, std::string_view rawTail) {
     const std::size_t end = std::min(tail.find_first_not_of("0123456789", from), tail.size());
     if (end == from || end - from > 5) continue;
     const int fd = std::stoi(tail.substr(from, end - from));
-    if (fd > 2) session.keptHandles.push_back(fd);
+    if (fd > 2) c.keptHandles.push_back(fd);
   }
   // Today's UTF-8 terminals take the music sequence's ESC [ M for "delete
   // line" and print the notes: their callers hear a bell instead.
-  if (has("/B") != std::string::npos || session.utf8Caller != 0) session.bellForMusic = -1;
+  if (has("/B") != std::string::npos || c.utf8Caller) c.bellForMusic = true;
 
-  if (session.localOption == -1) {
-    session.nodeRecord = 2;
+  if (c.localOption) {
+    c.nodeRecord = 2;
     return;
   }
-  SetNode(session, upper);
+  SetNode(c, upper);
   if (upper.empty()) {
-    session.node = "1";
-    session.timeoffFile = "TIMEOFF0.DOR";
-    session.pointsFile = "POINTS0.DOR";
-    session.dorinfoFile = "DORINFO1.DEF";
+    c.node = "1";
+    c.timeoffFile = "TIMEOFF0.DOR";
+    c.pointsFile = "POINTS0.DOR";
+    c.dorinfoFile = "DORINFO1.DEF";
     return;
   }
-  session.timeoffFile = "TIMEOFF" + session.node + ".DOR";
-  session.pointsFile = "POINTS" + session.node + ".DOR";
-  session.dorinfoFile = "DORINFO" + session.node + ".DEF";
+  c.timeoffFile = "TIMEOFF" + c.node + ".DOR";
+  c.pointsFile = "POINTS" + c.node + ".DOR";
+  c.dorinfoFile = "DORINFO" + c.node + ".DEF";
 }
 
 void ParseCommandLine(DoorSession& session, const std::vector<std::string>& args) {
@@ -175,33 +176,35 @@ void ParseCommandLine(DoorSession& session, const std::vector<std::string>& args
 void ApplyConfig(DoorSession& session, const GameConfig& config) {
   session.clock.keyboardTimeout = config.idleTime;
   session.aliases = config.aliases;
-  session.sessionMinutes = config.maxMinutes;
+  session.caller.sessionMinutes = config.maxMinutes;
   session.terminal.debug = config.debug != 0;
   // "%N" in the information file stands for the node, so that every node
   // of a BBS that writes a drop file per node reads its own.
-  session.bbsInfoFile = config.bbsInfoFile;
-  for (auto at = ToUpper(session.bbsInfoFile).find("%N"); at != std::string::npos;
-       at = ToUpper(session.bbsInfoFile).find("%N", at + session.node.size())) {
-    session.bbsInfoFile.replace(at, 2, session.node);
+  CallerFacts& c = session.caller;
+  c.bbsInfoFile = config.bbsInfoFile;
+  for (auto at = ToUpper(c.bbsInfoFile).find("%N"); at != std::string::npos;
+       at = ToUpper(c.bbsInfoFile).find("%N", at + c.node.size())) {
+    c.bbsInfoFile.replace(at, 2, c.node);
   }
-  session.bbsType = config.bbsType;
-  session.gmonMode = config.gmon;
+  c.bbsType = config.bbsType;
+  c.gmonMode = config.gmon != 0;
   session.network = config.network;
 }
 
-void ProperCaseNames(DoorSession& session) {
-  session.userFirst = NameCase(session.userFirst);
-  session.userLast = NameCase(session.userLast);
-  session.userFullName = session.userFirst;
-  if (!session.userLast.empty()) session.userFullName += (session.userFirst.empty() ? "" : " ") + session.userLast;
+void ProperCaseNames(CallerFacts& c) {
+  c.userFirst = NameCase(c.userFirst);
+  c.userLast = NameCase(c.userLast);
+  c.userFullName = c.userFirst;
+  if (!c.userLast.empty()) c.userFullName += (c.userFirst.empty() ? "" : " ") + c.userLast;
 }
 
 void AskLocalNames(DoorSession& session) {
   if (!session.console) AttachLocalConsole(session);
-  while (session.userFirst.empty() || session.userLast.empty()) {
+  CallerFacts& c = session.caller;
+  while (c.userFirst.empty() || c.userLast.empty()) {
     if (!session.console || !session.console->Present()) EndProgram(session, 1);
-    if (session.userFirst.empty()) session.userFirst = TrimRight(TrimLeft(LocalInput(session, "Please input FIRST name? ")));
-    if (session.userLast.empty()) session.userLast = TrimRight(TrimLeft(LocalInput(session, "Please input LAST name? ")));
+    if (c.userFirst.empty()) c.userFirst = TrimRight(TrimLeft(LocalInput(session, "Please input FIRST name? ")));
+    if (c.userLast.empty()) c.userLast = TrimRight(TrimLeft(LocalInput(session, "Please input LAST name? ")));
   }
   session.terminal.snoop = true;
   session.terminal.local = true;
@@ -214,52 +217,52 @@ namespace {
 bool ReadTimeoffFile(DoorSession& session) {
   session.flow.openFailed = false;
   std::optional<std::vector<std::string>> lines;
-  TraceOpening(session, session.timeoffFile);
+  TraceOpening(session, session.caller.timeoffFile);
   const bool opened = Trapped(session, kTrapOpenTimeoff, [&] {
-    lines = ReadTextLines(GamePath(session, session.timeoffFile));
-    if (!lines) throw GameError(kErrFileNotFound, "Open " + session.timeoffFile, session.timeoffFile);
+    lines = ReadTextLines(GamePath(session, session.caller.timeoffFile));
+    if (!lines) throw GameError(kErrFileNotFound, "Open " + session.caller.timeoffFile, session.caller.timeoffFile);
   });
   if (!opened || session.flow.openFailed) return false;
-  const ItemReader items(session.timeoffFile, *lines);
+  const ItemReader items(session.caller.timeoffFile, *lines);
   session.clock.sessionDeadline = items.Number(0, 0, 2 * 86400, "the session deadline");
-  session.monitorPoints = items.Number(2, -2e9, 2e9, "the monitor points");
+  session.caller.monitorPoints = items.Number(2, -2e9, 2e9, "the monitor points");
   session.terminal.ansi = items.Number(5, -32768, 32767, "the colour setting") == 1;
-  session.monitorPath = items.Text(6, "the monitor directory");
-  if (ToUpper(TrimLeft(items.Text(7, "the sound answer"))).starts_with("Y")) session.localSound = -1;
-  session.startPoints = session.monitorPoints;
+  session.caller.monitorPath = items.Text(6, "the monitor directory");
+  if (ToUpper(TrimLeft(items.Text(7, "the sound answer"))).starts_with("Y")) session.caller.localSound = true;
+  session.caller.startPoints = session.caller.monitorPoints;
   return true;
 }
 
 }  // namespace
 
 void SetupSessionTime(DoorSession& session) {
-  const bool local = session.localOption == -1;
+  const bool local = session.caller.localOption;
   const bool editor = session.program == DoorProgram::kEditor;
   bool timeoff = false;
-  if (session.bbsType == 0 && !local) {
+  if (session.caller.bbsType == 0 && !local) {
     try {
       timeoff = ReadTimeoffFile(session);
     } catch (const DropFileError& e) {
       StartFailure(session, kErrDamagedFile, kTrapOpenTimeoff, e.what());
     }
   }
-  if (session.bbsType != 0 || !timeoff) session.directExit = 1;
+  if (session.caller.bbsType != 0 || !timeoff) session.caller.directExit = true;
 
   const double now = WholeNow();
-  const double longest = now + session.sessionMinutes * 60.0;
+  const double longest = now + session.caller.sessionMinutes * 60.0;
   if (local) {
     session.clock.sessionDeadline = longest;
-  } else if (session.directExit == 1) {
-    session.clock.sessionDeadline = now + session.timeAllowed;
+  } else if (session.caller.directExit) {
+    session.clock.sessionDeadline = now + session.caller.timeAllowed;
     if (!editor && session.clock.sessionDeadline > longest) session.clock.sessionDeadline = longest;
   }
-  if (!local && session.clock.sessionDeadline > now + session.timeAllowed) session.clock.sessionDeadline = now + session.timeAllowed;
+  if (!local && session.clock.sessionDeadline > now + session.caller.timeAllowed) session.clock.sessionDeadline = now + session.caller.timeAllowed;
   // Decided after every cut, so that a deadline brought back before
   // midnight is not rolled back once more.
   MarkMidnight(session.clock);
   session.clock.warningTime = session.clock.sessionDeadline - 180;
 
-  if (session.graphicsOption != 0) {
+  if (session.caller.graphicsOption != 0) {
     if (editor) {
       session.terminal.ansi = true;
     } else {
@@ -267,7 +270,7 @@ void SetupSessionTime(DoorSession& session) {
       session.terminal.ansi = false;
     }
   }
-  if (session.noGraphicsOption != 0) {
+  if (session.caller.noGraphicsOption != 0) {
     session.terminal.graphics = false;
     session.terminal.ansi = false;
   }
@@ -276,10 +279,10 @@ void SetupSessionTime(DoorSession& session) {
 void WritePointsFile(DoorSession& session) {
   const std::vector<std::string> lines = {
       NumberText(WholeNow()),
-      NumberText(std::llround(session.monitorPoints - session.startPoints)),
+      NumberText(std::llround(session.caller.monitorPoints - session.caller.startPoints)),
   };
-  TraceOpening(session, session.pointsFile);
-  Trapped(session, kTrapItself, [&] { WriteTextLines(GamePath(session, session.pointsFile), lines); });
+  TraceOpening(session, session.caller.pointsFile);
+  Trapped(session, kTrapItself, [&] { WriteTextLines(GamePath(session, session.caller.pointsFile), lines); });
 }
 
 namespace {
@@ -345,16 +348,18 @@ void StartDoorSession(DoorSession& session, const std::vector<std::string>& args
   session.starting = -1;
   session.shellKey = ShellKeySwitchedOn() ? -1 : 0;
   ParseCommandLine(session, args);
-  if (session.localOption == -1) AttachLocalConsole(session);
+  if (session.caller.localOption) AttachLocalConsole(session);
   RequireWritableDirectory(session);
 
   ReadSessionConfig(session);
 
-  if (session.localOption != -1) ReadDropFile(session);
+  if (!session.caller.localOption) ReadDropFile(session);
   if (session.program == DoorProgram::kGame) CloseUnexpectedDescriptors(session);
-  if (session.bbsGraphics >= 1) session.terminal.graphics = true;
-  if (session.localOption == -1 && session.userFirst.empty() && session.userLast.empty()) AskLocalNames(session);
-  ProperCaseNames(session);
+  if (session.caller.bbsGraphics) session.terminal.graphics = true;
+  if (session.caller.localOption && session.caller.userFirst.empty() && session.caller.userLast.empty()) {
+    AskLocalNames(session);
+  }
+  ProperCaseNames(session.caller);
   if (!session.terminal.local) OpenCommLine(session);
   if (!session.console) AttachLocalConsole(session);
   if (!session.console) session.terminal.snoop = false;

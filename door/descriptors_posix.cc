@@ -37,8 +37,8 @@ std::vector<int> OpenDescriptorsAbove2() {
 }
 
 void CloseUnexpectedDescriptors(DoorSession& session) {
-  std::vector<int> keep = session.keptHandles;
-  if (session.lineHandle > 2) keep.push_back(session.lineHandle);
+  std::vector<int> keep = session.caller.keptHandles;
+  if (session.caller.lineHandle > 2) keep.push_back(session.caller.lineHandle);
   for (const int fd : session.inheritedDescriptors) {
     if (std::find(keep.begin(), keep.end(), fd) == keep.end()) ::close(fd);
   }

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "door/answer.h"
+#include "door/caller_facts.h"
 #include "door/error_trap.h"
 #include "door/key_decoder.h"
 #include "door/line_state.h"
@@ -104,51 +105,11 @@ struct DoorExit {
 
 struct DoorSession {
   DoorProgram program = DoorProgram::kGame;
+  CallerFacts caller;  // the command line's, SL2.DAT's and the drop file's
   TerminalModes terminal;
   SessionClock clock;
   LineState flow;
 
-  // --- terminal output and input ---
-  int useFossil = 0;            // -1 = the caller's line is the FOSSIL path
-  std::string commSettings;     // "speed,parity,data,stop"; "E" = 7-bit output
-  int msrPort = 0;              // modem status register: 1022 for COM1, else 766
-
-  // --- drop files, command line, line set-up ---
-  std::string node = "1";       // node character ("LCL" with /L)
-  int nodeRecord = 2;           // record of this node in the RBBS node file
-  int localOption = 0;          // -1 = "/L"
-  int directExit = 0;           // 1 = straight back to the BBS/DOS at the end
-  int opusMinutes = 0;          // the two digits after "/T"
-  std::string pcbInfoFile;      // after "/P"
-  std::string dropFilePath;     // after "/D": the drop file, or its directory
-  int graphicsOption = 0;       // position of "/G" (0 = absent)
-  int noGraphicsOption = 0;     // position of "/N" (0 = absent)
-  int bbsType = 0;              // 0-7, 8 DOOR32.SYS, 9 DOOR.SYS
-  std::string bbsInfoFile = "MESSAGES";
-  int sessionMinutes = 30;      // longest session (SL2.DAT)
-  int gmonMode = 0;             // nonzero = the front end is GMON
-  std::string boardName;
-  std::string sysopFirst;
-  std::string sysopLast;
-  std::string userFirst;
-  std::string userLast;
-  std::string userFullName;     // first name, plus a blank and the last name
-  std::string comPort = "COM0"; // "COM1", "COM2" ...; "COM0" = local
-  int bbsGraphics = 0;          // 1 = the BBS reports an ANSI caller
-  double timeAllowed = 0;       // seconds the BBS grants the caller
-  int isSysop = 0;              // 1 = the caller is the sysop
-  double monitorPoints = 0;     // RBBS monitor points now
-  double startPoints = 0;       // and at start
-  std::string monitorPath;      // directory of the BBS monitor program
-  int localSound = 0;           // -1 = tunes also on the local speaker
-  std::string timeoffFile = "TIMEOFF0.DOR";  // the node's file names
-  std::string pointsFile = "POINTS0.DOR";
-  std::string dorinfoFile = "DORINFO1.DEF";
-  int utf8Caller = 0;           // -1 = "/U": the caller's terminal is UTF-8
-  int bellForMusic = 0;         // -1 = "/B" or "/U": the terminal plays no ANSI music; tunes go as a bell
-  int lineHandle = -1;          // inherited descriptor of the caller's line
-  std::vector<int> keptHandles; // "/H"n: inherited descriptors to keep open (a front door's node lock)
-  int frontAccount = 0;         // "/A"n: the caller is the front door's account n, bound to its ship
   std::vector<int> inheritedDescriptors;  // open above 2 when the program started
 
   // --- sysop facilities and status line ---
@@ -293,14 +254,16 @@ void ApplyConfig(DoorSession& session, const GameConfig& config);
 // Reads SL2.DAT through the error trap (a missing file: its message and the
 // defaults) into session.config and applies it.
 void ReadSessionConfig(DoorSession& session);
-// Reads the drop file of `bbsType`. A missing file ends the program with
-// "\"NAME\" not found!"; a field that does not parse ends it with a message
-// naming the file and line.
+// Reads the drop file of caller.bbsType (ParseDropFile) into the session,
+// announcing a log-on at the local workstation. A missing file ends the
+// program with "\"NAME\" not found!"; a field that does not parse ends it
+// with a message naming the file and line, and so does a caller without a
+// name.
 void ReadDropFile(DoorSession& session);
 // "/L" without names: asks both names on the local console.
 void AskLocalNames(DoorSession& session);
 // Applies the name case rule to all names and forms userFullName.
-void ProperCaseNames(DoorSession& session);
+void ProperCaseNames(CallerFacts& caller);
 // Opens the caller's line (remote sessions only).
 void OpenCommLine(DoorSession& session);
 // The session deadline from the TIMEOFF file, the drop file's time and
@@ -314,7 +277,7 @@ void AttachLocalConsole(DoorSession& session);
 // program, the ones it inherited.
 std::vector<int> OpenDescriptorsAbove2();
 // Closes every inherited descriptor (session.inheritedDescriptors) but the
-// caller's line (session.lineHandle) and the ones "/H" names: a door started
+// caller's line (session.caller.lineHandle) and the ones "/H" names: a door started
 // by a BBS that runs other callers' lines in its process never holds them.
 void CloseUnexpectedDescriptors(DoorSession& session);
 

@@ -35,8 +35,8 @@ void BM_IdleInputLine(benchmark::State& state) {
     session.line->Activate();
     session.clock.sessionDeadline = kNoDeadline;
     session.clock.keyboardTimeout = "0.05";  // three seconds
-    session.directExit = 1;
-    session.localOption = 0;
+    session.caller.directExit = true;
+    session.caller.localOption = false;
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = CpuSeconds();
     try {

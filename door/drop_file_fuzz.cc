@@ -67,16 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   starlane::testing::FakeSession f(program);
   starlane::DoorSession& s = f.session;
   s.gameDirectory = dir.path();
-  s.bbsType = bbsType;
-  s.nodeRecord = 2 + ((data[1] >> 1) & 7);
-  s.dorinfoFile = "DORINFO1.DEF";
-  s.pcbInfoFile = "PCBOARD.INF";
-  s.bbsInfoFile = bbsType == 0 ? "NODES" : (bbsType >= 8 ? "" : "INFO");
+  s.caller.bbsType = bbsType;
+  s.caller.nodeRecord = 2 + ((data[1] >> 1) & 7);
+  s.caller.dorinfoFile = "DORINFO1.DEF";
+  s.caller.pcbInfoFile = "PCBOARD.INF";
+  s.caller.bbsInfoFile = bbsType == 0 ? "NODES" : (bbsType >= 8 ? "" : "INFO");
   s.hooks.probeCarrier = [&](int) { return (data[1] & 0x10) != 0; };
 
   std::string first = "INFO";
-  if (bbsType == 0 || bbsType == 3 || bbsType == 6) first = s.dorinfoFile;
-  if (bbsType == 1) first = s.pcbInfoFile;
+  if (bbsType == 0 || bbsType == 3 || bbsType == 6) first = s.caller.dorinfoFile;
+  if (bbsType == 1) first = s.caller.pcbInfoFile;
   if (bbsType == 8) first = "DOOR32.SYS";
   if (bbsType == 9) first = "DOOR.SYS";
   const std::string names[] = {first, "DROP1", "DROP2", "NODES"};

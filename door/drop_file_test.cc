@@ -45,10 +45,10 @@ struct Reader {
   FakeSession f;
   Reader(int bbsType, DoorProgram program = DoorProgram::kGame) : f(program) {
     f.session.gameDirectory = dir.path();
-    f.session.bbsType = bbsType;
+    f.session.caller.bbsType = bbsType;
     f.session.terminal.snoop = false;
-    f.session.userFirst = f.session.userLast = f.session.sysopFirst = f.session.sysopLast = "";
-    f.session.boardName = "";
+    f.session.caller.userFirst = f.session.caller.userLast = f.session.caller.sysopFirst = f.session.caller.sysopLast = "";
+    f.session.caller.boardName = "";
     f.session.hooks.probeCarrier = [this](int) { return carrier; };
   }
   std::optional<DoorExit> Read() { return f.ExitOf([&] { ReadDropFile(f.session); }); }
@@ -62,18 +62,18 @@ TEST(DorinfoTest, RbbsReadsTheDropAndTheNodeFile) {
   WriteBytes(r.dir.File("MESSAGES"), NodeFile(3, 3, "-1", "-1"));
   ParseCommandTail(r.s(), "2");
   EXPECT_FALSE(r.Read());
-  EXPECT_EQ(r.s().boardName, "STARLANE BBS");
-  EXPECT_EQ(r.s().sysopFirst, "SAM");
-  EXPECT_EQ(r.s().comPort, "COM2");
-  EXPECT_EQ(r.s().commSettings, "2400,N,8,1");
-  EXPECT_EQ(r.s().userFirst, "JOE");
-  EXPECT_EQ(r.s().userLast, "BLOGGS");
-  EXPECT_EQ(r.s().bbsGraphics, 1);
-  EXPECT_EQ(r.s().timeAllowed, 45 * 60);
-  EXPECT_EQ(r.s().useFossil, 0);
-  EXPECT_EQ(r.s().isSysop, 1);
+  EXPECT_EQ(r.s().caller.boardName, "STARLANE BBS");
+  EXPECT_EQ(r.s().caller.sysopFirst, "SAM");
+  EXPECT_EQ(r.s().caller.comPort, "COM2");
+  EXPECT_EQ(r.s().caller.commSettings, "2400,N,8,1");
+  EXPECT_EQ(r.s().caller.userFirst, "JOE");
+  EXPECT_EQ(r.s().caller.userLast, "BLOGGS");
+  EXPECT_TRUE(r.s().caller.bbsGraphics);
+  EXPECT_EQ(r.s().caller.timeAllowed, 45 * 60);
+  EXPECT_FALSE(r.s().caller.useFossil);
+  EXPECT_TRUE(r.s().caller.isSysop);
   EXPECT_TRUE(r.s().terminal.snoop);
-  EXPECT_EQ(r.s().msrPort, 766);
+  EXPECT_EQ(r.s().caller.msrPort, 766);
   EXPECT_FALSE(r.s().terminal.local);
 }
 
@@ -84,8 +84,8 @@ TEST(DorinfoTest, TheEditorTakesTheNodeFilesSysopColumnAndTheCarrier) {
   r.carrier = false;
   ParseCommandTail(r.s(), "");
   EXPECT_FALSE(r.Read());
-  EXPECT_EQ(r.s().isSysop, 1);
-  EXPECT_EQ(r.s().userFirst, "SAM");
+  EXPECT_TRUE(r.s().caller.isSysop);
+  EXPECT_EQ(r.s().caller.userFirst, "SAM");
   EXPECT_TRUE(r.s().terminal.local);
   EXPECT_FALSE(r.s().terminal.snoop);
 }
@@ -95,11 +95,11 @@ TEST(DorinfoTest, WildcatSysopNamesLineThirteenAndSevenBits) {
   Copy(r.dir, "wildcat_dorinfo.def", "dorinfo1.def");  // found ignoring case
   ParseCommandTail(r.s(), "1 /G");
   EXPECT_FALSE(r.Read());
-  EXPECT_EQ(r.s().userFirst, "SAM");  // "SYSOP" with no last name is the sysop
-  EXPECT_EQ(r.s().isSysop, 1);
-  EXPECT_EQ(r.s().useFossil, -1);
-  EXPECT_EQ(r.s().commSettings, "9600,E,7,1");
-  EXPECT_EQ(r.s().msrPort, 1022);
+  EXPECT_EQ(r.s().caller.userFirst, "SAM");  // "SYSOP" with no last name is the sysop
+  EXPECT_TRUE(r.s().caller.isSysop);
+  EXPECT_TRUE(r.s().caller.useFossil);
+  EXPECT_EQ(r.s().caller.commSettings, "9600,E,7,1");
+  EXPECT_EQ(r.s().caller.msrPort, 1022);
   EXPECT_TRUE(r.s().terminal.snoop);
 }
 
@@ -109,9 +109,9 @@ TEST(DorinfoTest, ComZeroIsALocalSession) {
   ParseCommandTail(r.s(), "");
   EXPECT_FALSE(r.Read());
   EXPECT_TRUE(r.s().terminal.local);
-  EXPECT_EQ(r.s().userFirst, "JOE");
-  EXPECT_EQ(r.s().commSettings, "");
-  EXPECT_EQ(r.s().useFossil, 0);  // an empty line 13 changes nothing
+  EXPECT_EQ(r.s().caller.userFirst, "JOE");
+  EXPECT_EQ(r.s().caller.commSettings, "");
+  EXPECT_FALSE(r.s().caller.useFossil);  // an empty line 13 changes nothing
   EXPECT_NE(r.f.console->shown.find("SL2 in Local WorkStation Mode"), std::string::npos);
 }
 
@@ -152,16 +152,16 @@ TEST(PcboardTest, ReadsTheInformationFileAndTheSystemRecord) {
   WriteBytes(r.dir.File("PCBOARD.SYS"), record);
   ParseCommandTail(r.s(), "1 /P:PCBINFO.TXT");
   EXPECT_FALSE(r.Read());
-  EXPECT_EQ(r.s().boardName, "PCB Test Board");
+  EXPECT_EQ(r.s().caller.boardName, "PCB Test Board");
   EXPECT_TRUE(r.s().terminal.snoop);
-  EXPECT_EQ(r.s().bbsGraphics, 1);
-  EXPECT_EQ(r.s().commSettings, "9600,N,8,1");
+  EXPECT_TRUE(r.s().caller.bbsGraphics);
+  EXPECT_EQ(r.s().caller.commSettings, "9600,N,8,1");
   EXPECT_FALSE(r.s().terminal.local);
-  EXPECT_EQ(r.s().userFirst, "JOE");
-  EXPECT_EQ(r.s().userLast, "BLOGGS");
-  EXPECT_EQ(r.s().timeAllowed, 55 * 60);
-  EXPECT_EQ(r.s().comPort, "COM2");
-  EXPECT_EQ(r.s().isSysop, 0);
+  EXPECT_EQ(r.s().caller.userFirst, "JOE");
+  EXPECT_EQ(r.s().caller.userLast, "BLOGGS");
+  EXPECT_EQ(r.s().caller.timeAllowed, 55 * 60);
+  EXPECT_EQ(r.s().caller.comPort, "COM2");
+  EXPECT_FALSE(r.s().caller.isSysop);
 
   Put(record, 11, "7");
   Put(record, 18, "Local");
@@ -172,10 +172,10 @@ TEST(PcboardTest, ReadsTheInformationFileAndTheSystemRecord) {
   WriteBytes(again.dir.File("PCBOARD.SYS"), record);
   ParseCommandTail(again.s(), "1 /P:PCBINFO.TXT");
   EXPECT_FALSE(again.Read());
-  EXPECT_EQ(again.s().commSettings, "9600,E,7,1");
+  EXPECT_EQ(again.s().caller.commSettings, "9600,E,7,1");
   EXPECT_TRUE(again.s().terminal.local);
-  EXPECT_EQ(again.s().userFirst, "PAT");
-  EXPECT_EQ(again.s().isSysop, 1);
+  EXPECT_EQ(again.s().caller.userFirst, "PAT");
+  EXPECT_TRUE(again.s().caller.isSysop);
 
   WriteBytes(again.dir.File("PCBOARD.SYS"), record.substr(0, 100));
   EXPECT_TRUE(again.Read());
@@ -217,15 +217,15 @@ TEST(OpusTest, TheTimeComesFromTheRecordAndTheTOption) {
   r.carrier = false;
   ParseCommandTail(r.s(), "1 /T10 /G");
   EXPECT_FALSE(r.Read());
-  EXPECT_EQ(r.s().userFirst, "OTTO");
-  EXPECT_EQ(r.s().userLast, "OPUS");
-  EXPECT_EQ(r.s().boardName, "Opus Test Board");
-  EXPECT_EQ(r.s().useFossil, -1);
+  EXPECT_EQ(r.s().caller.userFirst, "OTTO");
+  EXPECT_EQ(r.s().caller.userLast, "OPUS");
+  EXPECT_EQ(r.s().caller.boardName, "Opus Test Board");
+  EXPECT_TRUE(r.s().caller.useFossil);
   // 12:30 plus ten minutes, from the clock's 12:00.
-  EXPECT_EQ(r.s().timeAllowed, 40 * 60);
-  EXPECT_EQ(r.s().bbsGraphics, 1);
-  EXPECT_EQ(r.s().commSettings, "2400,N,8,1");
-  EXPECT_EQ(r.s().isSysop, 1);
+  EXPECT_EQ(r.s().caller.timeAllowed, 40 * 60);
+  EXPECT_TRUE(r.s().caller.bbsGraphics);
+  EXPECT_EQ(r.s().caller.commSettings, "2400,N,8,1");
+  EXPECT_TRUE(r.s().caller.isSysop);
   EXPECT_TRUE(r.s().terminal.local);
 }
 
@@ -237,13 +237,13 @@ TEST(QuickBbsTest, ReadsTheInformationAndTheTextDropFile) {
     ParseCommandTail(r.s(), "");
     EXPECT_FALSE(r.Read());
     const bool editor = program == DoorProgram::kEditor;
-    EXPECT_EQ(r.s().userFirst, editor ? "JOE" : "JOE BLOGGS");
-    EXPECT_EQ(r.s().userLast, editor ? "BLOGGS" : "");
-    EXPECT_EQ(r.s().commSettings, "9600,N,8,1");
-    EXPECT_EQ(r.s().timeAllowed, 25 * 60 - 60);
-    EXPECT_EQ(r.s().bbsGraphics, 1);
+    EXPECT_EQ(r.s().caller.userFirst, editor ? "JOE" : "JOE BLOGGS");
+    EXPECT_EQ(r.s().caller.userLast, editor ? "BLOGGS" : "");
+    EXPECT_EQ(r.s().caller.commSettings, "9600,N,8,1");
+    EXPECT_EQ(r.s().caller.timeAllowed, 25 * 60 - 60);
+    EXPECT_TRUE(r.s().caller.bbsGraphics);
     EXPECT_FALSE(r.s().terminal.local);
-    EXPECT_EQ(r.s().comPort, "COM2");
+    EXPECT_EQ(r.s().caller.comPort, "COM2");
   }
 }
 
@@ -254,13 +254,13 @@ TEST(GtPowerTest, SplitsTheOneLineIntoWords) {
   r.carrier = true;
   ParseCommandTail(r.s(), "");
   EXPECT_FALSE(r.Read());
-  EXPECT_EQ(r.s().userFirst, "JOE");
-  EXPECT_EQ(r.s().userLast, "BLOGGS");
-  EXPECT_EQ(r.s().isSysop, 1);
+  EXPECT_EQ(r.s().caller.userFirst, "JOE");
+  EXPECT_EQ(r.s().caller.userLast, "BLOGGS");
+  EXPECT_TRUE(r.s().caller.isSysop);
   EXPECT_FALSE(r.s().terminal.local);
-  EXPECT_EQ(r.s().bbsGraphics, 1);
-  EXPECT_EQ(r.s().timeAllowed, 30 * 60);
-  EXPECT_EQ(r.s().commSettings, "2400,N,8,1");
+  EXPECT_TRUE(r.s().caller.bbsGraphics);
+  EXPECT_EQ(r.s().caller.timeAllowed, 30 * 60);
+  EXPECT_EQ(r.s().caller.commSettings, "2400,N,8,1");
 }
 
 TEST(PhoenixTest, ReadsNineLines) {
@@ -269,13 +269,13 @@ TEST(PhoenixTest, ReadsNineLines) {
   Copy(r.dir, "phoenix.sys", "PHOENIX.SYS");
   ParseCommandTail(r.s(), "");
   EXPECT_FALSE(r.Read());
-  EXPECT_EQ(r.s().userFirst, "JOE BLOGGS");
-  EXPECT_EQ(r.s().comPort, "COM2");
+  EXPECT_EQ(r.s().caller.userFirst, "JOE BLOGGS");
+  EXPECT_EQ(r.s().caller.comPort, "COM2");
   EXPECT_FALSE(r.s().terminal.local);
-  EXPECT_EQ(r.s().isSysop, 0);
-  EXPECT_EQ(r.s().timeAllowed, 33 * 60);
-  EXPECT_EQ(r.s().bbsGraphics, 1);
-  EXPECT_EQ(r.s().commSettings, "1200,E,7,1");
+  EXPECT_FALSE(r.s().caller.isSysop);
+  EXPECT_EQ(r.s().caller.timeAllowed, 33 * 60);
+  EXPECT_TRUE(r.s().caller.bbsGraphics);
+  EXPECT_EQ(r.s().caller.commSettings, "1200,E,7,1");
 }
 
 TEST(Door32Test, TheCommTypeAndHandleChooseTheLine) {
@@ -284,13 +284,13 @@ TEST(Door32Test, TheCommTypeAndHandleChooseTheLine) {
     int localMode;
     int lineHandle;
     double timeAllowed;
-    int bbsGraphics;
-    int isSysop;
+    bool bbsGraphics;
+    bool isSysop;
   } cases[] = {
-      {"door32_stdio.sys", 0, -1, 75 * 60, 1, 1},
-      {"door32_zero_minus.sys", 0, -1, 30 * 60, 1, 0},
-      {"door32_socket.sys", 0, 5, 30 * 60, 0, 0},
-      {"door32_local.sys", 1, -1, 1440 * 60, 0, 0},  // minutes beyond a day are a day
+      {"door32_stdio.sys", 0, -1, 75 * 60, true, true},
+      {"door32_zero_minus.sys", 0, -1, 30 * 60, true, false},
+      {"door32_socket.sys", 0, 5, 30 * 60, false, false},
+      {"door32_local.sys", 1, -1, 1440 * 60, false, false},  // minutes beyond a day are a day
   };
   for (const Case& c : cases) {
     Reader r(8);
@@ -298,14 +298,14 @@ TEST(Door32Test, TheCommTypeAndHandleChooseTheLine) {
     ParseCommandTail(r.s(), "");
     EXPECT_FALSE(r.Read()) << c.fixture;
     EXPECT_EQ(r.s().terminal.local, c.localMode) << c.fixture;
-    EXPECT_EQ(r.s().useFossil, c.localMode == 1 ? 0 : -1) << c.fixture;
-    EXPECT_EQ(r.s().lineHandle, c.lineHandle) << c.fixture;
-    EXPECT_EQ(r.s().timeAllowed, c.timeAllowed) << c.fixture;
-    EXPECT_EQ(r.s().bbsGraphics, c.bbsGraphics) << c.fixture;
-    EXPECT_EQ(r.s().isSysop, c.isSysop) << c.fixture;
-    EXPECT_EQ(r.s().boardName, "Modern BBS");
-    EXPECT_EQ(r.s().userFirst, "Joe");
-    EXPECT_EQ(r.s().userLast, "Bloggs");
+    EXPECT_EQ(r.s().caller.useFossil, c.localMode != 1) << c.fixture;
+    EXPECT_EQ(r.s().caller.lineHandle, c.lineHandle) << c.fixture;
+    EXPECT_EQ(r.s().caller.timeAllowed, c.timeAllowed) << c.fixture;
+    EXPECT_EQ(r.s().caller.bbsGraphics, c.bbsGraphics) << c.fixture;
+    EXPECT_EQ(r.s().caller.isSysop, c.isSysop) << c.fixture;
+    EXPECT_EQ(r.s().caller.boardName, "Modern BBS");
+    EXPECT_EQ(r.s().caller.userFirst, "Joe");
+    EXPECT_EQ(r.s().caller.userLast, "Bloggs");
   }
 }
 
@@ -313,31 +313,31 @@ TEST(Door32Test, TheInformationFileMayNameTheDropFileOrItsDirectory) {
   Reader r(8);
   std::filesystem::create_directory(r.dir.File("node3"));
   std::filesystem::copy_file(std::string(DOOR_TESTDATA) + "/door32_stdio.sys", r.dir.File("node3/DOOR32.SYS"));
-  r.s().bbsInfoFile = "node3";
+  r.s().caller.bbsInfoFile = "node3";
   EXPECT_FALSE(r.Read());
-  EXPECT_EQ(r.s().timeAllowed, 75 * 60);
+  EXPECT_EQ(r.s().caller.timeAllowed, 75 * 60);
 
   Reader path(8);
   std::filesystem::create_directory(path.dir.File("node4"));
   std::filesystem::copy_file(std::string(DOOR_TESTDATA) + "/door32_socket.sys", path.dir.File("node4/door32.sys"));
-  path.s().bbsInfoFile = path.dir.File("node4/door32.sys");
+  path.s().caller.bbsInfoFile = path.dir.File("node4/door32.sys");
   EXPECT_FALSE(path.Read());
-  EXPECT_EQ(path.s().lineHandle, 5);
+  EXPECT_EQ(path.s().caller.lineHandle, 5);
 }
 
 TEST(DoorSysTest, ThePortLineChoosesTheLine) {
   struct Case {
     const char* fixture;
     int localMode;
-    int useFossil;
+    bool useFossil;
     std::string comPort;
     double timeAllowed;
-    int bbsGraphics;
-    int isSysop;
+    bool bbsGraphics;
+    bool isSysop;
     std::string sysopFirst;
   } cases[] = {
-      {"doorsys_stdio.sys", 0, -1, "COM1", 90 * 60, 1, 1, "Sam"},
-      {"doorsys_com2_31.sys", 0, 0, "COM2", 20 * 60, 0, 0, ""},
+      {"doorsys_stdio.sys", 0, true, "COM1", 90 * 60, true, true, "Sam"},
+      {"doorsys_com2_31.sys", 0, false, "COM2", 20 * 60, false, false, ""},
   };
   for (const Case& c : cases) {
     Reader r(9);
@@ -345,13 +345,13 @@ TEST(DoorSysTest, ThePortLineChoosesTheLine) {
     ParseCommandTail(r.s(), "");
     EXPECT_FALSE(r.Read()) << c.fixture;
     EXPECT_EQ(r.s().terminal.local, c.localMode) << c.fixture;
-    EXPECT_EQ(r.s().useFossil, c.useFossil) << c.fixture;
-    EXPECT_EQ(r.s().comPort, c.comPort) << c.fixture;
-    EXPECT_EQ(r.s().timeAllowed, c.timeAllowed) << c.fixture;
-    EXPECT_EQ(r.s().bbsGraphics, c.bbsGraphics) << c.fixture;
-    EXPECT_EQ(r.s().isSysop, c.isSysop) << c.fixture;
-    EXPECT_EQ(r.s().sysopFirst, c.sysopFirst) << c.fixture;
-    EXPECT_EQ(r.s().userFirst, "Joe") << c.fixture;
+    EXPECT_EQ(r.s().caller.useFossil, c.useFossil) << c.fixture;
+    EXPECT_EQ(r.s().caller.comPort, c.comPort) << c.fixture;
+    EXPECT_EQ(r.s().caller.timeAllowed, c.timeAllowed) << c.fixture;
+    EXPECT_EQ(r.s().caller.bbsGraphics, c.bbsGraphics) << c.fixture;
+    EXPECT_EQ(r.s().caller.isSysop, c.isSysop) << c.fixture;
+    EXPECT_EQ(r.s().caller.sysopFirst, c.sysopFirst) << c.fixture;
+    EXPECT_EQ(r.s().caller.userFirst, "Joe") << c.fixture;
   }
 }
 
@@ -377,7 +377,62 @@ TEST(DoorSysTest, PortsAndSockets) {
       continue;
     }
     EXPECT_EQ(r.s().terminal.local, c.localMode) << c.port;
-    EXPECT_EQ(r.s().lineHandle, c.lineHandle) << c.port;
+    EXPECT_EQ(r.s().caller.lineHandle, c.lineHandle) << c.port;
+  }
+}
+
+// ParseDropFile reads into a value: the facts given come back completed, each
+// file is named before it is read, the carrier asked is the one of the port
+// the file gives, and a file that is not there is reported by its name.
+TEST(ParseDropFileTest, NamesEachFileAsksThePortsCarrierAndReportsAMissingFile) {
+  struct Case {
+    const char* name;
+    bool userFile;  // GTUSER.BBS is there
+    bool carrier;
+    std::vector<std::string> opened;
+    bool local;
+  } cases[] = {
+      {"the sysop with a carrier", true, true, {"MESSAGES", "GTUSER.BBS"}, false},
+      {"the sysop without one", true, false, {"MESSAGES", "GTUSER.BBS"}, true},
+      {"no caller's file", false, true, {"MESSAGES"}, false},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    Copy(dir, "gt_info.txt", "MESSAGES");
+    if (c.userFile) Copy(dir, "gt_user.bbs", "GTUSER.BBS");
+    CallerFacts given;
+    given.bbsType = 5;
+    given.node = "7";
+    std::vector<std::string> opened;
+    std::vector<int> ports;
+    DropFileSource source;
+    source.gameDirectory = dir.path();
+    source.carrier = [&](int port) {
+      ports.push_back(port);
+      return c.carrier;
+    };
+    source.opening = [&](const std::string& name) { opened.push_back(name); };
+    if (!c.userFile) {
+      try {
+        ParseDropFile(given, source);
+        ADD_FAILURE() << c.name << ": no failure";
+      } catch (const DropFileMissing& e) {
+        EXPECT_EQ(e.Message(), "\"GTUSER.BBS\" not found!") << c.name;
+      }
+      EXPECT_EQ(opened, c.opened) << c.name;
+      continue;
+    }
+    const DropFileFacts facts = ParseDropFile(given, source);
+    EXPECT_EQ(opened, c.opened) << c.name;
+    EXPECT_EQ(ports, std::vector<int>{2}) << c.name;
+    EXPECT_EQ(facts.local, c.local) << c.name;
+    EXPECT_TRUE(facts.snoop) << c.name;
+    EXPECT_FALSE(facts.workstation) << c.name;
+    EXPECT_TRUE(facts.caller.isSysop) << c.name;
+    EXPECT_EQ(facts.caller.userFirst, "JOE") << c.name;
+    EXPECT_EQ(facts.caller.boardName, "GT Test Board") << c.name;
+    EXPECT_EQ(facts.caller.node, "7") << c.name;
+    EXPECT_EQ(facts.caller.msrPort, 766) << c.name;
   }
 }
 
@@ -424,8 +479,8 @@ TEST(DropFileTest, TheCommandLineNamesTheDropFileAndItsLayout) {
     if (const auto at = tail.find('$'); at != std::string::npos) tail.replace(at, 1, r.dir.path());
     ParseCommandTail(r.s(), tail);
     EXPECT_FALSE(r.Read()) << c.name << ": " << r.f.console->shown;
-    EXPECT_EQ(r.s().bbsType, c.bbsType) << c.name;
-    EXPECT_EQ(r.s().userFirst, c.userFirst) << c.name;
+    EXPECT_EQ(r.s().caller.bbsType, c.bbsType) << c.name;
+    EXPECT_EQ(r.s().caller.userFirst, c.userFirst) << c.name;
   }
 }
 
@@ -451,9 +506,9 @@ TEST(DropFileTest, NamesLoseControlCharactersAndANamelessCallerIsRefused) {
     const auto exit = r.Read();
     if (!c.first.empty()) {
       EXPECT_FALSE(exit) << c.first << ": " << r.f.console->shown;
-      EXPECT_EQ(r.s().userFirst, c.first);
-      EXPECT_EQ(r.s().userLast, c.last);
-      EXPECT_EQ(r.s().boardName, "Board");
+      EXPECT_EQ(r.s().caller.userFirst, c.first);
+      EXPECT_EQ(r.s().caller.userLast, c.last);
+      EXPECT_EQ(r.s().caller.boardName, "Board");
       continue;
     }
     ASSERT_TRUE(exit) << "a nameless caller was let in";

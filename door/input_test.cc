@@ -291,7 +291,7 @@ TEST(SysopKeyTest, LocalFunctionKeysActDuringInput) {
   EXPECT_EQ(InputLine(f.session, "? ").text, "x");
   EXPECT_EQ(shells, 1);
   EXPECT_EQ(f.console->suspensions, 1);
-  EXPECT_EQ(f.session.localSound, -1);
+  EXPECT_TRUE(f.session.caller.localSound);
   EXPECT_FALSE(f.session.terminal.snoop);
 }
 

@@ -297,10 +297,10 @@ void SendRemote(DoorSession& session, std::string_view text) {
   if (!session.line || text.empty()) return;
   if (!session.terminal.local) FollowCallerScreen(session.terminal, text);
   std::string out(text);
-  if (session.commSettings.find('E') != std::string::npos) {
+  if (session.caller.commSettings.find('E') != std::string::npos) {
     for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
   }
-  if (session.utf8Caller != 0) out = Cp437ToUtf8(out);
+  if (session.caller.utf8Caller) out = Cp437ToUtf8(out);
   session.line->Write(out);
   // Sent when the program waits or pauses (a screen in one write), or once
   // this much is waiting.
@@ -349,8 +349,8 @@ void CheckCarrier(DoorSession& session) {
 void CheckTimeLimit(DoorSession& session) {
   if (session.clock.chatting) return;
   if (!(WholeNow() > session.clock.sessionDeadline && !session.flow.carrierLost)) return;
-  if (session.directExit != 1) {
-    Trapped(session, kTrapDeleteFile, [&] { RemoveGameFile(session, session.timeoffFile); });
+  if (!session.caller.directExit) {
+    Trapped(session, kTrapDeleteFile, [&] { RemoveGameFile(session, session.caller.timeoffFile); });
   }
   SendRaw(session, "You have Exceeded your Time Limit!", true);
   ReturnToBBS(session);

@@ -142,12 +142,12 @@ TEST(AbortTest, CtrlSShowsThePagingPromptAtOnce) {
 
 TEST(SendRemoteTest, StripsToSevenBitsWithEvenParityAndTranslatesForUtf8Callers) {
   FakeSession f;
-  f.session.commSettings = "2400,E,7,1";
+  f.session.caller.commSettings = "2400,E,7,1";
   SendRemote(f.session, "\xE1\xB1z");
   EXPECT_EQ(f.line->sent, "a1z");
 
   FakeSession g;
-  g.session.utf8Caller = -1;
+  g.session.caller.utf8Caller = true;
   SendRemote(g.session, "\xE1");
   EXPECT_EQ(g.line->sent, "\xC3\x9F");  // CP437 0xE1 is U+00DF
 }
@@ -183,8 +183,8 @@ TEST(TimeLimitTest, APassedDeadlineEndsTheSessionThroughTheExitPath) {
   testing::TempDir dir;
   FakeSession f;
   f.session.gameDirectory = dir.path();
-  f.session.directExit = 0;
-  f.session.timeoffFile = "TIMEOFF1.DOR";
+  f.session.caller.directExit = false;
+  f.session.caller.timeoffFile = "TIMEOFF1.DOR";
   std::ofstream(dir.File("TIMEOFF1.DOR")) << "1\r\n";
   f.session.clock.sessionDeadline = f.clock.Seconds() - 1;
   auto exit = f.ExitOf([&] { SendLine(f.session, "line"); });
@@ -413,18 +413,18 @@ TEST(PlaySoundTest, AnsiMusicBellOrNothing) {
     bool ansi;
     int tune;
     std::string sent;
-    int bell = 0;  // -1: the caller's terminal plays no music (/B)
+    bool bell = false;  // the caller's terminal plays no music (/B)
     bool music = true;  // the player said the terminal plays music
   } cases[] = {
       {true, 4, "\x1b[MBT200O5L12P19CP19C\x0e"}, {true, 0, ""}, {false, 2, ""}, {false, 4, ""}, {false, 1, "\a"},
-      {false, 5, "\a"}, {true, 5, "\a", -1}, {true, 4, "", -1}, {true, 0, "", -1}, {false, 1, "\a", -1},
+      {false, 5, "\a"}, {true, 5, "\a", true}, {true, 4, "", true}, {true, 0, "", true}, {false, 1, "\a", true},
       // Not said: never the music sequence, a bell as with /B.
-      {true, 5, "\a", 0, false}, {true, 4, "", 0, false}, {true, 1, "\a", 0, false}, {false, 1, "\a", 0, false},
+      {true, 5, "\a", false, false}, {true, 4, "", false, false}, {true, 1, "\a", false, false}, {false, 1, "\a", false, false},
   };
   for (const Case& c : cases) {
     FakeSession f;
     f.session.terminal.ansi = c.ansi;
-    f.session.bellForMusic = c.bell;
+    f.session.caller.bellForMusic = c.bell;
     f.session.terminal.playsMusic = c.music;
     PlaySound(f.session, c.tune);
     EXPECT_EQ(f.line->sent, c.sent) << c.ansi << " " << c.tune << " " << c.bell << " " << c.music;
@@ -433,9 +433,9 @@ TEST(PlaySoundTest, AnsiMusicBellOrNothing) {
 
 TEST(StatusLineTest, ShowsNodeLineUserVersionAndTime) {
   FakeSession f;
-  f.session.node = "2";
-  f.session.useFossil = -1;
-  f.session.commSettings = "2400,E,7,1";
+  f.session.caller.node = "2";
+  f.session.caller.useFossil = true;
+  f.session.caller.commSettings = "2400,E,7,1";
   f.session.network = -1;
   f.session.aliases = 1;
   f.session.playerName = "Zorro";

@@ -102,7 +102,7 @@ void ShowCommandHelp(DoorSession& session) {
   session.flow.lineCount = 0;
   for (std::size_t i = 0; i < lines->size() && i < 6; ++i) {
     // The editor is offered to the sysop only, as the plain prompt does.
-    if (session.isSysop == 0) BlankVisible((*lines)[i], kEditorPanelEntry);
+    if (!session.caller.isSysop) BlankVisible((*lines)[i], kEditorPanelEntry);
     SendText(session, (*lines)[i]);
   }
   session.terminal.ansi = true;
@@ -119,7 +119,7 @@ void ShowMenuHelp(DoorSession& session) {
   session.terminal.colour = 7;
   for (std::size_t i = 0; i < lines->size() && i < 16; ++i) {
     // Like the panel, the help offers the editor to the sysop only.
-    if (session.isSysop == 0) BlankVisible((*lines)[i], kEditorHelpEntry);
+    if (!session.caller.isSysop) BlankVisible((*lines)[i], kEditorHelpEntry);
     SendLine(session, (*lines)[i]);
   }
 }
@@ -184,23 +184,23 @@ void ShowStatusLine(DoorSession& session) {
   // A remote session that the sysop does not watch leaves the screen alone.
   if (!session.console || !session.terminal.ShowsLocally()) return;
   if (!IsGame(session)) {
-    const std::string name = session.userFirst + " " + session.userLast;
+    const std::string name = session.caller.userFirst + " " + session.caller.userLast;
     WriteStatusField(session, 1, kEditorStatusColours, name);
     WriteStatusField(session, 32, kEditorStatusColours, "SLEDIT");
-    WriteStatusField(session, 61, kEditorStatusColours, "Node: " + session.node + " ");
+    WriteStatusField(session, 61, kEditorStatusColours, "Node: " + session.caller.node + " ");
   } else {
     std::string line(79, ' ');
     // Columns 1-6: "Node 3"; a node of two digits or more loses the blank.
-    const std::string node = "Node " + session.node;
-    Place(line, 1, session.terminal.local ? "Local " : (node.size() > 6 ? "Node" + session.node : node).substr(0, 6));
+    const std::string node = "Node " + session.caller.node;
+    Place(line, 1, session.terminal.local ? "Local " : (node.size() > 6 ? "Node" + session.caller.node : node).substr(0, 6));
     if (session.flowControl != 0) {
       Place(line, 8, "FLOW ");
     } else {
-      if (session.useFossil != 0) Place(line, 8, "F");
-      Place(line, 10, session.commSettings.find('E') != std::string::npos ? "7" : "8");
+      if (session.caller.useFossil) Place(line, 8, "F");
+      Place(line, 10, session.caller.commSettings.find('E') != std::string::npos ? "7" : "8");
     }
     if (session.network != 0) Place(line, 12, "N");
-    Place(line, 14, (session.userFirst + " " + session.userLast).substr(0, 18));
+    Place(line, 14, (session.caller.userFirst + " " + session.caller.userLast).substr(0, 18));
     if (session.aliases == 1) Place(line, 34, ("(" + session.playerName + ")").substr(0, 20));
     Place(line, 54, kProgramVersion);
     WriteStatusField(session, 1, kStatusColours, line);
@@ -223,12 +223,12 @@ void ErasePrompt(DoorSession& session) {
 }
 
 void PlaySound(DoorSession& session, int tune) {
-  const bool localSpeaker = session.localOption == -1 || (session.localSound != 0 && session.terminal.snoop);
+  const bool localSpeaker = session.caller.localOption || (session.caller.localSound && session.terminal.snoop);
   if (session.terminal.ansi || session.terminal.graphics) {
     if (tune < 1 || tune > 5) return;
     // Only a terminal known to play the music sequence gets it: any other
     // takes its ESC [ M for "delete line" and prints the notes.
-    if (!session.terminal.local && session.bellForMusic == 0 && session.terminal.playsMusic) {
+    if (!session.terminal.local && !session.caller.bellForMusic && session.terminal.playsMusic) {
       SendRemote(session, std::string("\x1b[") + kTunes[tune] + "\x0e");
     } else if (!session.terminal.local && tune != 2 && tune != 4) {
       SendRemote(session, "\a");  // as without ANSI

@@ -61,7 +61,7 @@ bool ShellAllowed(DoorSession& session) {
     ShowLocal(session, "\r\nThe shell key is off: set STARLANE_SYSOP_SHELL=1 to switch it on.\r\n");
     return false;
   }
-  if (session.localOption == -1) return true;
+  if (session.caller.localOption) return true;
   if (session.console && session.console->IsMachineConsole()) return true;
   ShowLocal(session, "\r\nNo shell: this console may be the caller's (it is no virtual console).\r\n");
   return false;
@@ -109,7 +109,7 @@ void HandleSysopKey(DoorSession& session, int scanCode) {
       if (ShellAllowed(session)) RunShell(session);
       break;
     case 65:  // F7
-      session.localSound = session.localSound != 0 ? 0 : -1;
+      session.caller.localSound = !session.caller.localSound;
       break;
     case 66:  // F8
       ForceLogoffWarning(session);
@@ -137,7 +137,8 @@ void SysopChat(DoorSession& session) {
   const int left = SecondsLeft(session.clock);
   BlankLines(session, 2);
   ShowLocal(session, "SysOp - Hit ESC to exit chat mode\r\n");
-  SendLine(session, "Hi " + session.userFirst + "!  This is " + session.sysopFirst + " " + session.sysopLast + ",");
+  const CallerFacts& c = session.caller;
+  SendLine(session, "Hi " + c.userFirst + "!  This is " + c.sysopFirst + " " + c.sysopLast + ",");
   session.clock.chatting = true;
   // Every chat line wraps at 75 and keeps its spaces and semicolons.
   const InputOptions chatLine{.longest = 75, .wrap = true, .noStacking = true};
@@ -179,7 +180,7 @@ void ForceLogoffWarning(DoorSession& session) {
   const std::string stars(15, '*');
   const std::string lines[4] = {
       "     " + stars + "> IMPORTANT MESSAGE <" + stars,
-      session.sysopFirst + " " + session.sysopLast + " needs to use " + session.boardName +
+      session.caller.sysopFirst + " " + session.caller.sysopLast + " needs to use " + session.caller.boardName +
           "!  It will be closing down",
       "in" + NumberText(m) + " minutes!  Please complete what you are doing within that time",
       "     " + stars + ">   END OF MESSAGE  <" + stars,
@@ -217,28 +218,28 @@ void ReturnToBBS(DoorSession& session) {
     ShowTextFile(session, session.terminal.ColourOn() ? "SLCLOSEC.DAT" : "SLCLOSEG.DAT");
   }
   ShowStatusLine(session);
-  if (session.bbsType == 6) session.directExit = 1;
-  if (session.directExit != 1 && session.localOption != -1) WritePointsFile(session);
+  if (session.caller.bbsType == 6) session.caller.directExit = true;
+  if (!session.caller.directExit && !session.caller.localOption) WritePointsFile(session);
 
   std::string where;
-  if (session.localOption == -1) {
+  if (session.caller.localOption) {
     where = "DOS...";
   } else if (game) {
-    where = session.gmonMode != 0 ? "Gmon..." : session.directExit == 1 ? session.boardName + "..." : "monitor...";
+    where = session.caller.gmonMode ? "Gmon..." : session.caller.directExit ? session.caller.boardName + "..." : "monitor...";
   } else {
-    where = session.directExit == 1 ? session.boardName + "..." : session.gmonMode != 0 ? "Gmon..." : "monitor...";
+    where = session.caller.directExit ? session.caller.boardName + "..." : session.caller.gmonMode ? "Gmon..." : "monitor...";
   }
   SendLine(session, "Returning to " + where);
-  if (game && session.localOption != -1 && session.hooks.writeTopTen) session.hooks.writeTopTen();
+  if (game && !session.caller.localOption && session.hooks.writeTopTen) session.hooks.writeTopTen();
   FlushLine(session);
   CloseAllFiles(session);
   WaitBeforeLeaving(session);
   if (session.line) session.line->Deactivate();
 
-  if (session.directExit == 1) throw DoorExit{0, std::nullopt};
+  if (session.caller.directExit) throw DoorExit{0, std::nullopt};
   Handover next;
-  if (session.gmonMode != 0) {
-    std::string path = session.monitorPath;
+  if (session.caller.gmonMode) {
+    std::string path = session.caller.monitorPath;
     if (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
     next.directory = path;
     next.program = "./GMON";

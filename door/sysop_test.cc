@@ -25,12 +25,12 @@ TEST(SysopKeyTest, EachProgramKnowsItsKeys) {
     int scan;
     bool exits;
     int shells;
-    int localSound;
+    bool localSound;
   } cases[] = {
-      {DoorProgram::kGame, 59, true, 0, 0},    {DoorProgram::kGame, 60, false, 1, 0},
-      {DoorProgram::kGame, 65, false, 0, -1},  {DoorProgram::kGame, 61, false, 0, 0},
-      {DoorProgram::kEditor, 59, false, 0, 0}, {DoorProgram::kEditor, 60, false, 0, 0},
-      {DoorProgram::kEditor, 65, false, 0, 0},
+      {DoorProgram::kGame, 59, true, 0, false},    {DoorProgram::kGame, 60, false, 1, false},
+      {DoorProgram::kGame, 65, false, 0, true},    {DoorProgram::kGame, 61, false, 0, false},
+      {DoorProgram::kEditor, 59, false, 0, false}, {DoorProgram::kEditor, 60, false, 0, false},
+      {DoorProgram::kEditor, 65, false, 0, false},
   };
   for (const Case& c : cases) {
     FakeSession f(c.program);
@@ -40,7 +40,7 @@ TEST(SysopKeyTest, EachProgramKnowsItsKeys) {
     const bool exited = f.ExitOf([&] { HandleSysopKey(f.session, c.scan); }).has_value();
     EXPECT_EQ(exited, c.exits) << static_cast<int>(c.program) << " " << c.scan;
     EXPECT_EQ(shells, c.shells) << c.scan;
-    EXPECT_EQ(f.session.localSound, c.localSound) << c.scan;
+    EXPECT_EQ(f.session.caller.localSound, c.localSound) << c.scan;
   }
 }
 
@@ -145,7 +145,7 @@ TEST(ForceLogoffTest, AnEmptyAnswerChangesNothingAMinuteCountWarnsTheCaller) {
   EXPECT_NE(f.console->shown.find("SysOp, how many minutes till user is forced off [30] "), std::string::npos);
   EXPECT_EQ(f.session.clock.sessionDeadline, before);
 
-  f.session.boardName = "Test Board";
+  f.session.caller.boardName = "Test Board";
   f.session.clock.lastWarnedMinutes = 1;
   f.console->Type("2\r");
   HandleSysopKey(f.session, 66);
@@ -217,8 +217,8 @@ struct ExitCase {
   const char* name;
   DoorProgram program;
   bool localOption;
-  int gmonMode;
-  int directExit;
+  bool gmonMode;
+  bool directExit;
   int bbsType;
   const char* farewell;
   const char* next;  // program started in place, "" = none
@@ -226,26 +226,26 @@ struct ExitCase {
 
 TEST(ReturnToBbsTest, FarewellAndWhatComesNext) {
   const ExitCase cases[] = {
-      {"local", DoorProgram::kGame, true, 0, 1, 0, "Returning to DOS...", ""},
-      {"gmon", DoorProgram::kGame, false, 1, 0, 0, "Returning to Gmon...", "./GMON"},
-      {"direct", DoorProgram::kGame, false, 0, 1, 3, "Returning to Test Board...", ""},
-      {"monitor", DoorProgram::kGame, false, 0, 0, 0, "Returning to monitor...", "MONITOR1"},
-      {"forem", DoorProgram::kGame, false, 0, 0, 6, "Returning to Test Board...", ""},
-      {"editor direct before gmon", DoorProgram::kEditor, false, 1, 1, 0, "Returning to Test Board...", ""},
-      {"editor gmon", DoorProgram::kEditor, false, 1, 0, 0, "Returning to Gmon...", "./GMON"},
-      {"editor monitor", DoorProgram::kEditor, false, 0, 0, 0, "Returning to monitor...", "MONITOR1"},
+      {"local", DoorProgram::kGame, true, false, true, 0, "Returning to DOS...", ""},
+      {"gmon", DoorProgram::kGame, false, true, false, 0, "Returning to Gmon...", "./GMON"},
+      {"direct", DoorProgram::kGame, false, false, true, 3, "Returning to Test Board...", ""},
+      {"monitor", DoorProgram::kGame, false, false, false, 0, "Returning to monitor...", "MONITOR1"},
+      {"forem", DoorProgram::kGame, false, false, false, 6, "Returning to Test Board...", ""},
+      {"editor direct before gmon", DoorProgram::kEditor, false, true, true, 0, "Returning to Test Board...", ""},
+      {"editor gmon", DoorProgram::kEditor, false, true, false, 0, "Returning to Gmon...", "./GMON"},
+      {"editor monitor", DoorProgram::kEditor, false, false, false, 0, "Returning to monitor...", "MONITOR1"},
   };
   for (const ExitCase& c : cases) {
     testing::TempDir dir;
     FakeSession f(c.program);
     f.session.gameDirectory = dir.path();
-    f.session.localOption = c.localOption ? -1 : 0;
-    f.session.gmonMode = c.gmonMode;
-    f.session.directExit = c.directExit;
-    f.session.bbsType = c.bbsType;
-    f.session.monitorPath = "/bbs/gmon/";
+    f.session.caller.localOption = c.localOption;
+    f.session.caller.gmonMode = c.gmonMode;
+    f.session.caller.directExit = c.directExit;
+    f.session.caller.bbsType = c.bbsType;
+    f.session.caller.monitorPath = "/bbs/gmon/";
     f.session.flow.loggedIn = true;
-    f.session.pointsFile = "POINTS1.DOR";
+    f.session.caller.pointsFile = "POINTS1.DOR";
     int closed = 0, cleared = 0, topTen = 0, allClosed = 0;
     f.session.hooks.closeGameData = [&] { ++closed; };
     f.session.hooks.clearOnlineMark = [&] { ++cleared; };
@@ -265,7 +265,7 @@ TEST(ReturnToBbsTest, FarewellAndWhatComesNext) {
     EXPECT_EQ(topTen, game && !c.localOption ? 1 : 0) << c.name;
     EXPECT_TRUE(f.session.flow.carrierLost) << c.name;
     EXPECT_EQ(f.line->deactivations, 1) << c.name;
-    const bool points = c.directExit == 0 && c.bbsType != 6 && !c.localOption;
+    const bool points = !c.directExit && c.bbsType != 6 && !c.localOption;
     EXPECT_EQ(ReadTextLines(dir.File("POINTS1.DOR")).has_value(), points) << c.name;
   }
 }

@@ -35,7 +35,7 @@ struct Editor {
 
   const RecordMap& Map() const { return data.Map(); }
   int Today() const;
-  bool StartedWithL() const { return session.localOption == -1; }
+  bool StartedWithL() const { return session.caller.localOption; }
 };
 
 // Each main-menu command.

@@ -43,7 +43,7 @@ std::string MenuPrompt(Editor& ed, int pick) {
   switch (pick) {
     case 1: return "Well? ";
     case 2: return "What now! ";
-    case 3: return ed.session.userFirst + " say? ";
+    case 3: return ed.session.caller.userFirst + " say? ";
     default: return "Speak: ";
   }
 }

@@ -23,7 +23,7 @@ void InstallExitHooks(Editor& ed) {
 
 // "hh:mm:ss mm-dd-yyyy: First Last" + `what`: the editor's lines in SLMESG.DAT.
 void LogForSysop(Editor& ed, const std::string& what, bool show) {
-  const std::string line = NewsStamp() + ": " + ed.session.userFirst + " " + ed.session.userLast + what;
+  const std::string line = NewsStamp() + ": " + ed.session.caller.userFirst + " " + ed.session.caller.userLast + what;
   AppendNews(ed.files, ed.data, line);
   if (show) Say(ed, line);
 }
@@ -45,7 +45,7 @@ void Login(Editor& ed) {
       }
     }
   }
-  Say(ed, "Good guess " + session.userFirst + "!");
+  Say(ed, "Good guess " + session.caller.userFirst + "!");
 }
 
 // The newspaper for the sysop; "Delete this list" removes the lines shown,

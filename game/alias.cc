@@ -34,10 +34,10 @@ std::string AskAlias(Game& game) {
 
 std::string ChooseAlias(Game& game) {
   DoorSession& session = game.session;
-  const std::string& fullName = session.userFullName;
+  const std::string& fullName = session.caller.userFullName;
   if (auto known = LookUpAlias(game.files, fullName)) return *known;
   while (true) {
-    const std::string answer = InputLine(session, session.userFirst + ", Do you wish to use an Alias? ([Y]/N) ").text;
+    const std::string answer = InputLine(session, session.caller.userFirst + ", Do you wish to use an Alias? ([Y]/N) ").text;
     if (FirstLetter(answer) == 'N') {
       BlankLines(session, 1);
       AddName(game.files, fullName, fullName);

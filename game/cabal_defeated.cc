@@ -12,13 +12,13 @@ namespace starlane {
 
 void CabalDefeated(Game& game) {
   DoorSession& s = game.session;
-  const bool monitor = s.directExit == 0;
+  const bool monitor = !s.caller.directExit;
   s.terminal.colour = 7;
   BlankLines(s, 2);
   std::string cheer = "Congratulations!  You've defeated the Evil Cabal Empire!";
   if (monitor) {
     cheer += " and gained 100,000 points!";
-    s.monitorPoints += 100000;
+    s.caller.monitorPoints += 100000;
   }
   SendLine(s, cheer);
   for (int i = 0; i < 10; ++i) PlaySound(s, 2);

@@ -80,7 +80,7 @@ TEST_F(CombatTest, AttacksThatDoNotStart) {
 TEST_F(CombatTest, AFightThatWinsTheSector) {
   Guard(home_, 5, kOwner);
   Ship(200);
-  session_.directExit = 0;
+  session_.caller.directExit = false;
   SetMe([](PlayerRecord& p) {
     p.CloakDays = -4;
     p.Cloaked = -1;
@@ -99,7 +99,7 @@ TEST_F(CombatTest, AFightThatWinsTheSector) {
   EXPECT_EQ(Me().Cloaked, 0) << "attacking uncloaks";
   EXPECT_EQ(Data().GetSector(home_).Fighters, 0);
   EXPECT_EQ(Data().GetSector(home_).FighterOwner, 0);
-  EXPECT_DOUBLE_EQ(session_.monitorPoints, 500);
+  EXPECT_DOUBLE_EQ(session_.caller.monitorPoints, 500);
   EXPECT_TRUE(Shows(News(), "Tester destroyed 5 fighters belonging to Owner"));
   EXPECT_FALSE(game_->reenter) << "play goes on in the sector";
 }

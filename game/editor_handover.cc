@@ -6,7 +6,7 @@ namespace starlane {
 
 void EditorHandover(Game& game) {
   DoorSession& session = game.session;
-  if (session.isSysop == 0) return;
+  if (!session.caller.isSysop) return;
   SendLine(session, "[SL Editor]");
   if (FirstLetter(InputLine(session, "Do you wish to use the editor (Y/[N])? ").text) != 'Y') return;
   SendLine(session, "Running Starlane ][ Editor...", 6);

@@ -141,9 +141,9 @@ void ReportResults(Game& game, const FightResult& result) {
   SendLine(s, game.Screen().Row21 + "You lost" + NumberText(result.lost) + " fighter(s)");
   SendLine(s, game.Screen().Row22 + "You destroyed" + NumberText(result.killed) + " enemy fighters.");
   BlankUnlessAnsi(game);
-  if (s.directExit != 0) return;
+  if (s.caller.directExit) return;
   const long long points = 100LL * result.killed;
-  s.monitorPoints += static_cast<double>(points);
+  s.caller.monitorPoints += static_cast<double>(points);
   SendLine(s, game.Screen().Row23 + "You just recieved" + NumberText(points) + " points for that.");
 }
 

@@ -117,8 +117,8 @@ TEST_F(FightersTest, PlayerInfoInPlainLines) {
 TEST_F(FightersTest, PlayerInfoWithTeamCloakAndMonitorInAnAnsiWindow) {
   session_.terminal.ansi = true;
   SetScreenCodes(session_.terminal, true);
-  session_.directExit = 0;
-  session_.monitorPoints = 1234;
+  session_.caller.directExit = false;
+  session_.caller.monitorPoints = 1234;
   SetMe([](PlayerRecord& p) {
     p.Name = "A Pilot With A Very Long Name Indeed";
     p.NameLength = 33;

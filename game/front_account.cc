@@ -29,7 +29,7 @@ bool StillBound(const Game& game, const Accounts::ShipBinding& ship) {
 
 bool LogOnBoundShip(Game& game) {
   const Accounts accounts(game.files.directory);
-  const auto ship = accounts.BindingOf(game.session.frontAccount);
+  const auto ship = accounts.BindingOf(game.session.caller.frontAccount);
   if (!ship || !StillBound(game, *ship)) return false;
   TakeSessionLock(game, ship->record);
   const PlayerRecord player = game.data.GetPlayer(ship->record);
@@ -48,7 +48,7 @@ bool LogOnBoundShip(Game& game) {
 }
 
 void CheckAccountMayPlay(Game& game) {
-  if (game.session.frontAccount <= 0) {
+  if (game.session.caller.frontAccount <= 0) {
     // A caller from a BBS (or at the machine) whose name a front-door
     // player's ship carries: that ship is the account's.
     if (!RecordFile::Exists(game.files, kAccountsFile)) return;
@@ -62,15 +62,15 @@ void CheckAccountMayPlay(Game& game) {
   const Accounts::ShipBinding ship = ShipOf(game, game.player);
   // The account's own ship is gone: a ship that carries its name now is
   // someone else's. So is one bound to another account.
-  if (accounts.BindingOf(game.session.frontAccount)) RefuseOthersShip(game);
+  if (accounts.BindingOf(game.session.caller.frontAccount)) RefuseOthersShip(game);
   const auto owner = accounts.AccountOf(ship);
-  if (owner && *owner != game.session.frontAccount) RefuseOthersShip(game);
-  accounts.Bind(game.session.frontAccount, ship);
+  if (owner && *owner != game.session.caller.frontAccount) RefuseOthersShip(game);
+  accounts.Bind(game.session.caller.frontAccount, ship);
 }
 
 void BindNewShip(Game& game) {
-  if (game.session.frontAccount <= 0) return;
-  Accounts(game.files.directory).Bind(game.session.frontAccount, ShipOf(game, game.player));
+  if (game.session.caller.frontAccount <= 0) return;
+  Accounts(game.files.directory).Bind(game.session.caller.frontAccount, ShipOf(game, game.player));
 }
 
 }  // namespace starlane

@@ -176,9 +176,9 @@ struct Bench {
     session.line = MakeStreamLine(pair[0]);
     session.line->Activate();
     session.clock.sessionDeadline = kNoDeadline;
-    session.directExit = 1;
+    session.caller.directExit = true;
     session.gameDirectory = dir.path();
-    session.userFullName = kPilotName;
+    session.caller.userFullName = kPilotName;
     game = std::make_unique<Game>(session);
     game->today = DayNumber(ReadClock(), 26);
     MakeGalaxy(dir, players, game->today);

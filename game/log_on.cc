@@ -38,11 +38,11 @@ void TakeSessionLock(Game& game, int record) {
 void LogOn(Game& game) {
   DoorSession& session = game.session;
   session.clock.warningArmed = true;
-  if (session.frontAccount > 0 && LogOnBoundShip(game)) {
+  if (session.caller.frontAccount > 0 && LogOnBoundShip(game)) {
     RunLogOnEvents(game);
     return;
   }
-  std::string name = game.config.UsesAliases() ? ChooseAlias(game) : session.userFullName;
+  std::string name = game.config.UsesAliases() ? ChooseAlias(game) : session.caller.userFullName;
   // The whole name: the record's field holds its first 33 characters, and
   // the name index the rest.
   game.playerName = TrimRight(name);

@@ -29,7 +29,7 @@ void ShowMainHelp(Game& game) {
   SendLine(session);
   for (const char* line : kHelpLines) SendLine(session, line);
   if (session.terminal.graphics) SendLine(session, "1 - Ansi Graphics Toggle");
-  if (session.isSysop != 0) SendLine(session, "E - Starlane [E]ditor");
+  if (session.caller.isSysop) SendLine(session, "E - Starlane [E]ditor");
 }
 
 }  // namespace starlane

@@ -26,7 +26,7 @@ std::vector<int> FreeRecords(const Game& game) {
   SendLine(session, "Please leave a message for the Sysop so");
   SendLine(session, "he can save a space for you when one opens up.");
   AppendNews(game.files, game.data, "*** " + NewsStamp() + " " + game.playerName + ": New player not allowed - game full.");
-  RemoveNamesByRealName(game.files, session.userFullName);
+  RemoveNamesByRealName(game.files, session.caller.userFullName);
   ReturnToBBS(session);
 }
 
@@ -52,7 +52,7 @@ int ClaimFreeRecord(Game& game) {
 // the next visit asks for one again.
 [[noreturn]] void RefuseNameTaken(Game& game) {
   SendLine(game.session, "I'm sorry, but that name was just taken by another player.");
-  RemoveNamesByRealName(game.files, game.session.userFullName);
+  RemoveNamesByRealName(game.files, game.session.caller.userFullName);
   ReturnToBBS(game.session);
 }
 

@@ -123,7 +123,7 @@ class PlayTest : public ::testing::Test {
     waiter_ = waiter.get();
     session_.waiter = std::move(waiter);
     session_.terminal.local = false;
-    session_.directExit = 1;
+    session_.caller.directExit = true;
     session_.gameDirectory = galaxy_->Path();
     session_.clock.sessionDeadline = TestSeconds() + 1800;  // 30 minutes
 

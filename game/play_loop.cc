@@ -62,7 +62,7 @@ void SectorEntryCheck(Game& game) {
 std::string MainPrompt(const Game& game) {
   const DoorSession& session = game.session;
   if (game.AnsiOn()) return game.Screen().Row21 + "Command? ";
-  std::string prompt = session.isSysop != 0 ? "Main Command (A,B,C,D,E,F,G,I,K,L,M,P,Q,R,S,T,Z"
+  std::string prompt = session.caller.isSysop ? "Main Command (A,B,C,D,E,F,G,I,K,L,M,P,Q,R,S,T,Z"
                                             : "Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z";
   if (session.terminal.graphics) prompt += ",1";
   return prompt + ",?)? ";

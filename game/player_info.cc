@@ -17,7 +17,7 @@ std::string TeamLine(const Game& game, int team) {
 }
 
 int WindowHeight(const Game& game, const PlayerRecord& me) {
-  return 15 + (me.Team > 0) + (me.CloakDays < 0) + (game.session.directExit == 0);
+  return 15 + (me.Team > 0) + (me.CloakDays < 0) + !game.session.caller.directExit;
 }
 
 }  // namespace
@@ -59,9 +59,9 @@ void ShowPlayerInfo(Game& game) {
     s.terminal.colour = 7;
     line(std::string("Cloaking Device: ") + (me.Cloaked != 0 ? "ON" : "OFF"));
   }
-  if (s.directExit == 0) {
+  if (!s.caller.directExit) {
     s.terminal.colour = 6;
-    line(" Monitor points:" + NumberText(std::llround(s.monitorPoints)));
+    line(" Monitor points:" + NumberText(std::llround(s.caller.monitorPoints)));
   }
 }
 

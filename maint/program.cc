@@ -64,7 +64,7 @@ bool ReindexOnly(const std::vector<std::string>& args) {
 // from a caller's session, the console only when it is not the caller's line.
 void AttachScreen(DoorSession& session, bool endAfter) {
   ParseCommandLine(session, session.commandArgs);
-  if (endAfter || session.localOption == -1 || session.commandArgs.empty()) session.terminal.local = true;
+  if (endAfter || session.caller.localOption || session.commandArgs.empty()) session.terminal.local = true;
   AttachLocalConsole(session);
   const bool terminal = !session.terminal.local || ::isatty(STDOUT_FILENO) != 0;
   if (terminal) ShowStatusLine(session);
@@ -123,8 +123,8 @@ std::optional<int> CallerDescriptor(DoorSession& session) {
     return std::nullopt;
   }
   session.quietStart = 0;
-  if (session.terminal.local || session.useFossil == 0) return std::nullopt;
-  return session.lineHandle >= 0 ? session.lineHandle : STDIN_FILENO;
+  if (session.terminal.local || !session.caller.useFossil) return std::nullopt;
+  return session.caller.lineHandle >= 0 ? session.caller.lineHandle : STDIN_FILENO;
 }
 
 bool HungUp(const pollfd& caller) {

@@ -222,16 +222,16 @@ struct FakeSession {
     session.terminal.snoop = true;
     session.clock.sessionDeadline = static_cast<double>(startSeconds + 1800);
     session.clock.warningTime = session.clock.sessionDeadline - 180;
-    session.directExit = 1;
-    session.boardName = "Test Board";
-    session.userFirst = "Joe";
-    session.userLast = "Bloggs";
-    session.sysopFirst = "Sam";
-    session.sysopLast = "Sysop";
+    session.caller.directExit = true;
+    session.caller.boardName = "Test Board";
+    session.caller.userFirst = "Joe";
+    session.caller.userLast = "Bloggs";
+    session.caller.sysopFirst = "Sam";
+    session.caller.sysopLast = "Sysop";
   }
   void MakeLocal() {
     session.terminal.local = true;
-    session.localOption = -1;
+    session.caller.localOption = true;
     session.line.reset();
     line = nullptr;
   }

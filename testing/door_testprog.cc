@@ -68,13 +68,13 @@ int main(int argc, char** argv) {
   return RunDoorProgram(session, editor ? DoorProgram::kEditor : DoorProgram::kGame, argc, argv, [&] {
     StartDoorSession(session, session.commandArgs);
     session.starting = 0;
-    session.hooks.clearOnlineMark = [&] { Touch(session, "ONLINE.CLR", session.userFullName); };
+    session.hooks.clearOnlineMark = [&] { Touch(session, "ONLINE.CLR", session.caller.userFullName); };
     session.hooks.writeTopTen = [&] { Touch(session, "TOPTEN.TXT", "written"); };
     ShowStatusLine(session);
     SetScreenCodes(session.terminal, session.terminal.ColourOn() || session.terminal.graphics);
     BlankLines(session, 1);
     SendLine(session, "Starlane Version 2  Release 6.30\xE1", 7);
-    SendLine(session, "Welcome " + session.userFullName + "!", 4);
+    SendLine(session, "Welcome " + session.caller.userFullName + "!", 4);
     session.flow.loggedIn = true;
     Commands(session);
   });
