@@ -1,5 +1,6 @@
 #include "gamedb/names.h"
 
+#include <set>
 
 #include "gamedb/data_record.h"
 #include "gamedb/errors.h"
@@ -128,9 +129,13 @@ void RemoveNamesByRealName(const FileOptions& options, const std::string& realNa
   RebuildNameFile(options, [&](const NameEntry& e) { return e.realName != wanted; });
 }
 
-void RemoveNameByAlias(const FileOptions& options, const std::string& alias) {
-  std::string wanted = TrimRight(alias);
-  RebuildNameFile(options, [&](const NameEntry& e) { return e.alias != wanted; });
+void RemoveNamesByAlias(const FileOptions& options, const std::vector<std::string>& aliases) {
+  std::set<std::string> wanted;
+  for (const std::string& alias : aliases) wanted.insert(TrimRight(alias));
+  if (wanted.empty()) return;
+  RebuildNameFile(options, [&](const NameEntry& e) { return !wanted.contains(e.alias); });
 }
+
+void RemoveNameByAlias(const FileOptions& options, const std::string& alias) { RemoveNamesByAlias(options, {alias}); }
 
 }  // namespace starlane

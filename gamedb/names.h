@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gamedb/record_file.h"
 
@@ -41,5 +42,7 @@ void AddName(const FileOptions& options, const std::string& realName, const std:
 void RemoveNamesByRealName(const FileOptions& options, const std::string& realName);
 // Drops the record whose Alias equals `alias`.
 void RemoveNameByAlias(const FileOptions& options, const std::string& alias);
+// Drops every record whose Alias is one of `aliases`, in one rewrite.
+void RemoveNamesByAlias(const FileOptions& options, const std::vector<std::string>& aliases);
 
 }  // namespace starlane

@@ -16,16 +16,52 @@
 namespace starlane {
 namespace {
 
-// Every sector whose fighters belong to `owner` hands them to the pirates.
-// One range read finds them; only the sectors that hold them are locked and
-// rewritten.
-void FightersToPirates(GameData& data, int owner) {
+// Every sector whose fighters belong to one of `owners` (ascending) hands
+// them to the pirates. One range read finds them; only the sectors that
+// hold them are locked and rewritten.
+void FightersToPirates(GameData& data, std::span<const int> owners) {
+  const auto owned = [owners](int owner) { return std::binary_search(owners.begin(), owners.end(), owner); };
   const std::vector<SectorRecord> sectors = data.GetSectors();
   for (int s = 1; s <= data.Map().SectorCount(); ++s) {
-    if (sectors[static_cast<std::size_t>(s)].FighterOwner != owner) continue;
-    data.UpdateSector(s, [owner](SectorRecord& sector) {
-      if (sector.FighterOwner == owner) sector.FighterOwner = kPirates;
+    if (!owned(sectors[static_cast<std::size_t>(s)].FighterOwner)) continue;
+    data.UpdateSector(s, [&](SectorRecord& sector) {
+      if (owned(sector.FighterOwner)) sector.FighterOwner = kPirates;
     });
+  }
+}
+
+// Every KilledBy naming one of `killers` (ascending) becomes -98: the slots
+// are read a run at a time, and only the records that name one are locked
+// and rewritten.
+void KillersDeleted(GameData& data, std::span<const int> killers) {
+  const auto named = [killers](int killer) { return std::binary_search(killers.begin(), killers.end(), killer); };
+  constexpr int kRun = 2048;
+  const int last = data.Map().lastPlayerRecord;
+  for (int first = 2; first <= last; first += kRun) {
+    const RecordRun run = data.GetRecords(first, std::min(kRun, last - first + 1));
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (!named(run.Int(i, PlayerRecord::kKilledBySlot))) continue;
+      data.UpdatePlayer(first + static_cast<int>(i), [&](PlayerRecord& r) {
+        if (named(r.KilledBy)) r.KilledBy = kDeletedPlayer;
+      });
+    }
+  }
+}
+
+// Records 2 .. last of a message file (as its header gives last), read
+// with one range read; `change` is applied to each again under its lock
+// when it changes the record as read.
+void ChangeMessages(RecordFile& f, std::int64_t last,
+                    const std::function<bool(std::vector<std::uint8_t>&)>& change) {
+  const std::int64_t count = std::min<std::int64_t>(last, f.RecordCount()) - 1;
+  if (count < 1) return;
+  const std::int64_t length = f.RecordLength();
+  const std::vector<std::uint8_t> all = f.GetRange(2, count);
+  for (std::int64_t i = 0; i < count; ++i) {
+    const auto at = all.begin() + static_cast<std::ptrdiff_t>(i * length);
+    std::vector<std::uint8_t> bytes(at, at + static_cast<std::ptrdiff_t>(length));
+    if (!change(bytes)) continue;
+    f.Update(i + 2, [&](std::vector<std::uint8_t>& fresh) { change(fresh); });
   }
 }
 
@@ -65,7 +101,7 @@ void MarkShipDestroyed(PlayerRecord& victim, int killer) {
 }
 
 void FinishDeath(const FileOptions& options, GameData& data, int victim, int killer) {
-  FightersToPirates(data, victim);
+  FightersToPirates(data, std::span(&victim, 1));
   AppendNews(options, data, "  -  " + KillerName(data, killer) + " killed " + TrimRight(data.GetPlayer(victim).Name));
 }
 
@@ -92,78 +128,113 @@ void RecordDeath(const FileOptions& options, GameData& data, int victim, int kil
   FinishDeath(options, data, victim, killer);
 }
 
-void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& config, const PlayerRecord& player,
-                                int p) {
+PlayerRecord FreePlayerSlot(const FileOptions& options, GameData& data, int p) {
+  for (;;) {
+    if (data.GetPlayer(p).Team != 0) LeaveTeam(options, data, p, std::nullopt);
+    PlayerRecord before;
+    bool inTeam = false;
+    ChangePlayerNamed(options, data, p, "", [&](PlayerRecord& r) {
+      // A team joined since the look above is left first.
+      inTeam = r.Team != 0;
+      if (inTeam) return false;
+      before = r;
+      r.NameLength = 0;
+      return false;
+    });
+    if (!inTeam) return before;
+  }
+}
+
+void RemoveTraces(TracePass pass, const FileOptions& options, const GameConfig& config, GameData& data,
+                  std::span<const DeletedPlayer> deleted) {
+  if (deleted.empty()) return;
+  std::vector<int> gone;
+  for (const DeletedPlayer& d : deleted) gone.push_back(d.record);
+  std::sort(gone.begin(), gone.end());
+  const auto isGone = [&gone](int p) { return std::binary_search(gone.begin(), gone.end(), p); };
+  switch (pass) {
+    case TracePass::kSectors:
+      FightersToPirates(data, gone);
+      return;
+    case TracePass::kKilledBy:
+      KillersDeleted(data, gone);
+      return;
+    case TracePass::kPlayerMessages: {
+      if (!RecordFile::Exists(options, kPlayerMessageFile)) return;
+      SmallRecordFile file = OpenPlayerMessageFile(options);
+      RecordFile& f = file.File();
+      PlayerMessage head;
+      {
+        RecordLock header(f, 1);
+        head = DecodePlayerMessage(header.Read());
+        if (head.Type != 0) {
+          head.Type = 0;
+          header.Write(EncodePlayerMessage(head));
+        }
+      }
+      ChangeMessages(f, head.To, [&](std::vector<std::uint8_t>& bytes) {
+        PlayerMessage m = DecodePlayerMessage(bytes);
+        if (isGone(m.To)) {
+          m = PlayerMessage{};
+        } else if (m.Type == kFightersDestroyed && isGone(m.ByWhom)) {
+          m.ByWhom = kDeletedPlayer;
+        } else {
+          return false;
+        }
+        bytes = EncodePlayerMessage(m);
+        return true;
+      });
+      return;
+    }
+    case TracePass::kRadioMessages: {
+      if (!RecordFile::Exists(options, kRadioMessageFile)) return;
+      SmallRecordFile file = OpenRadioMessageFile(options);
+      RecordFile& f = file.File();
+      const int last = DecodeRadioMessage(f.Get(1)).Active;
+      ChangeMessages(f, last, [&](std::vector<std::uint8_t>& bytes) {
+        RadioMessage m = DecodeRadioMessage(bytes);
+        if (!isGone(m.To) || m.Active == 0) return false;
+        m.Active = 0;
+        bytes = EncodeRadioMessage(m);
+        return true;
+      });
+      return;
+    }
+    case TracePass::kAliases: {
+      if (!config.UsesAliases()) return;
+      std::vector<std::string> aliases;
+      for (const DeletedPlayer& d : deleted) aliases.push_back(d.before.TrimmedName());
+      RemoveNamesByAlias(options, aliases);
+      return;
+    }
+  }
+}
+
+void RemoveDeletedPlayersTraces(const FileOptions& options, const GameConfig& config, GameData& data,
+                                std::span<const DeletedPlayer> deleted) {
   // A damaged file keeps the others from none of this; its error comes last.
   std::optional<GameError> damaged;
-  const auto each = [&](const std::function<void()>& part) {
+  for (const TracePass pass : kTracePasses) {
     try {
-      part();
+      RemoveTraces(pass, options, config, data, deleted);
     } catch (const GameError& e) {
       if (!IsDamagedSmallFile(e)) throw;
       if (!damaged) damaged = e;
     }
-  };
-  each([&] {
-    if (!RecordFile::Exists(options, kPlayerMessageFile)) return;
-    SmallRecordFile file = OpenPlayerMessageFile(options);
-    RecordFile& f = file.File();
-    RecordLock header(f, 1);
-    PlayerMessage head = DecodePlayerMessage(header.Read());
-    head.Type = 0;
-    header.Write(EncodePlayerMessage(head));
-    for (std::int64_t n = 2; n <= std::min<std::int64_t>(head.To, f.RecordCount()); ++n) {
-      f.Update(n, [&](std::vector<std::uint8_t>& bytes) {
-        PlayerMessage m = DecodePlayerMessage(bytes);
-        if (m.To == p) m = PlayerMessage{};
-        else if (m.Type == kFightersDestroyed && m.ByWhom == p) m.ByWhom = kDeletedPlayer;
-        bytes = EncodePlayerMessage(m);
-      });
-    }
-  });
-  each([&] {
-    if (!RecordFile::Exists(options, kRadioMessageFile)) return;
-    SmallRecordFile file = OpenRadioMessageFile(options);
-    RecordFile& f = file.File();
-    int last = DecodeRadioMessage(f.Get(1)).Active;
-    for (std::int64_t n = 2; n <= std::min<std::int64_t>(last, f.RecordCount()); ++n) {
-      f.Update(n, [&](std::vector<std::uint8_t>& bytes) {
-        RadioMessage m = DecodeRadioMessage(bytes);
-        if (m.To != p) return;
-        m.Active = 0;
-        bytes = EncodeRadioMessage(m);
-      });
-    }
-  });
-  each([&] {
-    if (config.UsesAliases()) RemoveNameByAlias(options, player.TrimmedName());
-  });
+  }
   if (damaged) throw *damaged;
 }
 
-void RemoveDeletedPlayerTraces(const FileOptions& options, const GameConfig& config, GameData& data,
-                               const PlayerRecord& before, int p) {
-  FightersToPirates(data, p);
-  const std::vector<PlayerRecord> players = data.GetPlayers();
-  for (int q = 2; q <= data.Map().lastPlayerRecord; ++q) {
-    if (players[static_cast<std::size_t>(q)].KilledBy != p) continue;
-    data.UpdatePlayer(q, [p](PlayerRecord& r) {
-      if (r.KilledBy == p) r.KilledBy = kDeletedPlayer;
-    });
-  }
-  RemovePlayerFromSmallFiles(options, config, before, p);
+std::vector<DeletedPlayer> DeletePlayers(const FileOptions& options, const GameConfig& config, GameData& data,
+                                         std::span<const int> players) {
+  std::vector<DeletedPlayer> deleted;
+  for (const int p : players) deleted.push_back({p, FreePlayerSlot(options, data, p)});
+  RemoveDeletedPlayersTraces(options, config, data, deleted);
+  return deleted;
 }
 
 void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData& data, int p) {
-  LeaveTeam(options, data, p, std::nullopt);
-  PlayerRecord before;
-  ChangePlayerNamed(options, data, p, "", [&](PlayerRecord& r) {
-    before = r;
-    r.NameLength = 0;
-    r.Team = 0;
-    return false;
-  });
-  RemoveDeletedPlayerTraces(options, config, data, before, p);
+  DeletePlayers(options, config, data, std::span(&p, 1));
 }
 
 void RecountTeamMembers(const FileOptions& options, const GameData& data, int team) {

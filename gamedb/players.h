@@ -1,6 +1,7 @@
 // Operations on players shared by the game, the editor and maintenance.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,17 +37,45 @@ class PlayerSlots {
 // The bank balance is the caller's.
 void GiveFreshShip(PlayerRecord& p, const GeneralRecord& general, int day);
 
-// DeletePlayer: frees slot p (and its name-index entry) and removes its traces: its sector fighters pass
-// to the pirates, every KilledBy naming p becomes -98, its messages are
-// cleared (SLPMSG.DAT, SLRMSG.DAT), its team loses a member, and with aliases
-// its SLNAME.DAT entry goes.
-void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData& data, int p);
+// A player being deleted: its record number and its record as it was
+// before its slot was freed (its name, its team).
+struct DeletedPlayer {
+  int record = 0;
+  PlayerRecord before;
+};
 
-// The part of DeletePlayer after slot p was freed: everything but the slot
-// itself, for `before`, the record as it was. A deletion cut short (a killed
-// maintenance run) is finished by it.
-void RemoveDeletedPlayerTraces(const FileOptions& options, const GameConfig& config, GameData& data,
-                               const PlayerRecord& before, int p);
+// The player of slot p leaves its team (LeaveTeam), then the slot is freed
+// in one locked update with its name-index entry: NameLength and Team 0,
+// the name text left in the record. The record as it was when freed.
+PlayerRecord FreePlayerSlot(const FileOptions& options, GameData& data, int p);
+
+// The passes that remove deleted players' traces, one pass over each file
+// for any number of players: their sector fighters pass to the pirates,
+// every KilledBy naming one of them becomes -98, the player messages to
+// them are cleared and those by them credited to -98 (SLPMSG.DAT), the
+// radio messages to them are dropped (SLRMSG.DAT), and with aliases their
+// SLNAME.DAT entries go. A pass made again has no further effect, so a
+// deletion cut short (a killed maintenance run) is finished by making its
+// passes again.
+enum class TracePass : int { kSectors, kKilledBy, kPlayerMessages, kRadioMessages, kAliases };
+inline constexpr TracePass kTracePasses[] = {TracePass::kSectors, TracePass::kKilledBy, TracePass::kPlayerMessages,
+                                             TracePass::kRadioMessages, TracePass::kAliases};
+void RemoveTraces(TracePass pass, const FileOptions& options, const GameConfig& config, GameData& data,
+                  std::span<const DeletedPlayer> deleted);
+
+// Every pass of RemoveTraces for `deleted`. A damaged message or name file
+// (IsDamagedSmallFile) is passed over and its error thrown after the
+// other passes are done.
+void RemoveDeletedPlayersTraces(const FileOptions& options, const GameConfig& config, GameData& data,
+                                std::span<const DeletedPlayer> deleted);
+
+// DeletePlayers: the players' slots are freed in the order given
+// (FreePlayerSlot), then their traces are removed in one pass over each
+// file: the same result as deleting them one after the other. DeletePlayer
+// is its case of one player.
+std::vector<DeletedPlayer> DeletePlayers(const FileOptions& options, const GameConfig& config, GameData& data,
+                                         std::span<const int> players);
+void DeletePlayer(const FileOptions& options, const GameConfig& config, GameData& data, int p);
 
 // Sets team `team`'s Members to the in-use players carrying it (freeing the
 // team when none is left); nothing when the team has no record.
@@ -67,11 +96,5 @@ void FinishDeath(const FileOptions& options, GameData& data, int victim, int kil
 // The name shown for a killer or owner code: "The Cabal", "a Sector Mine",
 // "Pirates" or the player's name.
 std::string KillerName(const GameData& data, int killer);
-
-// Removes p's traces from the messages and the name file. A damaged one of
-// them (IsDamagedSmallFile) is passed over and its error thrown after the
-// others are done.
-void RemovePlayerFromSmallFiles(const FileOptions& options, const GameConfig& config,
-                                const PlayerRecord& player, int p);
 
 }  // namespace starlane

@@ -92,8 +92,8 @@ template <class R, class Io>
 void Fields(R& p, Io& io) {
   io.Text(PlayerRecord::kNameOffset, PlayerRecord::kNameFieldWidth, p.Name);
   io.Text(33, 8, p.LocalPassword);
-  io.Int(1, p.LastDayOn);
-  io.Int(2, p.KilledBy);
+  io.Int(PlayerRecord::kLastDayOnSlot, p.LastDayOn);
+  io.Int(PlayerRecord::kKilledBySlot, p.KilledBy);
   io.Int(3, p.TurnsLeft);
   io.Int(4, p.OnLine);
   io.Int(PlayerRecord::kSectorSlot, p.Sector);

@@ -80,6 +80,8 @@ struct PlayerRecord {
   // records, without decoding the rest: the name text and two number slots.
   static constexpr int kNameOffset = 0;
   static constexpr int kNameFieldWidth = 33;
+  static constexpr int kLastDayOnSlot = 1;
+  static constexpr int kKilledBySlot = 2;
   static constexpr int kSectorSlot = 5;
   static constexpr int kNameLengthSlot = 12;
   static constexpr int kRankNextSlot = 17;       // a number slot

@@ -8,6 +8,9 @@
 // factory production) also stamp each record with the run number inside
 // its locked update.
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "gamedb/clock.h"
 #include "gamedb/daily_figures.h"
@@ -25,8 +28,6 @@ namespace starlane {
 namespace {
 
 constexpr long long kInterestCeiling = 50'000'000;
-
-int Cursor(const Maintenance& m, const char* key, int first) { return static_cast<int>(m.state.Get(key, first)); }
 
 }  // namespace
 
@@ -52,18 +53,78 @@ void ExpireNews(Maintenance& m) {
   ClearNews(m.files);
 }
 
-void DeleteInactivePlayers(Maintenance& m) {
-  m.Show("Deleting inactive players");
-  const int limit = m.data.GetGeneral().MaxInactiveDays;
-  const int last = m.data.Map().lastPlayerRecord;
+// The day's deletions are chosen with one read of the player slots, their
+// list kept in the journal's block; then each slot is freed with its news
+// line, and one pass over each file removes the traces of them all. The
+// cursor holds the block's checksum, the next slot to free and the next
+// pass over the traces.
+namespace {
 
-  // A deletion that a killed run left half done is finished first.
-  if (const int pending = Cursor(m, "deleting", 0); m.data.Map().IsPlayer(pending)) {
+constexpr const char* kDeletions = "deletions";
+constexpr const char* kNextDeletion = "deletions.next";
+constexpr const char* kNextPass = "deletions.pass";
+
+std::string EncodeDeletions(const std::vector<DeletedPlayer>& list) {
+  std::string out;
+  for (const DeletedPlayer& d : list) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<std::uint32_t>(d.record) >> (8 * i)) & 0xFF));
+    const DataRecord raw = d.before.Encode();
+    out.append(reinterpret_cast<const char*>(raw.bytes.data()), raw.bytes.size());
+  }
+  return out;
+}
+
+std::optional<std::vector<DeletedPlayer>> DecodeDeletions(const std::string& bytes, const RecordMap& map) {
+  constexpr std::size_t kEntry = 4 + kDataRecordLength;
+  if (bytes.size() % kEntry != 0) return std::nullopt;
+  std::vector<DeletedPlayer> list;
+  for (std::size_t at = 0; at < bytes.size(); at += kEntry) {
+    std::uint32_t record = 0;
+    for (int i = 3; i >= 0; --i) record = (record << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    if (record > static_cast<std::uint32_t>(map.lastPlayerRecord) || !map.IsPlayer(static_cast<int>(record))) {
+      return std::nullopt;
+    }
+    DataRecord raw;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4), kDataRecordLength, raw.bytes.begin());
+    list.push_back({static_cast<int>(record), PlayerRecord::Decode(raw)});
+  }
+  return list;
+}
+
+bool Inactive(const Maintenance& m, int limit, int nameLength, int lastDayOn) {
+  return nameLength > 0 && static_cast<long long>(lastDayOn) <= static_cast<long long>(m.today) - limit;
+}
+
+// The players in use from record `from` on and last on `limit` days ago or
+// earlier, as one read of the slots (a run at a time) finds them.
+std::vector<DeletedPlayer> ChooseInactive(const Maintenance& m, int limit, int from) {
+  std::vector<DeletedPlayer> chosen;
+  constexpr int kRun = 2048;
+  const int last = m.data.Map().lastPlayerRecord;
+  for (int first = std::max(from, 2); first <= last; first += kRun) {
+    const RecordRun run = m.data.GetRecords(first, std::min(kRun, last - first + 1));
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (Inactive(m, limit, run.Int(i, PlayerRecord::kNameLengthSlot), run.Int(i, PlayerRecord::kLastDayOnSlot))) {
+        chosen.push_back({first + static_cast<int>(i), PlayerRecord::Decode(run[i])});
+      }
+    }
+  }
+  return chosen;
+}
+
+// A journal left by a run that deleted the players one at a time names the
+// one it was deleting ("deleting", its team in "team") and the next record
+// to look at ("player"): that deletion is finished, and the choice starts
+// there. The record where the choice starts.
+int FinishSingleDeletion(Maintenance& m) {
+  const int pending = static_cast<int>(m.state.Get("deleting"));
+  if (m.data.Map().IsPlayer(pending)) {
     const auto session = PlayerSessionLock::TryLock(m.files, pending);
-    PlayerRecord before = m.data.GetPlayer(pending);
+    const PlayerRecord before = m.data.GetPlayer(pending);
     const bool freed = !before.InUse();
     if (freed) {
-      m.InSmallFiles([&] { RemoveDeletedPlayerTraces(m.files, m.config, m.data, before, pending); });
+      const DeletedPlayer gone{pending, before};
+      m.InSmallFiles([&] { RemoveDeletedPlayersTraces(m.files, m.config, m.data, std::span(&gone, 1)); });
     } else if (session) {
       m.InSmallFiles([&] { DeletePlayer(m.files, m.config, m.data, pending); });
     }
@@ -73,32 +134,84 @@ void DeleteInactivePlayers(Maintenance& m) {
       m.News("  - " + before.TrimmedName() + " deleted from game");
       ++m.state.cursor[kDeletedTally];
     }
-    m.state.cursor.erase("deleting");
+  }
+  const int from = static_cast<int>(m.state.Get("player", 2));
+  for (const char* key : {"deleting", "team", "player"}) m.state.cursor.erase(key);
+  return from;
+}
+
+}  // namespace
+
+void DeleteInactivePlayers(Maintenance& m) {
+  m.Show("Deleting inactive players");
+  const int from = FinishSingleDeletion(m);
+  const int limit = m.data.GetGeneral().MaxInactiveDays;
+  std::vector<DeletedPlayer> chosen;
+  if (m.state.cursor.contains(kDeletions)) {
+    if (auto list = m.journal->ReadBlock(m.state.Get(kDeletions))) {
+      chosen = DecodeDeletions(*list, m.data.Map()).value_or(std::vector<DeletedPlayer>{});
+    }
+  }
+  const bool resumed = !chosen.empty();
+  const std::size_t next = resumed ? static_cast<std::size_t>(m.state.Get(kNextDeletion)) : 0;
+  std::vector<bool> deleted(chosen.size(), false);
+  if (resumed) {
+    // The slots freed before the run was killed, unless one was given to a
+    // new player since.
+    for (std::size_t i = 0; i < std::min(next, chosen.size()); ++i) {
+      deleted[i] = !m.data.GetPlayer(chosen[i].record).InUse();
+    }
+  } else {
+    std::erase_if(m.state.cursor, [](const auto& entry) { return entry.first.starts_with(kDeletions); });
+    // A limit below one day would delete the players of today: none is deleted.
+    if (limit < 1) return;
+    chosen = ChooseInactive(m, limit, from);
+    if (chosen.empty()) return;
+    deleted.assign(chosen.size(), false);
+    m.state.cursor[kDeletions] = m.journal->WriteBlock(EncodeDeletions(chosen));
   }
 
-  // A limit below one day would delete the players of today: none is deleted.
-  if (limit < 1) return;
-  for (int p = Cursor(m, "player", 2); p <= last; ++p) {
-    const PlayerRecord player = m.data.GetPlayer(p);
-    const bool inactive = static_cast<long long>(player.LastDayOn) <= static_cast<long long>(m.today) - limit;
-    if (player.InUse() && inactive) {
-      // Held while the player is deleted, so that no session begins meanwhile;
-      // a player in a session now is not deleted today.
-      const auto session = PlayerSessionLock::TryLock(m.files, p);
-      if (!session) {
-        m.state.cursor["player"] = p + 1;
-        continue;
+  // A few slots at a time, their news lines appended together; the journal
+  // notes the first slot of each group. A resumed run takes a freed slot of
+  // its first group as freed before the kill.
+  constexpr std::size_t kGroup = 64;
+  for (std::size_t start = next; start < chosen.size(); start += kGroup) {
+    m.state.cursor[kNextDeletion] = static_cast<long long>(start);
+    m.SaveProgress();
+    std::vector<std::string> lines;
+    for (std::size_t i = start; i < std::min(chosen.size(), start + kGroup); ++i) {
+      const DeletedPlayer& d = chosen[i];
+      // Held while the slot is freed, so that no session begins meanwhile; a
+      // player in a session now, or back since the choice, is not deleted.
+      const auto session = PlayerSessionLock::TryLock(m.files, d.record);
+      const PlayerRecord now = m.data.GetPlayer(d.record);
+      const std::string name = d.before.TrimmedName();
+      if (now.InUse()) {
+        if (!session || now.ShipStamp != d.before.ShipStamp || !Inactive(m, limit, now.NameLength, now.LastDayOn)) {
+          continue;
+        }
+        m.Show("Deleting " + name + "...");
+        FreePlayerSlot(m.files, m.data, d.record);
+      } else if (!resumed || start != next) {
+        continue;  // freed by someone else since the choice
       }
-      m.Show("Deleting " + player.TrimmedName() + "...");
-      m.state.cursor["deleting"] = p;
-      m.state.cursor["team"] = player.Team;
-      m.SaveProgress();
-      m.InSmallFiles([&] { DeletePlayer(m.files, m.config, m.data, p); });
-      m.News("  - " + player.TrimmedName() + " deleted from game");
-      ++m.state.cursor[kDeletedTally];
-      m.state.cursor.erase("deleting");
+      deleted[i] = true;
+      lines.push_back("  - " + name + " deleted from game");
     }
-    m.state.cursor["player"] = p + 1;
+    m.News(lines);
+    m.state.cursor[kDeletedTally] += static_cast<long long>(lines.size());
+  }
+  m.state.cursor[kNextDeletion] = static_cast<long long>(chosen.size());
+  m.SaveProgress();
+
+  std::vector<DeletedPlayer> gone;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (deleted[i]) gone.push_back(chosen[i]);
+  }
+  for (auto pass = static_cast<std::size_t>(m.state.Get(kNextPass)); pass < std::size(kTracePasses); ++pass) {
+    m.InSmallFiles([&] { RemoveTraces(kTracePasses[pass], m.files, m.config, m.data, gone); });
+    m.state.cursor[kNextPass] = static_cast<long long>(pass + 1);
+    m.SaveProgress();
   }
 }
 

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 #include "gamedb/daily_figures.h"
+#include "gamedb/name_index.h"
+#include "gamedb/names.h"
+#include "gamedb/small_file.h"
 #include "gamedb/players.h"
 #include "gamedb/session_lock.h"
 #include "gamedb/text.h"
@@ -69,6 +75,138 @@ TEST(InactivePlayers, ADeletionCutShortIsFinishedWithTheTeamCountedAgain) {
   EXPECT_EQ(f.m.data.GetSector(9).FighterOwner, kPirates);
   EXPECT_EQ(GetTeam(f.m.files, team).Members, 1);
   EXPECT_EQ(f.News(), "  - Half Gone deleted from game\n");
+}
+
+// A game of eight players (records 2 .. 9, "Pilot 2" ...) whose deletions
+// touch every file: teams {2, 3, 4} and {5, 6}, each player's fighters in
+// sector 20 + p, kills, player messages and radio messages between them,
+// and an alias for each (one alias is another caller's BBS name). The
+// players of `inactive` were last on 30 days ago.
+void MakeDeletionGame(MaintFixture& f, const std::vector<int>& inactive) {
+  const FileOptions& o = f.m.files;
+  f.m.config.aliases = 1;
+  CreateNameFile(o);
+  for (int p = 2; p <= 9; ++p) {
+    const bool old = std::find(inactive.begin(), inactive.end(), p) != inactive.end();
+    f.AddPlayer(p, "Pilot " + std::to_string(p), old ? 30 : 0);
+    f.Fighters(20 + p, 10 * p, p);
+    AddName(o, p == 9 ? "Pilot 2" : "Real " + std::to_string(p), "Pilot " + std::to_string(p));
+  }
+  CreateTeam(o, "Hawks", "hawk", 2);
+  CreateTeam(o, "Owls", "owl", 5);
+  for (const auto& [p, team] : {std::pair(2, 1), std::pair(3, 1), std::pair(4, 1), std::pair(5, 2), std::pair(6, 2)}) {
+    f.m.data.UpdatePlayer(p, [team](PlayerRecord& r) { r.Team = static_cast<std::int16_t>(team); });
+  }
+  UpdateTeam(o, 1, [](TeamRecord& t) { t.Members = 3; });
+  UpdateTeam(o, 2, [](TeamRecord& t) { t.Members = 2; });
+  for (const auto& [victim, killer] : {std::pair(4, 3), std::pair(7, 2), std::pair(8, 9), std::pair(9, kPirates)}) {
+    f.m.data.UpdatePlayer(victim, [killer](PlayerRecord& r) { r.KilledBy = static_cast<std::int16_t>(killer); });
+  }
+  for (const auto& [to, by, count] : {std::tuple(2, 3, 5), std::tuple(3, 2, 7), std::tuple(4, 9, 1), std::tuple(6, 3, 2),
+                                      std::tuple(6, 3, 4), std::tuple(8, 5, 3), std::tuple(5, 8, 6)}) {
+    RecordFighterLoss(o, to, by, count);
+  }
+  TakePlayerMessages(o, 8);  // a read message among them
+  const ClockReading now = testing::FixtureClock();
+  for (const auto& [to, from] : {std::pair(3, 2), std::pair(5, 3), std::pair(kRadioToAll, 3), std::pair(9, 4),
+                                 std::pair(2, 7), std::pair(7, 7)}) {
+    SendRadioMessage(o, to, from, "To " + std::to_string(to), "From " + std::to_string(from), now, kFixtureToday);
+  }
+  f.m.data.RebuildLocationIndex();
+  RebuildNameIndex(o, f.m.data);
+}
+
+std::map<std::string, std::string> FilesOf(const MaintFixture& f) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(f.dir.path())) {
+    const std::string name = e.path().filename().string();
+    files[name] = ReadWholeFile(e.path().string(), name).value_or("");
+  }
+  return files;
+}
+
+// The day's deletions in one pass over each file leave every file as
+// deleting the same players one after the other (with a news line after
+// each) does; only SLNAME.BAK differs: it holds the name file as it was
+// before the day's deletions, where one at a time leaves it as before the
+// last.
+TEST(InactivePlayers, OnePassOverEachFileLeavesWhatDeletingOneAtATimeLeaves) {
+  const struct {
+    const char* what;
+    std::vector<int> inactive;
+  } cases[] = {
+      {"one member of a team", {3}},
+      {"a whole team", {2, 3, 4}},
+      {"a killer and his victim, with messages between them", {3, 4}},
+      {"every second player", {3, 5, 7, 9}},
+      {"all but one", {2, 3, 4, 5, 6, 7, 8}},
+      {"nobody", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MaintFixture one(8, true), pass(8, true);
+    MakeDeletionGame(one, c.inactive);
+    MakeDeletionGame(pass, c.inactive);
+    const std::string names = ReadWholeFile(pass.m.files.PathOf(kNameFile), kNameFile).value_or("");
+
+    for (const int p : c.inactive) {
+      const std::string name = one.m.data.GetPlayer(p).TrimmedName();
+      DeletePlayer(one.m.files, one.m.config, one.m.data, p);
+      AppendNews(one.m.files, one.m.data, "  - " + name + " deleted from game");
+    }
+    DeleteInactivePlayers(pass.m);
+
+    std::map<std::string, std::string> expected = FilesOf(one), got = FilesOf(pass);
+    if (!c.inactive.empty()) {
+      EXPECT_EQ(got[kNameBackupFile], names) << "the name file as it was";
+    }
+    for (auto* files : {&expected, &got}) {
+      for (const char* other : {kNameBackupFile, kJournalFile, kSessionLockFile}) files->erase(other);
+    }
+    // The location index's header names its own game file; its chains follow.
+    for (auto* files : {&expected, &got}) (*files)[kLocationIndexFile].erase(0, LocationIndex::kRecordLength);
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(got[name] == bytes) << name << " differs";
+    EXPECT_EQ(pass.m.state.Get(kDeletedTally), static_cast<long long>(c.inactive.size()));
+
+    // And nothing of them is left.
+    const GameData& data = pass.m.data;
+    for (const int p : c.inactive) {
+      EXPECT_FALSE(data.GetPlayer(p).InUse()) << p;
+      for (int s = 1; s <= data.Map().SectorCount(); ++s) EXPECT_NE(data.GetSector(s).FighterOwner, p) << s;
+      for (int q = 2; q <= data.Map().lastPlayerRecord; ++q) EXPECT_NE(data.GetPlayer(q).KilledBy, p) << q;
+    }
+    const auto deleted = [&](int p) { return std::find(c.inactive.begin(), c.inactive.end(), p) != c.inactive.end(); };
+    for (int p = 2; p <= 9; ++p) {
+      EXPECT_EQ(data.GetPlayer(p).InUse(), !deleted(p)) << p;
+      EXPECT_EQ(LookUpAlias(pass.m.files, "Real " + std::to_string(p)).has_value(), !deleted(p) && p != 9) << p;
+    }
+    EXPECT_EQ(LookUpAlias(pass.m.files, "Pilot 2"), deleted(9) ? std::nullopt : std::optional<std::string>("Pilot 9"));
+    RecordFile messages = RecordFile::Open(pass.m.files, kPlayerMessageFile, kPlayerMessageLength);
+    int live = 0;
+    for (int n = 2; n <= DecodePlayerMessage(messages.Get(1)).To; ++n) {
+      const PlayerMessage m = DecodePlayerMessage(messages.Get(n));
+      live += m.Type != 0;
+      EXPECT_FALSE(deleted(m.To)) << "a message to a deleted player in record " << n;
+      EXPECT_FALSE(m.Type != 0 && deleted(m.ByWhom)) << "a message by a deleted player in record " << n;
+    }
+    int expectedLive = 0;  // of the six unread, one merged into the one before it
+    for (const auto& [to, by] : {std::pair(2, 3), std::pair(3, 2), std::pair(4, 9), std::pair(6, 3), std::pair(5, 8)}) {
+      expectedLive += !deleted(to);
+    }
+    EXPECT_EQ(live, expectedLive);
+    RecordFile radio = RecordFile::Open(pass.m.files, kRadioMessageFile, kRadioMessageLength);
+    for (int n = 2; n <= DecodeRadioMessage(radio.Get(1)).Active; ++n) {
+      const RadioMessage m = DecodeRadioMessage(radio.Get(n));
+      EXPECT_FALSE(m.Active != 0 && deleted(m.To)) << "a radio message to a deleted player in record " << n;
+      EXPECT_EQ(m.Active != 0, !deleted(m.To)) << "radio record " << n;
+    }
+    for (const int team : {1, 2}) {
+      int members = 0;
+      for (int p = 2; p <= 9; ++p) members += data.GetPlayer(p).InUse() && data.GetPlayer(p).Team == team;
+      EXPECT_EQ(GetTeam(pass.m.files, team).Members, members) << "team " << team;
+    }
+  }
 }
 
 TEST(ClearMarks, ClearedButForShipsInASession) {

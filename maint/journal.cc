@@ -1,6 +1,7 @@
 #include "maint/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -140,6 +141,58 @@ void Journal::SaveWithNote(const std::map<std::string, long long>& note) {
   JournalState noted = *last_;
   for (const auto& [key, value] : note) noted.cursor[key] = value;
   Save(noted, false);
+}
+
+namespace {
+
+// The block's place: after the two save slots, its length and checksum
+// (8 bytes each) before its bytes.
+constexpr off_t kBlockAt = 2 * static_cast<off_t>(kSlotSize);
+constexpr std::size_t kBlockHeader = 16;
+
+long long BlockChecksum(std::string_view bytes) {
+  return static_cast<long long>(Fnv1a(bytes) ^ (static_cast<std::uint64_t>(bytes.size()) * 0x9E3779B97F4A7C15ULL));
+}
+
+void PutNumber(std::string& out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t GetNumber(std::string_view in) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(in[static_cast<std::size_t>(i)]);
+  return value;
+}
+
+}  // namespace
+
+long long Journal::WriteBlock(std::string_view bytes) {
+  const long long sum = BlockChecksum(bytes);
+  std::string block;
+  block.reserve(kBlockHeader + bytes.size());
+  PutNumber(block, bytes.size());
+  PutNumber(block, static_cast<std::uint64_t>(sum));
+  block.append(bytes);
+  if (const int err = WriteAllBytes(fd_, block, kBlockAt).error; err != 0) ThrowFileError(err, "PutRecord " + name_, name_);
+  return sum;
+}
+
+std::optional<std::string> Journal::ReadBlock(long long checksum) const {
+  std::string header(kBlockHeader, '\0');
+  if (::pread(fd_, header.data(), kBlockHeader, kBlockAt) != static_cast<ssize_t>(kBlockHeader)) return std::nullopt;
+  const std::uint64_t length = GetNumber(header);
+  if (static_cast<long long>(GetNumber(std::string_view(header).substr(8))) != checksum) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || length > static_cast<std::uint64_t>(st.st_size)) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, kBlockAt + static_cast<off_t>(kBlockHeader + got));
+    if (n <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
+  if (BlockChecksum(bytes) != checksum) return std::nullopt;
+  return bytes;
 }
 
 void Journal::Save(const JournalState& state, bool flush) {

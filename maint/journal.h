@@ -67,6 +67,13 @@ class Journal {
   // progress, such as the news line being appended.
   void SaveWithNote(const std::map<std::string, long long>& note);
 
+  // A block of bytes kept after the two saves, for what a save's cursor
+  // cannot hold (the day's list of players to delete): written whole before
+  // the save that names it by the checksum returned, without a flush, and
+  // read back only whole and with that checksum.
+  long long WriteBlock(std::string_view bytes);
+  std::optional<std::string> ReadBlock(long long checksum) const;
+
   // The text of a state and its reading (for tests of damaged saves).
   static std::string Encode(const JournalState& state, std::uint64_t sequence);
   static std::optional<JournalState> Decode(const std::string& text, std::uint64_t* sequence);

@@ -51,14 +51,20 @@ bool PrepareRun(Maintenance& m) {
 
 }  // namespace
 
-void Maintenance::News(const std::string& line) {
+void Maintenance::News(const std::string& line) { News(std::vector<std::string>{line}); }
+
+void Maintenance::News(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  // The lines go in one write, so the last one tells whether all were written.
   if (resumedNews) {
     const auto [at, sum] = *resumedNews;
     resumedNews.reset();
     if (NewsHasLine(files, at, static_cast<std::uint64_t>(sum))) return;  // written before the kill
   }
-  journal->SaveWithNote({{kNewsAt, NewsSize(files)}, {kNewsSum, static_cast<long long>(Fnv1a(line))}});
-  AppendNews(files, data, line);
+  journal->SaveWithNote({{kNewsAt, NewsSize(files)}, {kNewsSum, static_cast<long long>(Fnv1a(lines.back()))}});
+  std::string joined = lines.front();
+  for (std::size_t i = 1; i < lines.size(); ++i) joined += "\r\n" + lines[i];
+  AppendNews(files, data, joined);
 }
 
 bool Maintenance::InSmallFiles(const std::function<void()>& change) {

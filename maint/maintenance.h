@@ -66,6 +66,8 @@ struct Maintenance {
   // once: the line is noted in the journal with the progress last recorded
   // before it is written.
   void News(const std::string& line);
+  // The same for several lines, appended in one write and noted as one.
+  void News(const std::vector<std::string>& lines);
   // Runs `change` of the message or name files; a damaged file is left as
   // it is, logged in ERRORS.DOR and on the screen, and the run goes on.
   // False when it was.

@@ -66,7 +66,7 @@ std::vector<std::string> AllFiles() {
 // strace with its options: counting into `log` (at 0), or killing at write `at`.
 std::vector<std::string> Tracer(const GameDirectory& game, const std::vector<std::string>& files, int at,
                                 const std::string& log) {
-  std::vector<std::string> w = {kStrace, "-f", "-qq", "-o", log, "-e", kWrites};
+  std::vector<std::string> w = {kStrace, "-f", "-qq", "-s", "64", "-o", log, "-e", kWrites};
   for (const std::string& f : files) w.insert(w.end(), {"-P", game.Path() + "/" + f});
   if (at > 0) w.insert(w.end(), {"-e", std::string("inject=") + (kWrites + 6) + ":signal=KILL:when=" + std::to_string(at)});
   return w;
@@ -134,14 +134,18 @@ std::vector<int> KillPoints(int writes, int first, int spread) {
 // Runs `operation` killed at each of its writes to `files` (or at those
 // KillPoints picks), each time on a fresh copy of the game, then the next
 // program, then `check`. Returns the number of writes.
+// The kill points of an operation, from the log of its counted writes and
+// their number.
+using PointChoice = std::function<std::vector<int>(const std::string& log, int writes)>;
+
 int KillAtEachWrite(const GameDirectory& game, int day, const std::vector<std::string>& files,
-                    const Operation& operation, const Check& check, int first = 1 << 30, int spread = 1) {
+                    const Operation& operation, const Check& check, const PointChoice& choose) {
   const Snapshot snapshot(game);
   const std::string log = harness::MakeTestDirectory("starlane-trace") + "/writes";
   operation(game, Tracer(game, files, 0, log));
   const int writes = CountedWrites(log);
   check(game, "without a kill");
-  for (int at : KillPoints(writes, first, spread)) {
+  for (int at : choose(log, writes)) {
     if (::testing::Test::HasFatalFailure()) break;
     snapshot.Restore();
     operation(game, Tracer(game, files, at, log));
@@ -150,6 +154,12 @@ int KillAtEachWrite(const GameDirectory& game, int day, const std::vector<std::s
   }
   fs::remove_all(fs::path(log).parent_path());
   return writes;
+}
+
+int KillAtEachWrite(const GameDirectory& game, int day, const std::vector<std::string>& files,
+                    const Operation& operation, const Check& check, int first = 1 << 30, int spread = 1) {
+  return KillAtEachWrite(game, day, files, operation, check,
+                         [=](const std::string&, int writes) { return KillPoints(writes, first, spread); });
 }
 
 class FaultInjection : public ::testing::Test {
@@ -455,10 +465,14 @@ TEST_F(FaultInjection, ARefusedNewCallerLeavesEveryAliasMapped) {
 }
 
 // A day's run with work in every small file: the message compaction (a
-// read message among live ones, a free radio slot), an inactive player in
-// a team, with messages and an alias, to delete, and the day's news lines.
-// Old Timer (record 3, last on 30 days ago) is deleted; John Smith (2) and
-// Carl Free (4) stay.
+// read message among live ones, a free radio slot), three inactive players
+// to delete, two of them in a team, with messages, radio messages, sector
+// fighters, a kill and aliases, and the day's news lines. Old Timer
+// (record 3, last on 30 days ago), Far Away (5, 40 days) and Lost Soul (6,
+// 25 days) are deleted; John Smith (2) and Carl Free (4) stay.
+constexpr int kFarAwaysSector = 500;
+constexpr int kLostSoulsSector = 501;
+
 struct DayGame {
   GameDirectory game{WithAliases()};
   DayGame() {
@@ -466,24 +480,39 @@ struct DayGame {
     game.AddPlayer(2, "John Smith", game.Today());
     game.AddPlayer(3, "Old Timer", game.Today() - 30);
     game.AddPlayer(4, "Carl Free", game.Today());
+    game.AddPlayer(5, "Far Away", game.Today() - 40);
+    game.AddPlayer(6, "Lost Soul", game.Today() - 25);
     for (const auto& [real, alias] : {std::pair("John Real", "John Smith"), std::pair("Old Real", "Old Timer"),
-                                      std::pair("Carl Real", "Carl Free")}) {
+                                      std::pair("Carl Real", "Carl Free"), std::pair("Far Real", "Far Away"),
+                                      std::pair("Lost Real", "Lost Soul")}) {
       AddName(files, real, alias);
     }
     CreateTeamFile(files);
     CreateTeam(files, "Hawks", "hawk", 2);
-    for (int p : {2, 3}) game.ChangePlayer(p, [](PlayerRecord& r) { r.Team = 1; });
-    UpdateTeam(files, 1, [](TeamRecord& t) { t.Members = 2; });
+    for (int p : {2, 3, 5}) game.ChangePlayer(p, [](PlayerRecord& r) { r.Team = 1; });
+    UpdateTeam(files, 1, [](TeamRecord& t) { t.Members = 3; });
+    game.ChangePlayer(4, [](PlayerRecord& r) { r.KilledBy = 6; });  // Carl was killed by Lost Soul
+    for (const auto& [sector, owner] : {std::pair(kFarAwaysSector, 5), std::pair(kLostSoulsSector, 6)}) {
+      game.ChangeSector(sector, [owner](SectorRecord& r) {
+        r.Fighters = 40;
+        r.FighterOwner = static_cast<std::int16_t>(owner);
+      });
+    }
     RecordFighterLoss(files, 2, 3, 5);  // to John by Old: kept, by -98
     RecordFighterLoss(files, 3, 2, 7);  // to Old: cleared
     RecordFighterLoss(files, 4, 2, 1);  // read below
     RecordFighterLoss(files, 2, 4, 9);  // to John by Carl: kept
+    RecordFighterLoss(files, 5, 6, 3);  // to Far by Lost: cleared
+    RecordFighterLoss(files, 4, 6, 2);  // to Carl by Lost: kept, by -98
     TakePlayerMessages(files, 4);
+    RecordFighterLoss(files, 4, 6, 2);  // the same again, unread
     const ClockReading now = harness::FakeNoon(0);
     SendRadioMessage(files, 2, 3, "Hello", "Radio for John", now, game.Today());
     SendRadioMessage(files, 4, 2, "Free", "Radio to free", now, game.Today());
     SendRadioMessage(files, 3, 2, "Bye", "Radio for Old", now, game.Today());
     SendRadioMessage(files, 4, 2, "Kept", "Radio for Carl", now, game.Today());
+    SendRadioMessage(files, 5, 6, "Far", "Radio for Far", now, game.Today());
+    SendRadioMessage(files, 6, 4, "Lost", "Radio for Lost", now, game.Today());
     // The newspaper is not due for emptying, so that the day's lines stay.
     const int today = game.Today();
     game.ChangeGeneral([today](GeneralRecord& g) { g.NewsDeleteDay = static_cast<std::int16_t>(today + 30); });
@@ -502,7 +531,13 @@ void CheckDay(const GameDirectory& game, const std::string& when) {
   const FileOptions files = game.Files();
   const GameData data = game.Data();
   EXPECT_EQ(data.GetGeneral().LastMaintenanceDay, game.Today(1)) << when;
-  EXPECT_FALSE(data.GetPlayer(3).InUse()) << when;
+  for (int p : {3, 5, 6}) EXPECT_FALSE(data.GetPlayer(p).InUse()) << when << ": player " << p;
+  for (int p : {2, 4}) EXPECT_TRUE(data.GetPlayer(p).InUse()) << when << ": player " << p;
+  EXPECT_EQ(data.GetPlayer(4).KilledBy, kDeletedPlayer) << when;
+  // Their fighters went to the pirates (whom the Cabal may have fought since).
+  for (const auto& [sector, owner] : {std::pair(kFarAwaysSector, 5), std::pair(kLostSoulsSector, 6)}) {
+    EXPECT_NE(data.GetSector(sector).FighterOwner, owner) << when << ": sector " << sector;
+  }
 
   // Each live message once: the two to John, none to Old Timer.
   RecordFile pm = RecordFile::Open(files, kPlayerMessageFile, kPlayerMessageLength);
@@ -514,9 +549,14 @@ void CheckDay(const GameDirectory& game, const std::string& when) {
   }
   EXPECT_EQ((live[{2, -98, 5}]), 1) << when;
   EXPECT_EQ((live[{2, 4, 9}]), 1) << when;
+  EXPECT_EQ((live[{4, -98, 2}]), 1) << when;
+  EXPECT_EQ(live.size(), 3u) << when;
   for (const auto& [message, count] : live) {
     EXPECT_EQ(count, 1) << when << ": a message to " << std::get<0>(message) << " twice";
-    EXPECT_NE(std::get<0>(message), 3) << when << ": a message to the deleted player";
+    for (int p : {3, 5, 6}) {
+      EXPECT_NE(std::get<0>(message), p) << when << ": a message to a deleted player";
+      EXPECT_NE(std::get<1>(message), p) << when << ": a message by a deleted player";
+    }
   }
   RecordFile rm = RecordFile::Open(files, kRadioMessageFile, kRadioMessageLength);
   std::map<std::string, int> radio;
@@ -527,21 +567,64 @@ void CheckDay(const GameDirectory& game, const std::string& when) {
   }
   EXPECT_EQ(radio["Hello"], 1) << when;
   EXPECT_EQ(radio["Kept"], 1) << when;
-  EXPECT_EQ(radio["Bye"], 0) << when;
-  EXPECT_EQ(radio["Free"], 0) << when;
+  for (const char* gone : {"Bye", "Free", "Far", "Lost"}) EXPECT_EQ(radio[gone], 0) << when << ": " << gone;
 
-  // The day's news lines once each.
+  // The day's news lines once each, the deletions in record order.
   const std::string news = game.ReadFile(kNewsFile);
   EXPECT_EQ(Occurrences(news, "Maintenance program ran"), 1) << when << "\n" << news;
-  EXPECT_EQ(Occurrences(news, "  - Old Timer deleted from game"), 1) << when << "\n" << news;
+  std::size_t previous = 0;
+  for (const char* name : {"Old Timer", "Far Away", "Lost Soul"}) {
+    const std::string line = std::string("  - ") + name + " deleted from game";
+    EXPECT_EQ(Occurrences(news, line), 1) << when << "\n" << news;
+    EXPECT_GT(news.find(line), previous) << when << ": " << name << " out of order\n" << news;
+    previous = news.find(line);
+  }
   EXPECT_EQ(Occurrences(news, "    Cabal report:"), 1) << when << "\n" << news;
 
   // The aliases of the players kept, and the team's count.
   EXPECT_EQ(LookUpAlias(files, "John Real"), "John Smith") << when;
   EXPECT_EQ(LookUpAlias(files, "Carl Real"), "Carl Free") << when;
-  EXPECT_EQ(LookUpAlias(files, "Old Real"), std::nullopt) << when;
+  for (const char* gone : {"Old Real", "Far Real", "Lost Real"}) EXPECT_EQ(LookUpAlias(files, gone), std::nullopt) << when;
   EXPECT_EQ(GetTeam(files, 1).Members, 1) << when;
   EXPECT_EQ(GetTeam(files, 1).Members, TeamMembers(data, 1)) << when;
+}
+
+// The counted writes up to the first whose text holds `mark` (as strace
+// shows it).
+std::vector<int> WritesUpTo(const std::string& log, const std::string& mark) {
+  std::ifstream in(log);
+  std::vector<int> points;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("resumed>") != std::string::npos || line.find("+++") != std::string::npos ||
+        line.find("---") != std::string::npos) {
+      continue;
+    }
+    points.push_back(static_cast<int>(points.size()) + 1);
+    if (line.find(mark) != std::string::npos) break;
+  }
+  return points;
+}
+
+// The day's deletions killed at every write to any game file, up to the
+// journal's save of the step after them: after each kill and the rerun,
+// the three players are deleted once, with everything of theirs.
+TEST_F(FaultInjection, TheDaysDeletionsKilledAtEveryWriteAreFinishedOnceByTheRerun) {
+  DayGame d;
+  std::size_t points = 0;
+  KillAtEachWrite(
+      d.game, 1, AllFiles(),
+      [](const GameDirectory& game, const std::vector<std::string>& wrapper) {
+        auto run = StartProgram(game, "SLMAINT", 1, {"/M"}, harness::LineKind::kTerminal, wrapper);
+        run->WaitExit();
+      },
+      CheckDay,
+      [&](const std::string& log, int) {
+        // Step 4 of the journal, the on-line marks, follows the deletions.
+        const std::vector<int> chosen = WritesUpTo(log, "\\nstep 4\\n");
+        points = chosen.size();
+        return chosen;
+      });
+  EXPECT_GE(points, 30u);  // three deletions and their passes, at the least
 }
 
 TEST_F(FaultInjection, TheDaysRunKilledAtAnyWriteAndRunAgainLeavesEachMessageAndNewsLineOnce) {
