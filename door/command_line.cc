@@ -175,7 +175,7 @@ void ParseCommandLine(DoorSession& session, const std::vector<std::string>& args
 
 void ApplyConfig(DoorSession& session, const GameConfig& config) {
   session.clock.keyboardTimeout = config.idleTime;
-  session.aliases = config.aliases;
+  session.status.aliases = config.UsesAliases();
   session.caller.sessionMinutes = config.maxMinutes;
   session.terminal.debug = config.debug != 0;
   // "%N" in the information file stands for the node, so that every node
@@ -188,7 +188,7 @@ void ApplyConfig(DoorSession& session, const GameConfig& config) {
   }
   c.bbsType = config.bbsType;
   c.gmonMode = config.gmon != 0;
-  session.network = config.network;
+  session.status.network = config.IsNetwork();
 }
 
 void ProperCaseNames(CallerFacts& c) {
@@ -346,7 +346,7 @@ void ReadSessionConfig(DoorSession& session) {
 
 void StartDoorSession(DoorSession& session, const std::vector<std::string>& args) {
   session.starting = -1;
-  session.shellKey = ShellKeySwitchedOn() ? -1 : 0;
+  session.status.shellKey = ShellKeySwitchedOn();
   ParseCommandLine(session, args);
   if (session.caller.localOption) AttachLocalConsole(session);
   RequireWritableDirectory(session);

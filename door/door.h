@@ -56,6 +56,7 @@
 #include "door/local_screen.h"
 #include "door/platform.h"
 #include "door/session_clock.h"
+#include "door/sysop_status.h"
 #include "door/terminal_modes.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
@@ -109,15 +110,9 @@ struct DoorSession {
   TerminalModes terminal;
   SessionClock clock;
   LineState flow;
+  SysopStatus status;  // what the sysop's keys and the status line go by
 
   std::vector<int> inheritedDescriptors;  // open above 2 when the program started
-
-  // --- sysop facilities and status line ---
-  int flowControl = 0;          // -1 after the line stalled; "FLOW " shown
-  int shellKey = 0;             // -1 = the sysop switched F2 on (STARLANE_SYSOP_SHELL)
-  int network = 0;              // SL2.DAT network flag ("N" on the status line)
-  int aliases = 0;              // SL2.DAT aliases item; 1 shows playerName
-  std::string playerName;       // the player's game name (set by the game)
 
   // --- the run ---
   GameConfig config;                     // SL2.DAT as StartDoorSession read it

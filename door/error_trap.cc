@@ -63,7 +63,7 @@ Rule Decide(DoorSession& session, int code, int location) {
     return Rule::kContinue;
   }
   if (location == kTrapSendSerial && code == kErrDeviceTimeout) {
-    session.flowControl = -1;
+    session.status.flowControl = true;
     ShowStatusLine(session);
     return Rule::kRetry;
   }

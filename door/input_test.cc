@@ -281,7 +281,7 @@ TEST(SysopKeyTest, ACallersFunctionKeySequenceIsNeverASysopKey) {
 
 TEST(SysopKeyTest, LocalFunctionKeysActDuringInput) {
   FakeSession f;
-  f.session.shellKey = -1;
+  f.session.status.shellKey = true;
   int shells = 0;
   f.session.hooks.runShell = [&] { ++shells; };
   f.console->PressFunctionKey(60);  // F2

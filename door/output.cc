@@ -55,8 +55,8 @@ void FlushLine(DoorSession& session) {
   for (;;) {
     const FlushResult result = session.line->Flush(kStallMs);
     if (result != FlushResult::kStalled) {
-      if (result == FlushResult::kDone && session.flowControl != 0) {
-        session.flowControl = 0;
+      if (result == FlushResult::kDone && session.status.flowControl) {
+        session.status.flowControl = false;
         ShowStatusLine(session);
       }
       return;

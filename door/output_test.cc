@@ -174,7 +174,7 @@ TEST(SendRemoteTest, AStalledLineShowsFlowAndIsSentAgain) {
   Pause(f.session, 1);  // the output goes out when the program next waits
   EXPECT_EQ(f.line->sent, "data");
   EXPECT_NE(f.console->shown.find("FLOW "), std::string::npos);
-  EXPECT_EQ(f.session.flowControl, 0);
+  EXPECT_FALSE(f.session.status.flowControl);
   // The stall went through the trap as a device time-out of the send.
   EXPECT_NE(f.console->shown.find("ERL=  64007 ERR= 24"), std::string::npos);
 }
@@ -436,9 +436,9 @@ TEST(StatusLineTest, ShowsNodeLineUserVersionAndTime) {
   f.session.caller.node = "2";
   f.session.caller.useFossil = true;
   f.session.caller.commSettings = "2400,E,7,1";
-  f.session.network = -1;
-  f.session.aliases = 1;
-  f.session.playerName = "Zorro";
+  f.session.status.network = true;
+  f.session.status.aliases = true;
+  f.session.status.playerName = "Zorro";
   ShowStatusLine(f.session);
   std::string line(79, ' ');
   line.replace(0, 6, "Node 2");

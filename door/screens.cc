@@ -193,15 +193,15 @@ void ShowStatusLine(DoorSession& session) {
     // Columns 1-6: "Node 3"; a node of two digits or more loses the blank.
     const std::string node = "Node " + session.caller.node;
     Place(line, 1, session.terminal.local ? "Local " : (node.size() > 6 ? "Node" + session.caller.node : node).substr(0, 6));
-    if (session.flowControl != 0) {
+    if (session.status.flowControl) {
       Place(line, 8, "FLOW ");
     } else {
       if (session.caller.useFossil) Place(line, 8, "F");
       Place(line, 10, session.caller.commSettings.find('E') != std::string::npos ? "7" : "8");
     }
-    if (session.network != 0) Place(line, 12, "N");
+    if (session.status.network) Place(line, 12, "N");
     Place(line, 14, (session.caller.userFirst + " " + session.caller.userLast).substr(0, 18));
-    if (session.aliases == 1) Place(line, 34, ("(" + session.playerName + ")").substr(0, 20));
+    if (session.status.aliases) Place(line, 34, ("(" + session.status.playerName + ")").substr(0, 20));
     Place(line, 54, kProgramVersion);
     WriteStatusField(session, 1, kStatusColours, line);
   }

@@ -57,7 +57,7 @@ void RunShell(DoorSession& session) {
 // sysop at the keyboard ("/L") or a console that no caller can be on: under a
 // BBS the console may be the pseudo-terminal the caller is on.
 bool ShellAllowed(DoorSession& session) {
-  if (session.shellKey == 0) {
+  if (!session.status.shellKey) {
     ShowLocal(session, "\r\nThe shell key is off: set STARLANE_SYSOP_SHELL=1 to switch it on.\r\n");
     return false;
   }

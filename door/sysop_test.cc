@@ -34,7 +34,7 @@ TEST(SysopKeyTest, EachProgramKnowsItsKeys) {
   };
   for (const Case& c : cases) {
     FakeSession f(c.program);
-    f.session.shellKey = -1;
+    f.session.status.shellKey = true;
     int shells = 0;
     f.session.hooks.runShell = [&] { ++shells; };
     const bool exited = f.ExitOf([&] { HandleSysopKey(f.session, c.scan); }).has_value();
@@ -64,7 +64,7 @@ TEST(SysopKeyTest, TheShellNeedsTheSettingAndAConsoleNoCallerIsOn) {
   for (const Case& c : cases) {
     FakeSession f;
     if (c.localOption) f.MakeLocal();
-    f.session.shellKey = c.switchedOn ? -1 : 0;
+    f.session.status.shellKey = c.switchedOn;
     f.console->machineConsole = c.machineConsole;
     int shells = 0;
     f.session.hooks.runShell = [&] { ++shells; };

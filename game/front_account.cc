@@ -39,7 +39,7 @@ bool LogOnBoundShip(Game& game) {
   }
   game.player = ship->record;
   game.playerName = WholePlayerName(game.files, game.data, game.player);
-  game.session.playerName = game.playerName;
+  game.session.status.playerName = game.playerName;
   ShowStatusLine(game.session);
   SendLine(game.session, "Welcome " + game.playerName + "!");
   SendLine(game.session, "Searching my records for your name.");

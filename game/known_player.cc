@@ -119,7 +119,7 @@ void CheckLocalPassword(Game& game, const PlayerRecord& player) {
 void WelcomeBackPlayer(Game& game, const PlayerRecord& player) {
   DoorSession& session = game.session;
   game.playerName = WholePlayerName(game.files, game.data, game.player);
-  session.playerName = game.playerName;
+  session.status.playerName = game.playerName;
   BlankLines(session, 2);
   AppendNews(game.files, game.data,
              NewsStamp() + " " + game.playerName + "(" + std::to_string(game.player) + "): Logged on");

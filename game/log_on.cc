@@ -46,7 +46,7 @@ void LogOn(Game& game) {
   // The whole name: the record's field holds its first 33 characters, and
   // the name index the rest.
   game.playerName = TrimRight(name);
-  session.playerName = game.playerName;
+  session.status.playerName = game.playerName;
   ShowStatusLine(session);
 
   SendLine(session, "Welcome " + game.playerName + "!");

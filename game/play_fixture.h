@@ -135,7 +135,7 @@ class PlayTest : public ::testing::Test {
     game_->today = DayNumber(ReadClock(), game_->general.StartYear);
     game_->player = kPlayer;
     game_->playerName = "Tester";
-    session_.playerName = "Tester";
+    session_.status.playerName = "Tester";
     home_ = HomeSector();
     MakePlayer(kPlayer, "Tester", home_);
   }
