@@ -672,6 +672,60 @@ PlayerRecord ChangePlayerNamed(const FileOptions& files, GameData& data, int p, 
   return after;
 }
 
+std::vector<std::optional<PlayerRecord>> FreePlayerSlots(const FileOptions& files, GameData& data,
+                                                         std::span<const int> players,
+                                                         const std::function<bool(int, const PlayerRecord&)>& accept) {
+  std::vector<std::optional<PlayerRecord>> freed(players.size());
+  if (players.empty()) return freed;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    if (!data.Map().IsPlayer(players[i]) || (i > 0 && players[i] <= players[i - 1])) {
+      throw GameError(kErrBadFileName, "PutRecord " + data.File().Name(),
+                      "player slots to free out of order or outside the slots");
+    }
+  }
+  ChangingIndex changing(files, data);
+  IndexFile& index = changing.index;
+  const Header h = *changing.header;
+  // The slot being changed is marked, or for several the whole index: a
+  // change cut short is put right from the records by whoever comes next.
+  Header marked = h;
+  marked.pending = players.size() == 1 ? players.front() : kRebuilding;
+  index.WriteHeader(marked);
+  // The slots' entries, read and written back with one call each.
+  const int first = players.front();
+  Bytes entries = index.File().ReadRangeUnlocked(first, players.back() - first + 1);
+  std::size_t next = 0;
+  data.UpdatePlayerRun(players.front(), players.back() - players.front() + 1, [&](int n, DataRecord& raw) {
+    if (next >= players.size() || n != players[next]) return;
+    const std::size_t i = next++;
+    PlayerRecord r = PlayerRecord::Decode(raw);
+    if (!accept(n, r)) return;
+    freed[i] = r;
+    r.NameLength = 0;
+    raw = r.Encode();
+  });
+  Wrote();
+  const Bytes freeEntry = EncodeEntry(Entry{});
+  int firstFreed = 0, lastFreed = 0;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    if (!freed[i]) continue;
+    const auto at = entries.begin() + static_cast<std::ptrdiff_t>(players[i] - first) * kLength;
+    const std::optional<Entry> old = DecodeEntry(Bytes(at, at + kLength));
+    if (old && old->state != kFree) index.Remove(h, old->Key(), players[i]);
+    std::copy(freeEntry.begin(), freeEntry.end(), at);
+    if (firstFreed == 0) firstFreed = players[i];
+    lastFreed = players[i];
+  }
+  if (firstFreed != 0) {
+    const auto from = static_cast<std::size_t>(firstFreed - first) * kLength;
+    index.File().WriteRunUnlocked(
+        firstFreed, std::span(entries).subspan(from, static_cast<std::size_t>(lastFreed - firstFreed + 1) * kLength));
+    Wrote();
+  }
+  index.WriteHeader(h);
+  return freed;
+}
+
 bool CheckNameIndex(const FileOptions& files, const GameData& data) {
   IndexFile index(files);
   WriteLocked lock(index);

@@ -22,6 +22,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,16 @@ int ClaimPlayerSlot(const FileOptions& files, GameData& data, const std::string&
 // loses it).
 PlayerRecord ChangePlayerNamed(const FileOptions& files, GameData& data, int p, const std::string& name,
                                const std::function<bool(PlayerRecord&)>& change);
+
+// Frees player slots `players` (ascending) in one change of the index and
+// one locked update of the records from the first to the last: each slot
+// whose fresh record `accept` takes gets NameLength 0 (its name text kept)
+// and loses its entry. The records as they were for the slots freed,
+// nothing for the others, in the order given. The index stays locked
+// meanwhile: for a few dozen slots at a time.
+std::vector<std::optional<PlayerRecord>> FreePlayerSlots(const FileOptions& files, GameData& data,
+                                                         std::span<const int> players,
+                                                         const std::function<bool(int, const PlayerRecord&)>& accept);
 
 // Checks every entry against its record and rebuilds the index when one
 // disagrees, the file is missing or damaged; true when it was rebuilt.

@@ -131,17 +131,9 @@ void RecordDeath(const FileOptions& options, GameData& data, int victim, int kil
 PlayerRecord FreePlayerSlot(const FileOptions& options, GameData& data, int p) {
   for (;;) {
     if (data.GetPlayer(p).Team != 0) LeaveTeam(options, data, p, std::nullopt);
-    PlayerRecord before;
-    bool inTeam = false;
-    ChangePlayerNamed(options, data, p, "", [&](PlayerRecord& r) {
-      // A team joined since the look above is left first.
-      inTeam = r.Team != 0;
-      if (inTeam) return false;
-      before = r;
-      r.NameLength = 0;
-      return false;
-    });
-    if (!inTeam) return before;
+    // A team joined since the look above is left first.
+    const auto freed = FreePlayerSlots(options, data, std::span(&p, 1), [](int, const PlayerRecord& r) { return r.Team == 0; });
+    if (freed.front()) return *freed.front();
   }
 }
 

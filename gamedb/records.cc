@@ -95,7 +95,7 @@ void Fields(R& p, Io& io) {
   io.Int(PlayerRecord::kLastDayOnSlot, p.LastDayOn);
   io.Int(PlayerRecord::kKilledBySlot, p.KilledBy);
   io.Int(3, p.TurnsLeft);
-  io.Int(4, p.OnLine);
+  io.Int(PlayerRecord::kOnLineSlot, p.OnLine);
   io.Int(PlayerRecord::kSectorSlot, p.Sector);
   io.Int(6, p.Fighters);
   io.Int(7, p.Holds);
@@ -114,7 +114,7 @@ void Fields(R& p, Io& io) {
   io.Int(19, p.Mines);
   io.Int(22, p.CloakDays);
   io.Int(23, p.Cloaked);
-  io.Int(24, p.AttackedBy);
+  io.Int(PlayerRecord::kAttackedBySlot, p.AttackedBy);
   io.Long(3, p.Credits);
   io.Int(25, p.InterestRun);
   io.Int(26, p.Music);

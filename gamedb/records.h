@@ -82,9 +82,11 @@ struct PlayerRecord {
   static constexpr int kNameFieldWidth = 33;
   static constexpr int kLastDayOnSlot = 1;
   static constexpr int kKilledBySlot = 2;
+  static constexpr int kOnLineSlot = 4;
   static constexpr int kSectorSlot = 5;
   static constexpr int kNameLengthSlot = 12;
   static constexpr int kRankNextSlot = 17;       // a number slot
+  static constexpr int kAttackedBySlot = 24;
   static constexpr int kRankValueLongSlot = 1;   // a long slot
 
   std::string Name;           // text 0..32

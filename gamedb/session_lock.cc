@@ -21,6 +21,23 @@ std::optional<PlayerSessionLock> PlayerSessionLock::TryLock(const FileOptions& o
   ThrowFileError(attempt.lockError, "LockSession", kSessionLockFile);
 }
 
+PlayerSessionLocks::PlayerSessionLocks(const FileOptions& options) {
+  options.TraceOpening(kSessionLockFile);
+  fd_ = ::open(options.PathOf(kSessionLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) ThrowFileError(errno, "Open", kSessionLockFile);
+}
+
+PlayerSessionLocks::~PlayerSessionLocks() {
+  if (fd_ >= 0) ::close(fd_);  // releases every lock taken through it
+}
+
+bool PlayerSessionLocks::TryAdd(int record) {
+  const int err = SetByteLock(fd_, F_WRLCK, record, 1, false);
+  if (err == 0) return true;
+  if (err == EAGAIN || err == EACCES) return false;
+  ThrowFileError(err, "LockSession", kSessionLockFile);
+}
+
 bool IsPlayerInSession(const FileOptions& options, int record) {
   options.TraceOpening(kSessionLockFile);
   const int fd = ::open(options.PathOf(kSessionLockFile).c_str(), O_RDONLY | O_CLOEXEC);

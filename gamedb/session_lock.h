@@ -40,6 +40,26 @@ class PlayerSessionLock {
   int record_ = 0;
 };
 
+// The session locks of a few players held on one descriptor (a group that
+// a maintenance run deletes): each taken without waiting, all released
+// together with the object. For a few dozen at a time: every lock call on
+// the file walks all the locks held on it.
+class PlayerSessionLocks {
+ public:
+  // Opens SLONLINE.LCK (creating it); GameError when it cannot be opened.
+  explicit PlayerSessionLocks(const FileOptions& options);
+  ~PlayerSessionLocks();
+  PlayerSessionLocks(const PlayerSessionLocks&) = delete;
+  PlayerSessionLocks& operator=(const PlayerSessionLocks&) = delete;
+
+  // Takes player `record`'s lock; false when a session (of another process,
+  // or another lock of this one) holds it.
+  bool TryAdd(int record);
+
+ private:
+  int fd_ = -1;
+};
+
 // True while some session holds player `record`'s lock. Only a hint for
 // what to show: to act on a player that must not be in the game (deleting
 // it), hold its lock instead, so that no session can begin meanwhile.

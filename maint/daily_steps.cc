@@ -15,11 +15,13 @@
 #include "gamedb/clock.h"
 #include "gamedb/daily_figures.h"
 #include "gamedb/messages.h"
+#include "gamedb/name_index.h"
 #include "gamedb/news.h"
 #include "gamedb/planets.h"
 #include "gamedb/players.h"
 #include "gamedb/session_lock.h"
 #include "gamedb/random.h"
+#include "gamedb/teams.h"
 #include "gamedb/text.h"
 #include "maint/maintenance.h"
 #include "maint/maintenance_random.h"
@@ -171,32 +173,49 @@ void DeleteInactivePlayers(Maintenance& m) {
     m.state.cursor[kDeletions] = m.journal->WriteBlock(EncodeDeletions(chosen));
   }
 
-  // A few slots at a time, their news lines appended together; the journal
-  // notes the first slot of each group. A resumed run takes a freed slot of
-  // its first group as freed before the kill.
+  // A group of slots at a time (a few dozen, close together), freed in one
+  // change of the name index and one locked update of their records, their
+  // news lines appended together; the journal notes the first slot of each
+  // group. A resumed run takes a freed slot of its first group as freed
+  // before the kill.
   constexpr std::size_t kGroup = 64;
-  for (std::size_t start = next; start < chosen.size(); start += kGroup) {
+  constexpr int kGroupSpan = 1024;
+  for (std::size_t start = next, end = next; start < chosen.size(); start = end) {
+    while (end < chosen.size() && end - start < kGroup && chosen[end].record - chosen[start].record < kGroupSpan) ++end;
     m.state.cursor[kNextDeletion] = static_cast<long long>(start);
     m.SaveProgress();
-    std::vector<std::string> lines;
-    for (std::size_t i = start; i < std::min(chosen.size(), start + kGroup); ++i) {
+    // Held while the slots are freed, so that no session begins meanwhile; a
+    // player in a session now, or back since the choice, is not deleted.
+    PlayerSessionLocks sessions(m.files);
+    std::vector<bool> held;
+    for (std::size_t i = start; i < end; ++i) held.push_back(sessions.TryAdd(chosen[i].record));
+    // The group's records read again once their locks are held.
+    const int first = chosen[start].record;
+    const RecordRun records = m.data.GetRecords(first, chosen[end - 1].record - first + 1);
+    std::vector<int> freeing;
+    std::vector<std::size_t> at;
+    for (std::size_t i = start; i < end; ++i) {
       const DeletedPlayer& d = chosen[i];
-      // Held while the slot is freed, so that no session begins meanwhile; a
-      // player in a session now, or back since the choice, is not deleted.
-      const auto session = PlayerSessionLock::TryLock(m.files, d.record);
-      const PlayerRecord now = m.data.GetPlayer(d.record);
-      const std::string name = d.before.TrimmedName();
-      if (now.InUse()) {
-        if (!session || now.ShipStamp != d.before.ShipStamp || !Inactive(m, limit, now.NameLength, now.LastDayOn)) {
-          continue;
-        }
-        m.Show("Deleting " + name + "...");
-        FreePlayerSlot(m.files, m.data, d.record);
-      } else if (!resumed || start != next) {
-        continue;  // freed by someone else since the choice
+      const bool session = held[i - start];
+      const PlayerRecord now = PlayerRecord::Decode(records[static_cast<std::size_t>(d.record - first)]);
+      if (!now.InUse()) {
+        deleted[i] = resumed && start == next;  // else freed by someone else since the choice
+        continue;
       }
-      deleted[i] = true;
-      lines.push_back("  - " + name + " deleted from game");
+      if (!session || now.ShipStamp != d.before.ShipStamp || !Inactive(m, limit, now.NameLength, now.LastDayOn)) continue;
+      m.Show("Deleting " + d.before.TrimmedName() + "...");
+      if (now.Team != 0) LeaveTeam(m.files, m.data, d.record, std::nullopt);
+      freeing.push_back(d.record);
+      at.push_back(i);
+    }
+    const auto freed = FreePlayerSlots(m.files, m.data, freeing, [&](int p, const PlayerRecord& r) {
+      const DeletedPlayer& d = chosen[at[static_cast<std::size_t>(std::find(freeing.begin(), freeing.end(), p) - freeing.begin())]];
+      return r.InUse() && r.Team == 0 && r.ShipStamp == d.before.ShipStamp && Inactive(m, limit, r.NameLength, r.LastDayOn);
+    });
+    for (std::size_t k = 0; k < freed.size(); ++k) deleted[at[k]] = freed[k].has_value();
+    std::vector<std::string> lines;
+    for (std::size_t i = start; i < end; ++i) {
+      if (deleted[i]) lines.push_back("  - " + chosen[i].before.TrimmedName() + " deleted from game");
     }
     m.News(lines);
     m.state.cursor[kDeletedTally] += static_cast<long long>(lines.size());
@@ -217,13 +236,22 @@ void DeleteInactivePlayers(Maintenance& m) {
 
 void ClearPlayerMarks(Maintenance& m) {
   const std::vector<int> playing = PlayersInSession(m.files, m.data.Map().lastPlayerRecord);
-  for (int p = 2; p <= m.data.Map().lastPlayerRecord; ++p) {
-    // A ship in a session keeps its marks: the game clears them on its way out.
-    if (std::binary_search(playing.begin(), playing.end(), p)) continue;
-    m.data.UpdatePlayer(p, [](PlayerRecord& r) {
-      r.OnLine = 0;
-      r.AttackedBy = 0;
-    });
+  // The slots read a run at a time; only those that carry a mark are
+  // locked and rewritten.
+  constexpr int kRun = 2048;
+  const int last = m.data.Map().lastPlayerRecord;
+  for (int first = 2; first <= last; first += kRun) {
+    const RecordRun run = m.data.GetRecords(first, std::min(kRun, last - first + 1));
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      const int p = first + static_cast<int>(i);
+      // A ship in a session keeps its marks: the game clears them on its way out.
+      if (std::binary_search(playing.begin(), playing.end(), p)) continue;
+      if (run.Int(i, PlayerRecord::kOnLineSlot) == 0 && run.Int(i, PlayerRecord::kAttackedBySlot) == 0) continue;
+      m.data.UpdatePlayer(p, [](PlayerRecord& fresh) {
+        fresh.OnLine = 0;
+        fresh.AttackedBy = 0;
+      });
+    }
   }
 }
 

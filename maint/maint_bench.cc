@@ -4,11 +4,14 @@
 // every record of the same file, timed in the same run. Goal: the run takes
 // at most ten such passes ("passes" counter).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "gamedb/messages.h"
+#include "gamedb/name_index.h"
 #include "gamedb/random.h"
 #include "gamedb/teams.h"
 #include "gamedb/testing.h"
@@ -69,6 +72,8 @@ void Populate(GameData& data, int today, int players, bool halfInactive) {
       r.Holds = 30;
       r.Credits = RandomBetween(0, 200000);
       r.BankCredits = RandomBetween(0, 2'000'000);
+      // One ship in ten was destroyed by the player in the next slot.
+      if (p % 10 == 0) r.KilledBy = static_cast<std::int16_t>(p + 1);
     });
   }
   for (int n = 1; n <= 100; ++n) {
@@ -110,6 +115,9 @@ void MakeGalaxy(const std::string& dir, int players, bool halfInactive) {
   CreatePlayerMessageFile(files);
   CreateRadioMessageFile(files);
   CreateTeamFile(files);
+  // The indexes a game keeps beside its records, as SLRI leaves them.
+  data.RebuildLocationIndex();
+  RebuildNameIndex(files, data);
 }
 
 // The galaxy, made once; each run works on a fresh copy.
@@ -134,6 +142,19 @@ double SecondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The processor time (user and system) that `work` takes: on a busy
+// machine it leaves out the waits for a processor.
+double CpuSecondsOf(const std::function<void()>& work) {
+  const auto now = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  const double start = now();
+  work();
+  return now() - start;
 }
 
 // One locked read-modify-write of every record of the file.
@@ -169,14 +190,18 @@ void BM_LockedPassOverEveryRecord(benchmark::State& state) {
 BENCHMARK(BM_LockedPassOverEveryRecord)->Unit(benchmark::kMillisecond);
 
 // The run with every second player inactive (so deleted) at 5,000 and
-// 10,000 players, in locked passes over the same file. Goal: at most ten
-// at each count, and exactly the inactive deleted.
+// 10,000 players, in locked passes over the same file (the median of five
+// runs). Goal: at most ten
+// at each count, and exactly the inactive deleted, with nothing of theirs
+// left in a sector or a killer's field (else the benchmark reports an error).
 void BM_DailyRunHalfInactive(benchmark::State& state) {
   const int players = static_cast<int>(state.range(0));
   const testing::TempDir holder;
   const std::string galaxy = holder.path() + "/galaxy";
   MakeGalaxy(galaxy, players, true);
-  double runs = 0, passes = 0;
+  // Each run beside its own pass; the median of the runs' ratios, which a
+  // busy machine moves least.
+  std::vector<double> ratios, cpuRatios;
   int deleted = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -188,19 +213,33 @@ void BM_DailyRunHalfInactive(benchmark::State& state) {
     m.today = DayNumber(ReadClock(), m.data.GetGeneral().StartYear);
     Journal journal(m.files);
     m.journal = &journal;
-    passes += SecondsOf([&] { LockedPass(m.data); });
+    double pass = 0, run = 0;
+    const double passCpu = CpuSecondsOf([&] { pass = SecondsOf([&] { LockedPass(m.data); }); });
     state.ResumeTiming();
-    runs += SecondsOf([&] { RunDailyMaintenance(m); });
+    const double runCpu = CpuSecondsOf([&] { run = SecondsOf([&] { RunDailyMaintenance(m); }); });
     state.PauseTiming();
+    ratios.push_back(pass > 0 ? run / pass : 0);
+    cpuRatios.push_back(passCpu > 0 ? runCpu / passCpu : 0);
     deleted = 0;
     const std::vector<PlayerRecord> after = m.data.GetPlayers();
-    for (std::size_t p = 2; p < after.size(); ++p) deleted += after[p].InUse() ? 0 : 1;
+    const auto inactive = [](int p) { return p % 2 == 1; };  // as Populate made them
+    for (int p = 2; p <= players + 1; ++p) {
+      const PlayerRecord& r = after[static_cast<std::size_t>(p)];
+      deleted += r.InUse() ? 0 : 1;
+      if (r.InUse() == inactive(p)) state.SkipWithError(("slot " + std::to_string(p) + " deleted wrongly").c_str());
+      if (r.KilledBy > 0 && inactive(r.KilledBy)) state.SkipWithError("a ship killed by a deleted player");
+    }
+    for (const SectorRecord& sector : m.data.GetSectors()) {
+      if (sector.FighterOwner > 1 && inactive(sector.FighterOwner)) state.SkipWithError("a sector of a deleted player");
+    }
     state.ResumeTiming();
   }
-  state.counters["passes"] = passes > 0 ? runs / passes : 0;
+  for (auto* r : {&ratios, &cpuRatios}) std::sort(r->begin(), r->end());
+  state.counters["passes"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+  state.counters["cpu_passes"] = cpuRatios.empty() ? 0 : cpuRatios[cpuRatios.size() / 2];
   state.counters["free_slots_after"] = deleted;  // the inactive half of the slots
 }
-BENCHMARK(BM_DailyRunHalfInactive)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DailyRunHalfInactive)->Arg(5000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace starlane

@@ -28,6 +28,7 @@
 
 #include "testing/play_testing.h"
 #include "gamedb/messages.h"
+#include "gamedb/name_index.h"
 #include "gamedb/names.h"
 #include "gamedb/news.h"
 #include "gamedb/teams.h"
@@ -581,6 +582,15 @@ void CheckDay(const GameDirectory& game, const std::string& when) {
   }
   EXPECT_EQ(Occurrences(news, "    Cabal report:"), 1) << when << "\n" << news;
 
+  // The ships found by name and in their sectors, the deleted ones nowhere.
+  for (const auto& [name, record] : {std::pair("John Smith", 2), std::pair("Carl Free", 4), std::pair("Old Timer", 0),
+                                     std::pair("Far Away", 0), std::pair("Lost Soul", 0)}) {
+    EXPECT_EQ(FindPlayerNamed(files, data, name), record) << when << ": " << name;
+  }
+  for (int s = 1; s <= data.Map().SectorCount(); ++s) {
+    for (const Occupant& o : data.Occupants(s)) EXPECT_TRUE(o.record == 2 || o.record == 4) << when << ": " << o.record;
+  }
+
   // The aliases of the players kept, and the team's count.
   EXPECT_EQ(LookUpAlias(files, "John Real"), "John Smith") << when;
   EXPECT_EQ(LookUpAlias(files, "Carl Real"), "Carl Free") << when;
@@ -605,14 +615,17 @@ std::vector<int> WritesUpTo(const std::string& log, const std::string& mark) {
   return points;
 }
 
-// The day's deletions killed at every write to any game file, up to the
+// The day's deletions killed at every write to any game file and the
+// indexes, up to the
 // journal's save of the step after them: after each kill and the rerun,
 // the three players are deleted once, with everything of theirs.
 TEST_F(FaultInjection, TheDaysDeletionsKilledAtEveryWriteAreFinishedOnceByTheRerun) {
   DayGame d;
   std::size_t points = 0;
+  std::vector<std::string> files = AllFiles();
+  files.insert(files.end(), {kNameIndexFile, kLocationIndexFile});
   KillAtEachWrite(
-      d.game, 1, AllFiles(),
+      d.game, 1, files,
       [](const GameDirectory& game, const std::vector<std::string>& wrapper) {
         auto run = StartProgram(game, "SLMAINT", 1, {"/M"}, harness::LineKind::kTerminal, wrapper);
         run->WaitExit();
