@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "gamedb/config.h"
+#include "gamedb/errors.h"
 #include "gamedb/players.h"
 #include "gamedb/testing.h"
 #include "gamedb/text.h"
@@ -116,6 +117,33 @@ TEST(NameIndex, DeletionRenameAndReuseFollowTheRecords) {
 // first needed. A name that fills the field may be the cut of a longer one:
 // the first caller whose whole name begins with it takes it, and from then
 // on a second long name with the same beginning is a new player.
+// A group of slots freed at once: those `accept` takes lose their names
+// and entries, the others keep theirs; the group must be in record order.
+TEST(NameIndex, AGroupOfSlotsFreedTogetherFreesOnlyWhatIsAccepted) {
+  TempDir dir;
+  const FileOptions files = dir.Options(true);
+  GameData data = MakeBlankGame(files, 6);
+  const std::vector<std::string> names = {"Ann", "Bob", kLongA, "Cid", kLongB};  // slots 2 .. 6
+  for (const std::string& name : names) ASSERT_GT(Claim(files, data, name), 0);
+  const int group[] = {2, 4, 5, 6};
+  const auto freed = FreePlayerSlots(files, data, group, [](int p, const PlayerRecord&) { return p != 5; });
+  ASSERT_EQ(freed.size(), 4u);
+  for (std::size_t i = 0; i < freed.size(); ++i) {
+    const int p = group[i];
+    EXPECT_EQ(freed[i].has_value(), p != 5) << p;
+    if (freed[i]) {
+      EXPECT_EQ(TrimRight(freed[i]->Name), NameFieldPart(names[static_cast<std::size_t>(p - 2)])) << "the record as it was";
+    }
+    EXPECT_EQ(data.GetPlayer(p).InUse(), p == 5) << p;
+    EXPECT_EQ(FindPlayerNamed(files, data, names[static_cast<std::size_t>(p - 2)]), p == 5 ? 5 : 0) << p;
+  }
+  EXPECT_EQ(FindPlayerNamed(files, data, "Bob"), 3);
+  EXPECT_FALSE(CheckNameIndex(files, data)) << "the index agrees with every record";
+  const int unordered[] = {3, 2};
+  EXPECT_THROW(FreePlayerSlots(files, data, unordered, [](int, const PlayerRecord&) { return true; }), GameError);
+  EXPECT_TRUE(data.GetPlayer(3).InUse());
+}
+
 TEST(NameIndex, RecordsWrittenWithoutTheIndexAreFoundAndALostWholeNameIsTakenOnce) {
   TempDir dir;
   const FileOptions files = dir.Options();
@@ -194,6 +222,10 @@ TEST(NameIndex, AKillAtAnyWriteNeverPointsANameAtTheWrongShip) {
          ChangePlayerNamed(f, d, 3, "Ann Pilot Two", [](PlayerRecord& r) { return r.InUse(); });
        }, "Ann Pilot", "Ann Pilot Two"},
       {"deletion", [](const FileOptions& f, GameData& d) { DeletePlayer(f, GameConfig{}, d, 3); }, "Ann Pilot", ""},
+      {"a group of slots freed", [](const FileOptions& f, GameData& d) {
+         const int group[] = {3, 5};  // slot 5 is free already
+         FreePlayerSlots(f, d, group, [](int, const PlayerRecord& r) { return r.InUse(); });
+       }, "Ann Pilot", ""},
   };
   for (const Change& change : changes) {
     for (int killAt = 1;; ++killAt) {

@@ -45,13 +45,17 @@ void ExpectInterestPaidOnce(const GameDirectory& game, const std::string& when) 
 
 TEST(Slmaint, RunsTheDayShowsItsStepsAndEndsWithM) {
   GameDirectory game(WithDailyRunInGame());
+  game.AddPlayer(2, "Old One", game.Today() - 30);
+  game.AddPlayer(3, "Stays Here", game.Today());
+  game.AddPlayer(5, "Old Two", game.Today() - 40);
   auto run = StartProgram(game, "SLMAINT", 0, {"/M"});
   ASSERT_EQ(run->WaitExit(), 0) << run->Line().Output();
   const std::string raw = run->Line().Output();
   const std::string shown = StripAnsi(raw);
   EXPECT_EQ(MissingInOrder(shown, {"             Starlane maintence program", "This program is run once per day.",
                                    "Compressing Message Base's", "Deleting Galactic Newspaper",
-                                   "Deleting inactive players", "Calculating Fighter Factory Production",
+                                   "Deleting inactive players", "Deleting Old One...", "Deleting Old Two...",
+                                   "Calculating Fighter Factory Production",
                                    "Posting Interest into FIRST INTERGALACTIC savings accounts", "Todays interest is",
                                    "Setting Cabal Bounty for Today",
                                    " - The Pirates are now pummeling and pillaging the players...",
@@ -72,6 +76,11 @@ TEST(Slmaint, RunsTheDayShowsItsStepsAndEndsWithM) {
   EXPECT_LE(g.CabalBounty, 80);
   EXPECT_EQ(g.NewsDeleteDay, game.Today(0) + 7);
   EXPECT_NE(game.ReadFile("SLMESG.DAT").find("    Cabal report:"), std::string::npos);
+  EXPECT_EQ(MissingInOrder(game.ReadFile("SLMESG.DAT"),
+                           {"  - Old One deleted from game\r\n  - Old Two deleted from game\r\n", "    Cabal report:"}),
+            "");
+  EXPECT_EQ(shown.find("Deleting Stays Here..."), std::string::npos);
+  EXPECT_TRUE(game.Data().GetPlayer(3).InUse());
 
   auto again = StartProgram(game, "SLMAINT", 0, {"/M"});
   ASSERT_EQ(again->WaitExit(), 0);
