@@ -33,7 +33,7 @@ std::optional<int> FossilParameters(long speed, bool sevenBitsEven) {
 }
 
 void OpenCommLine(DoorSession& session) {
-  if (session.terminal.local || session.line) return;
+  if (session.terminal.local || session.run.line) return;
   const std::string settings = session.caller.commSettings + ",CS,DS,CD";
   if (session.terminal.debug) LocalNotice(session, "OPENING " + session.caller.comPort + ":" + settings);
   const bool sevenBits = session.caller.commSettings.find('E') != std::string::npos;
@@ -48,7 +48,7 @@ void OpenCommLine(DoorSession& session) {
     }
     // A speed the driver does not know leaves the line as the BBS set it.
     if (FossilParameters(speed, sevenBits)) line->SetLineParameters(speed, sevenBits);
-    session.line = std::move(line);
+    session.run.line = std::move(line);
     return;
   }
 
@@ -74,19 +74,19 @@ void OpenCommLine(DoorSession& session) {
     StartFailure(session, kErrDeviceIO, kTrapOpenLine,
                  "The serial port " + port + " shows no carrier: no caller is on it." + hint);
   }
-  session.line = std::move(line);
+  session.run.line = std::move(line);
 }
 
 void AttachLocalConsole(DoorSession& session) {
-  if (session.console) return;
+  if (session.run.console) return;
   const bool local = session.terminal.local || session.caller.localOption;
   std::vector<int> lineDescriptors;
-  if (session.line) {
-    lineDescriptors = session.line->Descriptors();
+  if (session.run.line) {
+    lineDescriptors = session.run.line->Descriptors();
   } else if (!local) {
     lineDescriptors = {0, 1};
   }
-  session.console = MakeLocalConsole(local, lineDescriptors);
+  session.run.console = MakeLocalConsole(local, lineDescriptors);
   session.terminal.localCursor.row = session.terminal.localCursor.column = 1;
 }
 

@@ -26,7 +26,7 @@ namespace door_internal {
 
 std::string GamePath(const DoorSession& session, const std::string& name) {
   if (!name.empty() && name.front() == '/') return name;
-  return session.gameDirectory + "/" + name;
+  return session.run.gameDirectory + "/" + name;
 }
 
 void RemoveGameFile(DoorSession& session, const std::string& name) {
@@ -41,20 +41,20 @@ void RemoveGameFile(DoorSession& session, const std::string& name) {
 void InitDoorSession(DoorSession& session, DoorProgram program) {
   session.program = program;
   session.terminal.colour = 7;
-  if (!session.waiter) session.waiter = MakePollWaiter();
-  if (!session.noticeFallback) {
-    session.noticeFallback = [](std::string_view text) {
+  if (!session.run.waiter) session.run.waiter = MakePollWaiter();
+  if (!session.run.noticeFallback) {
+    session.run.noticeFallback = [](std::string_view text) {
       if (::isatty(2)) return;  // standard error is the caller's terminal
       std::string line(text);
       line += "\n";
       [[maybe_unused]] auto n = ::write(2, line.data(), line.size());
     };
   }
-  if (!session.failureStreams) {
-    session.failureStreams = [&session](std::string_view text) {
+  if (!session.run.failureStreams) {
+    session.run.failureStreams = [&session](std::string_view text) {
       std::vector<int> shown;
-      if (session.line) shown = session.line->Descriptors();
-      if (session.console && session.console->WaitDescriptor() >= 0) shown.push_back(session.console->WaitDescriptor());
+      if (session.run.line) shown = session.run.line->Descriptors();
+      if (session.run.console && session.run.console->WaitDescriptor() >= 0) shown.push_back(session.run.console->WaitDescriptor());
       WriteStandardStreams(text, shown);
     };
   }
@@ -199,10 +199,10 @@ void ProperCaseNames(CallerFacts& c) {
 }
 
 void AskLocalNames(DoorSession& session) {
-  if (!session.console) AttachLocalConsole(session);
+  if (!session.run.console) AttachLocalConsole(session);
   CallerFacts& c = session.caller;
   while (c.userFirst.empty() || c.userLast.empty()) {
-    if (!session.console || !session.console->Present()) EndProgram(session, 1);
+    if (!session.run.console || !session.run.console->Present()) EndProgram(session, 1);
     if (c.userFirst.empty()) c.userFirst = TrimRight(TrimLeft(LocalInput(session, "Please input FIRST name? ")));
     if (c.userLast.empty()) c.userLast = TrimRight(TrimLeft(LocalInput(session, "Please input LAST name? ")));
   }
@@ -290,10 +290,10 @@ namespace {
 // Every program writes to the game directory (the game files, ERRORS.DOR, the
 // POINTS file): one it cannot write ends the start at once, with the reason.
 void RequireWritableDirectory(DoorSession& session) {
-  if (::faccessat(AT_FDCWD, session.gameDirectory.c_str(), W_OK, AT_EACCESS) == 0) return;
+  if (::faccessat(AT_FDCWD, session.run.gameDirectory.c_str(), W_OK, AT_EACCESS) == 0) return;
   const int err = errno;
   std::error_code ec;
-  std::string path = std::filesystem::absolute(session.gameDirectory, ec).lexically_normal().string();
+  std::string path = std::filesystem::absolute(session.run.gameDirectory, ec).lexically_normal().string();
   if (path.size() > 1 && path.back() == '/') path.pop_back();
   StartFailure(session, ErrorCodeFromErrno(err), kTrapItself,
                "The game directory " + path + " cannot be written by this program's user (uid " +
@@ -313,7 +313,7 @@ bool ShellKeySwitchedOn() {
 
 FileOptions SessionFiles(DoorSession& session, bool network) {
   FileOptions files;
-  files.directory = session.gameDirectory;
+  files.directory = session.run.gameDirectory;
   files.network = network;
   if (session.terminal.debug) {
     files.trace = [&session](const std::string& line) { ShowLocal(session, line + "\r\n"); };
@@ -333,19 +333,19 @@ std::function<void()> CloseGameDataHook(GameData& data) {
 void ReadSessionConfig(DoorSession& session) {
   GameConfig config;
   FileOptions options;
-  options.directory = session.gameDirectory;
+  options.directory = session.run.gameDirectory;
   const bool read = Trapped(session, kTrapOpenConfig, [&] {
     if (ReadConfig(options, config) == ConfigStatus::kMissing) {
       throw GameError(kErrFileNotFound, "Open SL2.DAT", kConfigFile);
     }
   });
-  session.configMissing = read ? 0 : -1;
+  session.run.configMissing = !read;
   ApplyConfig(session, config);
-  session.config = config;
+  session.run.config = config;
 }
 
 void StartDoorSession(DoorSession& session, const std::vector<std::string>& args) {
-  session.starting = -1;
+  session.run.starting = true;
   session.status.shellKey = ShellKeySwitchedOn();
   ParseCommandLine(session, args);
   if (session.caller.localOption) AttachLocalConsole(session);
@@ -361,15 +361,15 @@ void StartDoorSession(DoorSession& session, const std::vector<std::string>& args
   }
   ProperCaseNames(session.caller);
   if (!session.terminal.local) OpenCommLine(session);
-  if (!session.console) AttachLocalConsole(session);
-  if (!session.console) session.terminal.snoop = false;
+  if (!session.run.console) AttachLocalConsole(session);
+  if (!session.run.console) session.terminal.snoop = false;
   SetupSessionTime(session);
 }
 
 FileOptions StartCallerSession(DoorSession& session) {
   ReseedFromClock();
-  StartDoorSession(session, session.commandArgs);
-  FileOptions files = SessionFiles(session, session.config.IsNetwork());
+  StartDoorSession(session, session.run.commandArgs);
+  FileOptions files = SessionFiles(session, session.run.config.IsNetwork());
   ShowStatusLine(session);
   return files;
 }

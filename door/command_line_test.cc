@@ -148,7 +148,7 @@ TEST(SessionTimeTest, TheDeadlineFromEachSource) {
     testing::TempDir dir;
     FakeSession f(c.program, 0);
     f.clock.SetSeconds(43200);
-    f.session.gameDirectory = dir.path();
+    f.session.run.gameDirectory = dir.path();
     f.session.caller.directExit = false;
     f.session.caller.bbsType = c.bbsType;
     f.session.caller.timeAllowed = c.timeAllowed;
@@ -169,7 +169,7 @@ TEST(SessionTimeTest, TheTimeoffFileGivesPointsColourMonitorAndSound) {
   testing::TempDir dir;
   std::filesystem::copy_file(std::string(DOOR_TESTDATA) + "/timeoff.dor", dir.File("TIMEOFF2.DOR"));
   FakeSession f;
-  f.session.gameDirectory = dir.path();
+  f.session.run.gameDirectory = dir.path();
   f.session.caller.directExit = false;
   f.session.caller.bbsType = 0;
   f.session.caller.timeAllowed = 86400;
@@ -189,7 +189,7 @@ TEST(SessionTimeTest, ADamagedTimeoffFileIsAClearMessage) {
   testing::TempDir dir;
   std::ofstream(dir.File("TIMEOFF0.DOR")) << "soon,0\r\n";
   FakeSession f;
-  f.session.gameDirectory = dir.path();
+  f.session.run.gameDirectory = dir.path();
   f.session.caller.bbsType = 0;
   auto exit = f.ExitOf([&] { SetupSessionTime(f.session); });
   ASSERT_TRUE(exit);
@@ -236,7 +236,7 @@ TEST(SessionTimeTest, GraphicsOptions) {
 TEST(PointsFileTest, HoldsTheClockAndThePointsEarned) {
   testing::TempDir dir;
   FakeSession f;
-  f.session.gameDirectory = dir.path();
+  f.session.run.gameDirectory = dir.path();
   f.session.caller.pointsFile = "POINTS2.DOR";
   f.session.caller.startPoints = 100;
   f.session.caller.monitorPoints = 112;
@@ -250,7 +250,7 @@ TEST(CommLineTest, TheEditorTalksToADoor32CallerOnItsSocket) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   FakeSession f(DoorProgram::kEditor);
-  f.session.line.reset();
+  f.session.run.line.reset();
   f.line = nullptr;
   // What the DOOR32.SYS reader leaves for a telnet caller on descriptor pair[0].
   f.session.terminal.local = false;
@@ -259,9 +259,9 @@ TEST(CommLineTest, TheEditorTalksToADoor32CallerOnItsSocket) {
   f.session.caller.comPort = "COM1";
   f.session.caller.commSettings = "38400,N,8,1";
   EXPECT_FALSE(f.ExitOf([&] { OpenCommLine(f.session); }));
-  ASSERT_TRUE(f.session.line);
-  f.session.line->Write("Hello\xff");
-  EXPECT_EQ(f.session.line->Flush(1000), FlushResult::kDone);
+  ASSERT_TRUE(f.session.run.line);
+  f.session.run.line->Write("Hello\xff");
+  EXPECT_EQ(f.session.run.line->Flush(1000), FlushResult::kDone);
   char got[32] = {};
   pollfd p{pair[1], POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 1000), 1) << "nothing reached the caller's socket";
@@ -270,7 +270,7 @@ TEST(CommLineTest, TheEditorTalksToADoor32CallerOnItsSocket) {
   // The BBS's socket: its telnet session is the BBS's, so nothing is
   // announced and the bytes go as they are (the BBS escapes them).
   EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)), "Hello\xff");
-  f.session.line.reset();
+  f.session.run.line.reset();
   ::close(pair[0]);
   ::close(pair[1]);
 }

@@ -39,10 +39,10 @@ std::vector<int> OpenDescriptorsAbove2() {
 void CloseUnexpectedDescriptors(DoorSession& session) {
   std::vector<int> keep = session.caller.keptHandles;
   if (session.caller.lineHandle > 2) keep.push_back(session.caller.lineHandle);
-  for (const int fd : session.inheritedDescriptors) {
+  for (const int fd : session.run.inheritedDescriptors) {
     if (std::find(keep.begin(), keep.end(), fd) == keep.end()) ::close(fd);
   }
-  session.inheritedDescriptors.clear();
+  session.run.inheritedDescriptors.clear();
 }
 
 }  // namespace starlane

@@ -50,6 +50,7 @@
 
 #include "door/answer.h"
 #include "door/caller_facts.h"
+#include "door/door_run.h"
 #include "door/error_trap.h"
 #include "door/key_decoder.h"
 #include "door/line_state.h"
@@ -69,24 +70,6 @@ enum class DoorProgram {
   kMaintenance,  // SLMAINT: uses the error trap and the local console only
 };
 
-// What the program fills in so that the exit path can finish its work. Each
-// hook may be empty (nothing to do).
-struct DoorHooks {
-  // Closes SLDATA.DAT, flushed to disk (first step of every orderly exit).
-  std::function<void()> closeGameData;
-  // Clears the logged-in player's on-line mark in the player record.
-  std::function<void()> clearOnlineMark;
-  // Rewrites the top-ten file.
-  std::function<void()> writeTopTen;
-  // Closes every file still open; called before any end of the program.
-  std::function<void()> closeAllFiles;
-  // Runs the sysop's shell (F2) and waits for it; empty = $SHELL or /bin/sh.
-  std::function<void()> runShell;
-  // Reads the carrier-detect bit of serial port n for the readers that
-  // decide a local log-on by it; empty = TIOCMGET on the port's device.
-  std::function<bool(int port)> probeCarrier;
-};
-
 // A program started in place of this one when the exit is complete.
 struct Handover {
   std::string program;            // path, or a bare name looked up on PATH
@@ -95,7 +78,7 @@ struct Handover {
   bool searchPath = false;        // look `program` up on PATH
 };
 
-// Thrown in place of a start failure while session.quietStart is set.
+// Thrown in place of a start failure while session.run.quietStart is set.
 struct QuietStartFailure {};
 
 // Thrown by every way out of the program; caught by RunDoorProgram.
@@ -111,37 +94,8 @@ struct DoorSession {
   SessionClock clock;
   LineState flow;
   SysopStatus status;  // what the sysop's keys and the status line go by
+  DoorRun run;         // the run's settings, files, devices and hooks
 
-  std::vector<int> inheritedDescriptors;  // open above 2 when the program started
-
-  // --- the run ---
-  GameConfig config;                     // SL2.DAT as StartDoorSession read it
-  std::string gameDirectory = ".";
-  std::vector<std::string> commandArgs;  // the command line after the name
-  std::string programDirectory;          // where this program's binary lives
-  DoorHooks hooks;
-  std::unique_ptr<CallerLine> line;       // remote sessions only
-  CallerKeys callerKeys;                  // the keys decoded from the line's bytes
-  std::unique_ptr<LocalConsole> console;  // may be absent
-  std::unique_ptr<Waiter> waiter;
-
-  // Where sysop notices go when there is no local console (empty = standard
-  // error when that is not a terminal).
-  std::function<void(std::string_view)> noticeFallback;
-  // -1 from the start of StartDoorSession until the program has opened its
-  // files: a failure then also reaches the caller (StartFailure).
-  int starting = 0;
-  int configMissing = 0;        // -1 = SL2.DAT was missing: the defaults are in use
-  // Where StartFailure writes besides ERRORS.DOR, the caller's line and the
-  // local console: standard error and standard output, each device once
-  // (InitDoorSession sets it; tests capture it).
-  std::function<void(std::string_view)> failureStreams;
-
-  // Internal state of the layer.
-  // -1 while a program only looks at the drop file (SLMAINT finding the
-  // caller's line): a failure then throws QuietStartFailure, showing and
-  // logging nothing, and a local log-on is not announced.
-  int quietStart = 0;
   bool IsEditor() const { return program == DoorProgram::kEditor; }
 };
 
@@ -247,7 +201,7 @@ void ParseCommandTail(DoorSession& session, std::string_view tail);
 // Copies the SL2.DAT items the layer uses into the session.
 void ApplyConfig(DoorSession& session, const GameConfig& config);
 // Reads SL2.DAT through the error trap (a missing file: its message and the
-// defaults) into session.config and applies it.
+// defaults) into session.run.config and applies it.
 void ReadSessionConfig(DoorSession& session);
 // Reads the drop file of caller.bbsType (ParseDropFile) into the session,
 // announcing a log-on at the local workstation. A missing file ends the
@@ -271,7 +225,7 @@ void AttachLocalConsole(DoorSession& session);
 // The descriptors above standard error that are open now: at the start of a
 // program, the ones it inherited.
 std::vector<int> OpenDescriptorsAbove2();
-// Closes every inherited descriptor (session.inheritedDescriptors) but the
+// Closes every inherited descriptor (session.run.inheritedDescriptors) but the
 // caller's line (session.caller.lineHandle) and the ones "/H" names: a door started
 // by a BBS that runs other callers' lines in its process never holds them.
 void CloseUnexpectedDescriptors(DoorSession& session);
@@ -289,7 +243,7 @@ std::function<void()> CloseGameDataHook(GameData& data);
 void StartDoorSession(DoorSession& session, const std::vector<std::string>& args);
 // The start of the game and the editor: a fresh random seed, the start-up
 // sequence on the program's own command line, and the status line. The
-// session's game files, shared as SL2.DAT (session.config) says.
+// session's game files, shared as SL2.DAT (session.run.config) says.
 FileOptions StartCallerSession(DoorSession& session);
 
 // Each program's main: sets the session up for `program`, runs `body`, and

@@ -31,8 +31,8 @@ void BM_IdleInputLine(benchmark::State& state) {
     }
     DoorSession session;
     InitDoorSession(session, DoorProgram::kGame);
-    session.line = MakeStreamLine(pair[0]);
-    session.line->Activate();
+    session.run.line = MakeStreamLine(pair[0]);
+    session.run.line->Activate();
     session.clock.sessionDeadline = kNoDeadline;
     session.clock.keyboardTimeout = "0.05";  // three seconds
     session.caller.directExit = true;
@@ -45,7 +45,7 @@ void BM_IdleInputLine(benchmark::State& state) {
     }
     cpu += CpuSeconds() - cpuStart;
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    session.line.reset();
+    session.run.line.reset();
     ::close(pair[0]);
     ::close(pair[1]);
   }
@@ -64,8 +64,8 @@ void BM_SendLine(benchmark::State& state) {
   }
   DoorSession session;
   InitDoorSession(session, DoorProgram::kGame);
-  session.line = MakeStreamLine(pair[0]);
-  session.line->Activate();
+  session.run.line = MakeStreamLine(pair[0]);
+  session.run.line->Activate();
   session.terminal.ansi = true;
   char sink[4096];
   for (auto _ : state) {
@@ -74,7 +74,7 @@ void BM_SendLine(benchmark::State& state) {
     while (::recv(pair[1], sink, sizeof sink, MSG_DONTWAIT) > 0) {
     }
   }
-  session.line.reset();
+  session.run.line.reset();
   ::close(pair[0]);
   ::close(pair[1]);
 }

@@ -44,12 +44,12 @@ struct Reader {
   testing::TempDir dir;
   FakeSession f;
   Reader(int bbsType, DoorProgram program = DoorProgram::kGame) : f(program) {
-    f.session.gameDirectory = dir.path();
+    f.session.run.gameDirectory = dir.path();
     f.session.caller.bbsType = bbsType;
     f.session.terminal.snoop = false;
     f.session.caller.userFirst = f.session.caller.userLast = f.session.caller.sysopFirst = f.session.caller.sysopLast = "";
     f.session.caller.boardName = "";
-    f.session.hooks.probeCarrier = [this](int) { return carrier; };
+    f.session.run.hooks.probeCarrier = [this](int) { return carrier; };
   }
   std::optional<DoorExit> Read() { return f.ExitOf([&] { ReadDropFile(f.session); }); }
   DoorSession& s() { return f.session; }

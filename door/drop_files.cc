@@ -596,10 +596,10 @@ DropFileFacts ParseDropFile(const CallerFacts& given, const DropFileSource& sour
 
 void ReadDropFile(DoorSession& session) {
   DropFileSource source;
-  source.gameDirectory = session.gameDirectory;
+  source.gameDirectory = session.run.gameDirectory;
   source.editor = session.program == DoorProgram::kEditor;
   source.carrier = [&session](int port) {
-    if (session.hooks.probeCarrier) return session.hooks.probeCarrier(port);
+    if (session.run.hooks.probeCarrier) return session.run.hooks.probeCarrier(port);
     return port > 0 && SerialCarrierPresent(port);
   };
   source.opening = [&session](const std::string& name) { TraceOpening(session, name); };
@@ -614,7 +614,7 @@ void ReadDropFile(DoorSession& session) {
   session.caller = std::move(facts.caller);
   session.terminal.local = facts.local;
   session.terminal.snoop = facts.snoop;
-  if (facts.workstation && session.quietStart == 0) {
+  if (facts.workstation && !session.run.quietStart) {
     AttachLocalConsole(session);
     ShowLocal(session, source.editor ? "SL2 IS IN LOCAL WORKSTATION MODE\r\n" : "SL2 in Local WorkStation Mode\r\n");
     Pause(session, 2);

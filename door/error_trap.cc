@@ -101,21 +101,21 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // Every place a start-up failure is shown, each device once.
 void ShowEverywhere(DoorSession& session, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    if (session.console) ShowLocal(session, line + "\r\n");
-    if (session.line && !session.terminal.local) SendRemote(session, line + "\r\n");
+    if (session.run.console) ShowLocal(session, line + "\r\n");
+    if (session.run.line && !session.terminal.local) SendRemote(session, line + "\r\n");
   }
-  if (session.console) session.console->Flush();
-  if (session.line) session.line->Flush(2000);
+  if (session.run.console) session.run.console->Flush();
+  if (session.run.line) session.run.line->Flush(2000);
   for (const std::string& line : lines) {
-    if (session.failureStreams) session.failureStreams(line);
+    if (session.run.failureStreams) session.run.failureStreams(line);
   }
 }
 
 }  // namespace
 
 void StartFailure(DoorSession& session, int code, int location, const std::string& message) {
-  if (session.quietStart != 0) throw QuietStartFailure{};
-  if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
+  if (session.run.quietStart) throw QuietStartFailure{};
+  if (session.run.hooks.closeAllFiles) session.run.hooks.closeAllFiles();
   std::vector<std::string> lines = SplitLines(message);
   std::string logged = ErrorLogLine(session, code, location);
   for (const std::string& line : lines) logged += "  " + line;
@@ -126,20 +126,20 @@ void StartFailure(DoorSession& session, int code, int location, const std::strin
   }
   // A door started outside its game directory finds no SL2.DAT first; the
   // failure that follows from the defaults says so.
-  if (session.configMissing != 0) lines.insert(lines.begin(), kConfigMissingMessage);
+  if (session.run.configMissing) lines.insert(lines.begin(), kConfigMissingMessage);
   ShowEverywhere(session, lines);
-  if (session.line) session.line->Deactivate();
+  if (session.run.line) session.run.line->Deactivate();
   EndProgram(session, 1);
 }
 
 void UntrappedError(DoorSession& session, int code, int location, const std::string& detail) {
-  if (session.starting != 0) {
+  if (session.run.starting) {
     const std::string what = detail.empty() ? "error" + NumberText(code) : detail;
     StartFailure(session, code, location, std::string(ProgramName(session)) + " cannot start: " + what);
   }
   // The detail names the file and the system's error.
   const std::string line = ErrorLogLine(session, code, location) + (detail.empty() ? "" : "  " + detail);
-  if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
+  if (session.run.hooks.closeAllFiles) session.run.hooks.closeAllFiles();
   std::string unlogged;
   try {
     AppendTextLine(GamePath(session, kErrorLogFile), line);
@@ -150,7 +150,7 @@ void UntrappedError(DoorSession& session, int code, int location, const std::str
   LocalNotice(session, line);
   if (!unlogged.empty()) {
     LocalNotice(session, unlogged);
-    if (session.line) session.line->Deactivate();
+    if (session.run.line) session.run.line->Deactivate();
     EndProgram(session, 1);
   }
   LocalNotice(session, "An untrapped error has been recorded to ERRORS.DOR. If the error");
@@ -159,7 +159,7 @@ void UntrappedError(DoorSession& session, int code, int location, const std::str
   LocalNotice(session, "with the line above and what was being done when it happened.");
   LocalNotice(session, "");
   // Nothing more reaches the caller: no closing screen, no drop-file answer.
-  if (session.line) session.line->Deactivate();
+  if (session.run.line) session.run.line->Deactivate();
   EndProgram(session, 1);
 }
 
@@ -181,7 +181,7 @@ bool Trapped(DoorSession& session, int location, const std::function<void()>& op
         case Rule::kRetry:
           // A device that keeps failing is not retried for ever.
           if (attempt >= kDeviceRetries) UntrappedError(session, e.code(), location, e.what());
-          if (session.waiter) session.waiter->Sleep(50);
+          if (session.run.waiter) session.run.waiter->Sleep(50);
           break;
         case Rule::kUntrapped:
           UntrappedError(session, e.code(), location, e.what());

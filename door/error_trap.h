@@ -50,7 +50,7 @@ void TrapError(DoorSession& session, int code, int location);
 // names the file and the system's error), shows it and the notice on the
 // local console, and ends the program with status 1. A log that cannot be
 // written is said on the console instead of the notice.
-// During the start-up (DoorSession::starting) it is a StartFailure naming
+// During the start-up (DoorRun::starting) it is a StartFailure naming
 // `detail`.
 [[noreturn]] void UntrappedError(DoorSession& session, int code, int location, const std::string& detail = {});
 

@@ -57,7 +57,7 @@ TEST(TrapTest, TheRulesOfEachProgram) {
   for (const RuleCase& c : cases) {
     testing::TempDir dir;
     FakeSession f(c.program);
-    f.session.gameDirectory = dir.path();
+    f.session.run.gameDirectory = dir.path();
     bool continued = false;
     auto exit = f.ExitOf([&] {
       continued = !Trapped(f.session, c.location, [&] { throw GameError(c.code, "op", "failed"); });
@@ -97,7 +97,7 @@ TEST(TrapTest, DeviceErrorsAreRetriedButNotForEver) {
 
   testing::TempDir dir;
   FakeSession g;
-  g.session.gameDirectory = dir.path();
+  g.session.run.gameDirectory = dir.path();
   EXPECT_TRUE(g.ExitOf([&] { Trapped(g.session, kTrapGameData, [] { throw GameError(kErrDeviceIO, "x", "EIO"); }); }));
   EXPECT_EQ(*ReadTextLines(dir.File("ERRORS.DOR")), std::vector<std::string>{"Untrapped SL2(SUB1) Error>  57 Line>  1001  EIO"});
 }
@@ -138,7 +138,7 @@ TEST(TrapTest, TheLocationOfAnErrorThatReachedTheTop) {
 
 TEST(TrapTest, AnUnwritableLogStillEndsTheProgramAndSaysWhy) {
   FakeSession f;
-  f.session.gameDirectory = "/nonexistent/starlane";
+  f.session.run.gameDirectory = "/nonexistent/starlane";
   auto exit = f.ExitOf([&] { UntrappedError(f.session, 61, kTrapGameData, "SLDATA.DAT: No space left on device"); });
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->status, 1);

@@ -18,8 +18,8 @@ namespace {
 // Nobody is left to answer: the remote caller's carrier is gone, or the
 // local session's terminal (closed window, dropped ssh session).
 bool CallerGone(const DoorSession& session) {
-  if (session.terminal.local) return !session.console || !session.console->Present();
-  return session.line && !session.line->Carrier();
+  if (session.terminal.local) return !session.run.console || !session.run.console->Present();
+  return session.run.line && !session.run.line->Carrier();
 }
 
 constexpr int kNoKeyYet = -2;
@@ -81,8 +81,8 @@ int NextKey(DoorSession& session, bool& disturbed) {
     return key == 27 ? 0 : key;  // an ESC typed ahead is not the local ESC
   }
   CheckCarrier(session);
-  if (session.console) {
-    const int key = session.console->ReadKey();
+  if (session.run.console) {
+    const int key = session.run.console->ReadKey();
     if (key == 27) return 27;
     if (key >= kFunctionKey) {
       const CursorPosition before = session.terminal.callerCursor;
@@ -114,14 +114,14 @@ void RepeatPrompt(DoorSession& session, std::string_view prompt, const std::stri
 // The caller's next key, reading the line's bytes only as far as it takes
 // to complete one (the rest stay with the line for the next look).
 int PeekRemote(DoorSession& session) {
-  if (!session.line) return kNoKey;
-  CallerKeys& keys = session.callerKeys;
+  if (!session.run.line) return kNoKey;
+  CallerKeys& keys = session.run.callerKeys;
   while (keys.Peek() == kNoKey) {
     // The line is looked at once between two waits; after that only what
     // that look brought is read.
-    if (session.flow.lineLooked && session.line->Buffered() == kNoKey) return kNoKey;
+    if (session.flow.lineLooked && session.run.line->Buffered() == kNoKey) return kNoKey;
     session.flow.lineLooked = true;
-    const int byte = session.line->Read();
+    const int byte = session.run.line->Read();
     if (byte == kNoKey) return kNoKey;
     const char c = static_cast<char>(byte);
     keys.Feed(std::string_view(&c, 1));
@@ -131,7 +131,7 @@ int PeekRemote(DoorSession& session) {
 
 int ReadRemoteChar(DoorSession& session) {
   if (PeekRemote(session) == kNoKey) return kNoKey;
-  return session.callerKeys.Take();
+  return session.run.callerKeys.Take();
 }
 
 Answer InputLine(DoorSession& session, std::string_view prompt, const InputOptions& options) {
@@ -237,11 +237,11 @@ namespace door_internal {
 std::string LocalInput(DoorSession& session, std::string_view prompt, bool lineEnd) {
   ShowLocal(session, prompt);
   std::string answer;
-  if (!session.console) return answer;
+  if (!session.run.console) return answer;
   for (;;) {
-    const int key = session.console->ReadKey();
+    const int key = session.run.console->ReadKey();
     if (key == kNoKey || key >= kFunctionKey) {
-      if (!session.console->Present()) return answer;
+      if (!session.run.console->Present()) return answer;
       WaitForKeys(session, false);
       continue;
     }

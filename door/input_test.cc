@@ -270,7 +270,7 @@ TEST(DroppedTest, OnlyALineGoneDuringTheExitEndsTheAnswerUnfinished) {
 TEST(SysopKeyTest, ACallersFunctionKeySequenceIsNeverASysopKey) {
   FakeSession f;
   int shells = 0;
-  f.session.hooks.runShell = [&] { ++shells; };
+  f.session.run.hooks.runShell = [&] { ++shells; };
   // xterm F2, VT220 F9, Linux console F1, then Enter.
   f.line->Type("\x1bOQ\x1b[20~\x1b[[A\r");
   InputLine(f.session, "? ");
@@ -283,7 +283,7 @@ TEST(SysopKeyTest, LocalFunctionKeysActDuringInput) {
   FakeSession f;
   f.session.status.shellKey = true;
   int shells = 0;
-  f.session.hooks.runShell = [&] { ++shells; };
+  f.session.run.hooks.runShell = [&] { ++shells; };
   f.console->PressFunctionKey(60);  // F2
   f.console->PressFunctionKey(65);  // F7
   f.console->PressFunctionKey(67);  // F9

@@ -35,11 +35,11 @@ void FollowCallerScreen(TerminalModes& terminal, std::string_view text) {
 }
 
 void WriteConsoleRaw(DoorSession& session, std::string_view text) {
-  if (!session.console) return;
-  session.console->Write(text);
+  if (!session.run.console) return;
+  session.run.console->Write(text);
   // The maintenance run's screen is a progress report: nothing waits for a
   // key there to send it out.
-  if (session.program == DoorProgram::kMaintenance) session.console->Flush();
+  if (session.program == DoorProgram::kMaintenance) session.run.console->Flush();
 }
 
 void TraceOpening(DoorSession& session, const std::string& name) {
@@ -50,10 +50,10 @@ void FlushLine(DoorSession& session) {
   session.flow.unsentBytes = 0;
   session.flow.lineLooked = false;
   session.flow.consoleLooked = false;
-  if (!session.line) return;
+  if (!session.run.line) return;
   constexpr int kStallMs = 5000;
   for (;;) {
-    const FlushResult result = session.line->Flush(kStallMs);
+    const FlushResult result = session.run.line->Flush(kStallMs);
     if (result != FlushResult::kStalled) {
       if (result == FlushResult::kDone && session.status.flowControl) {
         session.status.flowControl = false;
@@ -64,7 +64,7 @@ void FlushLine(DoorSession& session) {
     // The line took nothing for the whole wait: a device time-out, which the
     // trap answers with "FLOW " on the status line and another try.
     TrapError(session, kErrDeviceTimeout, kTrapSendSerial);
-    if (!session.line->Carrier()) return;
+    if (!session.run.line->Carrier()) return;
   }
 }
 
@@ -82,29 +82,29 @@ int MillisecondsToNextDeadline(const DoorSession& session, bool answer) {
       consider(std::floor(session.clock.sessionDeadline) + 1);
     }
     if (session.clock.midnightPending) consider(86398);
-    if (session.terminal.snoop && session.console) consider(std::floor(now) + 1);  // the status line's clock
+    if (session.terminal.snoop && session.run.console) consider(std::floor(now) + 1);  // the status line's clock
   }
-  if (session.line && !session.terminal.local && session.line->CarrierLookMs() > 0) {
-    consider(now + session.line->CarrierLookMs() / 1000.0);
+  if (session.run.line && !session.terminal.local && session.run.line->CarrierLookMs() > 0) {
+    consider(now + session.run.line->CarrierLookMs() / 1000.0);
   }
   return std::max(1, static_cast<int>(std::ceil((next - now) * 1000)));
 }
 
 void WaitForKeys(DoorSession& session, bool fromCaller) {
   FlushLine(session);
-  if (session.console) session.console->Flush();
+  if (session.run.console) session.run.console->Flush();
   std::vector<int> descriptors;
-  if (fromCaller && session.line && !session.terminal.local) descriptors.push_back(session.line->WaitDescriptor());
-  if (session.console) descriptors.push_back(session.console->WaitDescriptor());
-  session.waiter->WaitForInput(descriptors, MillisecondsToNextDeadline(session, fromCaller));
+  if (fromCaller && session.run.line && !session.terminal.local) descriptors.push_back(session.run.line->WaitDescriptor());
+  if (session.run.console) descriptors.push_back(session.run.console->WaitDescriptor());
+  session.run.waiter->WaitForInput(descriptors, MillisecondsToNextDeadline(session, fromCaller));
 }
 
 void LocalNotice(DoorSession& session, std::string_view text) {
-  if (session.console) {
+  if (session.run.console) {
     ShowLocal(session, std::string(text) + "\r\n");
     return;
   }
-  if (session.noticeFallback) session.noticeFallback(text);
+  if (session.run.noticeFallback) session.run.noticeFallback(text);
 }
 
 void MidnightRollover(DoorSession& session) {
@@ -211,9 +211,9 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool 
   UpdateTimeDisplay(session);
 
   // The local keyboard, without waiting, once between two waits.
-  if (session.console && !session.flow.consoleLooked) {
+  if (session.run.console && !session.flow.consoleLooked) {
     session.flow.consoleLooked = true;
-    const int key = session.console->ReadKey();
+    const int key = session.run.console->ReadKey();
     if (key >= kFunctionKey) {
       HandleSysopKey(session, key - kFunctionKey);
     } else if (key != kNoKey) {
@@ -294,14 +294,14 @@ void SendRaw(DoorSession& session, std::string_view text, bool lineEnd) {
 }
 
 void SendRemote(DoorSession& session, std::string_view text) {
-  if (!session.line || text.empty()) return;
+  if (!session.run.line || text.empty()) return;
   if (!session.terminal.local) FollowCallerScreen(session.terminal, text);
   std::string out(text);
   if (session.caller.commSettings.find('E') != std::string::npos) {
     for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
   }
   if (session.caller.utf8Caller) out = Cp437ToUtf8(out);
-  session.line->Write(out);
+  session.run.line->Write(out);
   // Sent when the program waits or pauses (a screen in one write), or once
   // this much is waiting.
   constexpr std::size_t kLineBuffer = 16384;
@@ -310,7 +310,7 @@ void SendRemote(DoorSession& session, std::string_view text) {
 }
 
 void ShowLocal(DoorSession& session, std::string_view text) {
-  if (!session.console) return;
+  if (!session.run.console) return;
   if (session.terminal.local) FollowCallerScreen(session.terminal, text);
   WriteConsoleRaw(session, text);
   TrackCursor(session.terminal.localCursor, text);
@@ -336,9 +336,9 @@ void CheckCarrier(DoorSession& session) {
   if (session.flow.carrierLost) return;
   if (session.terminal.local) {
     // A local session whose terminal went away ends as a lost carrier would.
-    if (!session.console || session.console->Present()) return;
+    if (!session.run.console || session.run.console->Present()) return;
   } else {
-    if (!session.line || session.line->Carrier()) return;
+    if (!session.run.line || session.run.line->Carrier()) return;
   }
   if (session.terminal.snoop) ShowLocal(session, "Carrier Dropped, Exiting Gracefully!\r\n");
   session.flow.carrierLost = true;
@@ -360,9 +360,9 @@ void Pause(DoorSession& session, int seconds) {
   if (seconds < 1) return;
   MarkScreenRead(session.terminal);
   FlushLine(session);
-  if (session.console) session.console->Flush();
+  if (session.run.console) session.run.console->Flush();
   // One sleep to the end (two across midnight), not a tick.
-  auto sleepSeconds = [&session](double s) { session.waiter->Sleep(std::max(1, static_cast<int>(std::ceil(s * 1000)))); };
+  auto sleepSeconds = [&session](double s) { session.run.waiter->Sleep(std::max(1, static_cast<int>(std::ceil(s * 1000)))); };
   double end = PreciseNow() + seconds;
   if (end > 86399.9) {
     end -= 86400;

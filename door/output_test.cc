@@ -182,7 +182,7 @@ TEST(SendRemoteTest, AStalledLineShowsFlowAndIsSentAgain) {
 TEST(TimeLimitTest, APassedDeadlineEndsTheSessionThroughTheExitPath) {
   testing::TempDir dir;
   FakeSession f;
-  f.session.gameDirectory = dir.path();
+  f.session.run.gameDirectory = dir.path();
   f.session.caller.directExit = false;
   f.session.caller.timeoffFile = "TIMEOFF1.DOR";
   std::ofstream(dir.File("TIMEOFF1.DOR")) << "1\r\n";
@@ -319,7 +319,7 @@ TEST(CarrierTest, ALostCarrierEndsAtOnceOrThroughTheExitPathWhenLoggedIn) {
   for (bool loggedIn : {false, true}) {
     FakeSession f;
     bool cleared = false;
-    f.session.hooks.clearOnlineMark = [&] { cleared = true; };
+    f.session.run.hooks.clearOnlineMark = [&] { cleared = true; };
     f.session.flow.loggedIn = loggedIn;
     f.line->carrier = false;
     auto exit = f.ExitOf([&] { SendLine(f.session, "x"); });
@@ -390,7 +390,7 @@ TEST(WindowTest, TheCommandPanelNeverPages) {
     for (int i = 1; i <= 6; ++i) panel << "panel line " << i << "\r\n";
   }
   FakeSession f;
-  f.session.gameDirectory = dir.path();
+  f.session.run.gameDirectory = dir.path();
   f.session.terminal.ansi = true;
   f.session.flow.lineCount = 20;
   ShowCommandHelp(f.session);
@@ -461,7 +461,7 @@ TEST(TextFileTest, ShowsTheHeaderAndLinesAndAMissingFileSilently) {
   testing::TempDir dir;
   std::ofstream(dir.File("SLOPENG.DAT")) << "first\r\nsecond\n";
   FakeSession f;
-  f.session.gameDirectory = dir.path();
+  f.session.run.gameDirectory = dir.path();
   f.session.terminal.ansi = true;
   f.session.terminal.graphics = false;
   EXPECT_TRUE(ShowTextFile(f.session, "SLOPENG.DAT"));

@@ -28,13 +28,13 @@ namespace {
 
 // Gives the devices back as they were found.
 void ReleaseDevices(DoorSession& session) {
-  if (session.line) {
-    session.line->Deactivate();
-    session.line.reset();
+  if (session.run.line) {
+    session.run.line->Deactivate();
+    session.run.line.reset();
   }
-  if (session.console) {
-    session.console->Flush();
-    session.console.reset();
+  if (session.run.console) {
+    session.run.console->Flush();
+    session.run.console.reset();
   }
 }
 
@@ -62,10 +62,10 @@ int Exec(const Handover& next) {
 int RunDoorProgram(DoorSession& session, DoorProgram program, int argc, char** argv,
                    const std::function<void()>& body) {
   // Taken before this program opens anything of its own.
-  session.inheritedDescriptors = OpenDescriptorsAbove2();
+  session.run.inheritedDescriptors = OpenDescriptorsAbove2();
   InitDoorSession(session, program);
-  session.commandArgs.assign(argv + std::min(argc, 1), argv + argc);
-  session.programDirectory = ProgramDirectory(argc > 0 ? argv[0] : nullptr);
+  session.run.commandArgs.assign(argv + std::min(argc, 1), argv + argc);
+  session.run.programDirectory = ProgramDirectory(argc > 0 ? argv[0] : nullptr);
   InstallSignalHandlers();
 
   DoorExit exit;
@@ -74,10 +74,10 @@ int RunDoorProgram(DoorSession& session, DoorProgram program, int argc, char** a
       body();
     } catch (const GameError& e) {
       // The body has unwound: its hooks may point at objects that are gone.
-      session.hooks = {};
+      session.run.hooks = {};
       UntrappedError(session, e.code(), TrapLocationOf(e), e.what());
     } catch (const std::exception& e) {
-      session.hooks = {};
+      session.run.hooks = {};
       LocalNotice(session, std::string("Stopped by an unexpected error: ") + e.what());
       exit.status = 1;
     }

@@ -162,7 +162,7 @@ void SetScreenCodes(TerminalModes& terminal, bool ansi) {
 }
 
 void UpdateTimeDisplay(DoorSession& session) {
-  if (!session.terminal.snoop || !session.console) return;
+  if (!session.terminal.snoop || !session.run.console) return;
   const int seconds = SecondsLeft(session.clock) % 60;
   if (seconds == session.clock.shownSeconds) return;
   session.clock.shownSeconds = seconds;
@@ -178,11 +178,11 @@ std::string TimeLeftText(const SessionClock& clock) {
 void ShowStatusLine(DoorSession& session) {
   if (session.program == DoorProgram::kMaintenance) {
     // No caller and no clock: the program's name from column 24.
-    if (session.console) WriteStatusField(session, 24, kStatusColours, kMaintenanceTitle);
+    if (session.run.console) WriteStatusField(session, 24, kStatusColours, kMaintenanceTitle);
     return;
   }
   // A remote session that the sysop does not watch leaves the screen alone.
-  if (!session.console || !session.terminal.ShowsLocally()) return;
+  if (!session.run.console || !session.terminal.ShowsLocally()) return;
   if (!IsGame(session)) {
     const std::string name = session.caller.userFirst + " " + session.caller.userLast;
     WriteStatusField(session, 1, kEditorStatusColours, name);

@@ -22,9 +22,9 @@ namespace {
 
 void RunShell(DoorSession& session) {
   FlushLine(session);
-  if (session.console) session.console->Suspend();
-  if (session.hooks.runShell) {
-    session.hooks.runShell();
+  if (session.run.console) session.run.console->Suspend();
+  if (session.run.hooks.runShell) {
+    session.run.hooks.runShell();
   } else {
     const char* shell = std::getenv("SHELL");
     const std::string path = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
@@ -49,7 +49,7 @@ void RunShell(DoorSession& session) {
       }
     }
   }
-  if (session.console) session.console->Resume();
+  if (session.run.console) session.run.console->Resume();
   ShowStatusLine(session);
 }
 
@@ -62,13 +62,13 @@ bool ShellAllowed(DoorSession& session) {
     return false;
   }
   if (session.caller.localOption) return true;
-  if (session.console && session.console->IsMachineConsole()) return true;
+  if (session.run.console && session.run.console->IsMachineConsole()) return true;
   ShowLocal(session, "\r\nNo shell: this console may be the caller's (it is no virtual console).\r\n");
   return false;
 }
 
 void CloseAllFiles(DoorSession& session) {
-  if (session.hooks.closeAllFiles) session.hooks.closeAllFiles();
+  if (session.run.hooks.closeAllFiles) session.run.hooks.closeAllFiles();
 }
 
 // The last screen (a refusal, the time-out, the closing screen) stays
@@ -77,21 +77,21 @@ void CloseAllFiles(DoorSession& session) {
 // ahead or let the keyboard time out, nor at the machine's own keyboard,
 // where nothing follows.
 void WaitBeforeLeaving(DoorSession& session) {
-  if (session.terminal.local || session.clock.callerIdle || !session.line || !session.line->Carrier()) return;
-  if (!session.flow.stackedKeys.empty() || session.line->Peek() != kNoKey) return;
+  if (session.terminal.local || session.clock.callerIdle || !session.run.line || !session.run.line->Carrier()) return;
+  if (!session.flow.stackedKeys.empty() || session.run.line->Peek() != kNoKey) return;
   const double end = WholeNow() + kLeavingWaitSeconds;
   session.flow.lastScreenWait = true;
   for (;;) {
     const double left = end - WholeNow();
     if (left <= 0) break;
     int ms = static_cast<int>(left * 1000);
-    if (session.line->CarrierLookMs() > 0) ms = std::min(ms, session.line->CarrierLookMs());
-    session.waiter->WaitForInput({session.line->WaitDescriptor()}, ms);
-    if (session.line->Peek() != kNoKey) {
-      session.line->Read();
+    if (session.run.line->CarrierLookMs() > 0) ms = std::min(ms, session.run.line->CarrierLookMs());
+    session.run.waiter->WaitForInput({session.run.line->WaitDescriptor()}, ms);
+    if (session.run.line->Peek() != kNoKey) {
+      session.run.line->Read();
       break;
     }
-    if (!session.line->Carrier()) break;
+    if (!session.run.line->Carrier()) break;
   }
   session.flow.lastScreenWait = false;
 }
@@ -208,11 +208,11 @@ void ReturnToBBS(DoorSession& session) {
   // screen) just ends the program.
   if (session.flow.exiting) EndProgram(session, 0);
   session.flow.exiting = true;
-  if (session.hooks.closeGameData) session.hooks.closeGameData();
+  if (session.run.hooks.closeGameData) session.run.hooks.closeGameData();
   session.flow.carrierLost = true;
   session.terminal.colour = 7;
   const bool game = IsGame(session);
-  if (game && session.flow.loggedIn && session.hooks.clearOnlineMark) session.hooks.clearOnlineMark();
+  if (game && session.flow.loggedIn && session.run.hooks.clearOnlineMark) session.run.hooks.clearOnlineMark();
   if (game) {
     ClearStatusLine(session);
     ShowTextFile(session, session.terminal.ColourOn() ? "SLCLOSEC.DAT" : "SLCLOSEG.DAT");
@@ -230,11 +230,11 @@ void ReturnToBBS(DoorSession& session) {
     where = session.caller.directExit ? session.caller.boardName + "..." : session.caller.gmonMode ? "Gmon..." : "monitor...";
   }
   SendLine(session, "Returning to " + where);
-  if (game && !session.caller.localOption && session.hooks.writeTopTen) session.hooks.writeTopTen();
+  if (game && !session.caller.localOption && session.run.hooks.writeTopTen) session.run.hooks.writeTopTen();
   FlushLine(session);
   CloseAllFiles(session);
   WaitBeforeLeaving(session);
-  if (session.line) session.line->Deactivate();
+  if (session.run.line) session.run.line->Deactivate();
 
   if (session.caller.directExit) throw DoorExit{0, std::nullopt};
   Handover next;
@@ -254,7 +254,7 @@ void EndProgram(DoorSession& session, int status) {
   session.flow.carrierLost = true;
   session.flow.exiting = true;
   FlushLine(session);
-  if (session.console) session.console->Flush();
+  if (session.run.console) session.run.console->Flush();
   CloseAllFiles(session);
   throw DoorExit{status, std::nullopt};
 }
@@ -262,17 +262,17 @@ void EndProgram(DoorSession& session, int status) {
 void HandOver(DoorSession& session, const std::string& programName) {
   session.flow.exiting = true;
   FlushLine(session);
-  if (session.console) session.console->Flush();
-  if (session.hooks.closeGameData) session.hooks.closeGameData();
+  if (session.run.console) session.run.console->Flush();
+  if (session.run.hooks.closeGameData) session.run.hooks.closeGameData();
   CloseAllFiles(session);
   Handover next;
-  next.program = (session.programDirectory.empty() ? std::string(".") : session.programDirectory) + "/" + programName;
-  next.args = session.commandArgs;
+  next.program = (session.run.programDirectory.empty() ? std::string(".") : session.run.programDirectory) + "/" + programName;
+  next.args = session.run.commandArgs;
   // A program that is missing or cannot be run is found before this one
   // ends, so that the failure is logged like any other.
   if (::access(next.program.c_str(), X_OK) != 0) {
     const std::string why = next.program + ": " + std::strerror(errno);
-    if (session.starting == 0) LocalNotice(session, "Cannot start " + why);
+    if (!session.run.starting) LocalNotice(session, "Cannot start " + why);
     UntrappedError(session, kErrFileNotFound, kTrapHandOver, why);
   }
   throw DoorExit{0, next};

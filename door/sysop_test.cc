@@ -36,7 +36,7 @@ TEST(SysopKeyTest, EachProgramKnowsItsKeys) {
     FakeSession f(c.program);
     f.session.status.shellKey = true;
     int shells = 0;
-    f.session.hooks.runShell = [&] { ++shells; };
+    f.session.run.hooks.runShell = [&] { ++shells; };
     const bool exited = f.ExitOf([&] { HandleSysopKey(f.session, c.scan); }).has_value();
     EXPECT_EQ(exited, c.exits) << static_cast<int>(c.program) << " " << c.scan;
     EXPECT_EQ(shells, c.shells) << c.scan;
@@ -67,7 +67,7 @@ TEST(SysopKeyTest, TheShellNeedsTheSettingAndAConsoleNoCallerIsOn) {
     f.session.status.shellKey = c.switchedOn;
     f.console->machineConsole = c.machineConsole;
     int shells = 0;
-    f.session.hooks.runShell = [&] { ++shells; };
+    f.session.run.hooks.runShell = [&] { ++shells; };
     HandleSysopKey(f.session, 60);
     EXPECT_EQ(shells, c.shells) << c.name;
     if (c.notice != nullptr) {
@@ -190,18 +190,18 @@ TEST(ForceLogoffTest, TheSysopsAnswerDoesNotSpinOnTheCallersKeys) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   FakeSession f;
-  f.session.line = MakeStreamLine(pair[0]);
+  f.session.run.line = MakeStreamLine(pair[0]);
   f.line = nullptr;
-  ASSERT_TRUE(f.session.line->Activate());
+  ASSERT_TRUE(f.session.run.line->Activate());
   auto waiter = std::make_unique<ReadyCountingWaiter>(f.clock);
   ReadyCountingWaiter* counting = waiter.get();
-  f.session.waiter = std::move(waiter);
+  f.session.run.waiter = std::move(waiter);
   ASSERT_EQ(::write(pair[1], "x", 1), 1);  // the caller typed while the sysop thinks
   f.console->Type("2\r", 2000);
   HandleSysopKey(f.session, 66);
   EXPECT_EQ(f.session.clock.sessionDeadline, f.clock.Seconds() + 120);
   EXPECT_EQ(counting->readyWaits, 0);
-  f.session.line.reset();
+  f.session.run.line.reset();
   ::close(pair[0]);
   ::close(pair[1]);
 }
@@ -238,7 +238,7 @@ TEST(ReturnToBbsTest, FarewellAndWhatComesNext) {
   for (const ExitCase& c : cases) {
     testing::TempDir dir;
     FakeSession f(c.program);
-    f.session.gameDirectory = dir.path();
+    f.session.run.gameDirectory = dir.path();
     f.session.caller.localOption = c.localOption;
     f.session.caller.gmonMode = c.gmonMode;
     f.session.caller.directExit = c.directExit;
@@ -247,10 +247,10 @@ TEST(ReturnToBbsTest, FarewellAndWhatComesNext) {
     f.session.flow.loggedIn = true;
     f.session.caller.pointsFile = "POINTS1.DOR";
     int closed = 0, cleared = 0, topTen = 0, allClosed = 0;
-    f.session.hooks.closeGameData = [&] { ++closed; };
-    f.session.hooks.clearOnlineMark = [&] { ++cleared; };
-    f.session.hooks.writeTopTen = [&] { ++topTen; };
-    f.session.hooks.closeAllFiles = [&] { ++allClosed; };
+    f.session.run.hooks.closeGameData = [&] { ++closed; };
+    f.session.run.hooks.clearOnlineMark = [&] { ++cleared; };
+    f.session.run.hooks.writeTopTen = [&] { ++topTen; };
+    f.session.run.hooks.closeAllFiles = [&] { ++allClosed; };
     auto exit = f.ExitOf([&] { ReturnToBBS(f.session); });
     ASSERT_TRUE(exit) << c.name;
     EXPECT_NE(f.line->sent.find(c.farewell), std::string::npos) << c.name;
@@ -276,13 +276,13 @@ TEST(ReturnToBbsTest, TheGameShowsTheClosingScreenForItsColourSetting) {
   std::ofstream(dir.File("SLCLOSEG.DAT")) << "plain goodbye\r\n";
   for (const bool ansi : {false, true}) {
     FakeSession f;
-    f.session.gameDirectory = dir.path();
+    f.session.run.gameDirectory = dir.path();
     f.session.terminal.ansi = ansi;
     EXPECT_TRUE(f.ExitOf([&] { ReturnToBBS(f.session); }));
     EXPECT_NE(f.line->sent.find(ansi ? "colour goodbye" : "plain goodbye"), std::string::npos);
   }
   FakeSession e(DoorProgram::kEditor);
-  e.session.gameDirectory = dir.path();
+  e.session.run.gameDirectory = dir.path();
   EXPECT_TRUE(e.ExitOf([&] { ReturnToBBS(e.session); }));
   EXPECT_EQ(e.line->sent.find("goodbye"), std::string::npos);
 }
@@ -328,7 +328,7 @@ TEST(ReturnToBbsTest, AHungUpCallerCannotHoldTheExitAtAPagingPrompt) {
     for (int i = 0; i < 60; ++i) out << "closing line " << i << "\r\n";
   }
   FakeSession f;
-  f.session.gameDirectory = dir.path();
+  f.session.run.gameDirectory = dir.path();
   f.session.flow.loggedIn = true;
   f.line->carrier = false;
   auto exit = f.ExitOf([&] { SendLine(f.session, "x"); });
@@ -341,11 +341,11 @@ TEST(HandOverTest, StartsTheOtherProgramWithTheSameArguments) {
   std::ofstream(dir.File("SLMAINT")) << "#!/bin/sh\n";
   std::filesystem::permissions(dir.File("SLMAINT"), std::filesystem::perms::owner_all);
   FakeSession f;
-  f.session.programDirectory = dir.path();
-  f.session.gameDirectory = dir.path();
-  f.session.commandArgs = {"2", "/F"};
+  f.session.run.programDirectory = dir.path();
+  f.session.run.gameDirectory = dir.path();
+  f.session.run.commandArgs = {"2", "/F"};
   int closed = 0;
-  f.session.hooks.closeAllFiles = [&] { ++closed; };
+  f.session.run.hooks.closeAllFiles = [&] { ++closed; };
   auto exit = f.ExitOf([&] { HandOver(f.session, "SLMAINT"); });
   ASSERT_TRUE(exit && exit->handover);
   EXPECT_EQ(exit->handover->program, dir.File("SLMAINT"));
@@ -372,8 +372,8 @@ TEST(HandOverTest, AProgramThatCannotBeStartedIsLogged) {
     testing::TempDir dir;
     if (c.present) std::ofstream(dir.File(c.next)) << "not a program\n";  // no execute permission
     FakeSession f(c.program);
-    f.session.programDirectory = dir.path();
-    f.session.gameDirectory = dir.path();
+    f.session.run.programDirectory = dir.path();
+    f.session.run.gameDirectory = dir.path();
     auto exit = f.ExitOf([&] { HandOver(f.session, c.next); });
     ASSERT_TRUE(exit) << c.next;
     EXPECT_FALSE(exit->handover) << c.next;

@@ -110,7 +110,7 @@ void EditorMainMenu(Editor& ed) {
           break;
         }
         Say(ed, "[Exit to DOS]");
-        if (session.hooks.closeGameData) session.hooks.closeGameData();
+        if (session.run.hooks.closeGameData) session.run.hooks.closeGameData();
         EndProgram(session, 0);
       case 'Z':
         Say(ed, "[Instructions]");

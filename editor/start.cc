@@ -16,7 +16,7 @@ namespace {
 constexpr int kPasswordTries = 4;
 
 void InstallExitHooks(Editor& ed) {
-  DoorHooks& hooks = ed.session.hooks;
+  DoorHooks& hooks = ed.session.run.hooks;
   hooks.closeGameData = CloseGameDataHook(ed.data);
   hooks.closeAllFiles = [&ed] { ed.data.Close(); };
 }
@@ -73,17 +73,17 @@ void StartEditor(Editor& ed) {
   DoorSession& session = ed.session;
   InstallExitHooks(ed);
   ed.files = StartCallerSession(session);
-  ed.config = session.config;
+  ed.config = session.run.config;
   ed.data = GameData::Open(ed.files);
   ed.general = ed.data.GetGeneral();
-  session.starting = 0;  // later failures are the error trap's
+  session.run.starting = false;  // later failures are the error trap's
 
   Login(ed);
   ReviewNews(ed);
 }
 
 void ReturnToGame(Editor& ed) {
-  if (ed.session.hooks.closeGameData) ed.session.hooks.closeGameData();
+  if (ed.session.run.hooks.closeGameData) ed.session.run.hooks.closeGameData();
   Say(ed);
   Say(ed, "Returning to Starlane...");
   HandOver(ed.session, "SL2");

@@ -173,11 +173,11 @@ struct Bench {
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
     callerLine = pair[0];
     InitDoorSession(session, DoorProgram::kGame);
-    session.line = MakeStreamLine(pair[0]);
-    session.line->Activate();
+    session.run.line = MakeStreamLine(pair[0]);
+    session.run.line->Activate();
     session.clock.sessionDeadline = kNoDeadline;
     session.caller.directExit = true;
-    session.gameDirectory = dir.path();
+    session.run.gameDirectory = dir.path();
     session.caller.userFullName = kPilotName;
     game = std::make_unique<Game>(session);
     game->today = DayNumber(ReadClock(), 26);
@@ -192,7 +192,7 @@ struct Bench {
   }
   ~Bench() {
     game.reset();
-    session.line.reset();
+    session.run.line.reset();
     ::close(pair[0]);
     ::close(pair[1]);
   }
@@ -485,10 +485,10 @@ BENCHMARK(BM_PlayerCountRatios)->Iterations(1)->Unit(benchmark::kSecond);
   ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
   DoorSession session;
   InitDoorSession(session, DoorProgram::kGame);
-  session.line = MakeStreamLine(pair[0]);
-  session.line->Activate();
+  session.run.line = MakeStreamLine(pair[0]);
+  session.run.line->Activate();
   session.clock.sessionDeadline = kNoDeadline;
-  session.gameDirectory = directory;
+  session.run.gameDirectory = directory;
   Game game(session);
   FileOptions files;
   files.directory = directory;

@@ -118,13 +118,13 @@ class PlayTest : public ::testing::Test {
     InitDoorSession(session_, DoorProgram::kGame);
     auto line = std::make_unique<ScriptedLine>();
     line_ = line.get();
-    session_.line = std::move(line);
+    session_.run.line = std::move(line);
     auto waiter = std::make_unique<ScriptWaiter>(line_, &session_);
     waiter_ = waiter.get();
-    session_.waiter = std::move(waiter);
+    session_.run.waiter = std::move(waiter);
     session_.terminal.local = false;
     session_.caller.directExit = true;
-    session_.gameDirectory = galaxy_->Path();
+    session_.run.gameDirectory = galaxy_->Path();
     session_.clock.sessionDeadline = TestSeconds() + 1800;  // 30 minutes
 
     game_ = std::make_unique<Game>(session_);

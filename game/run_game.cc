@@ -16,7 +16,7 @@ constexpr const char* kCredit[] = {
 };
 
 void InstallExitHooks(Game& game) {
-  DoorHooks& hooks = game.session.hooks;
+  DoorHooks& hooks = game.session.run.hooks;
   hooks.closeGameData = CloseGameDataHook(game.data);
   // The data file is closed by then; the mark is cleared through a fresh
   // opening, flushed before the program ends.
@@ -73,7 +73,7 @@ void RunGame(Game& game) {
   InstallExitHooks(game);
   game.files = StartCallerSession(session);
   // SL2.DAT as the start-up read it (the defaults when it is missing).
-  game.config = session.config;
+  game.config = session.run.config;
 
   ShowBanner(session);
   OpenGameData(game);
@@ -81,7 +81,7 @@ void RunGame(Game& game) {
     SendLine(session, "Running maintenance program...", 3);
     HandOver(session, "SLMAINT");
   }
-  session.starting = 0;  // later failures are the error trap's
+  session.run.starting = false;  // later failures are the error trap's
   ShowOpeningScreens(game);
 
   LogOn(game);

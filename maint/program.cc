@@ -63,8 +63,8 @@ bool ReindexOnly(const std::vector<std::string>& args) {
 // hand, by a BBS event ("/M") or from a local session; after the hand-over
 // from a caller's session, the console only when it is not the caller's line.
 void AttachScreen(DoorSession& session, bool endAfter) {
-  ParseCommandLine(session, session.commandArgs);
-  if (endAfter || session.caller.localOption || session.commandArgs.empty()) session.terminal.local = true;
+  ParseCommandLine(session, session.run.commandArgs);
+  if (endAfter || session.caller.localOption || session.run.commandArgs.empty()) session.terminal.local = true;
   AttachLocalConsole(session);
   const bool terminal = !session.terminal.local || ::isatty(STDOUT_FILENO) != 0;
   if (terminal) ShowStatusLine(session);
@@ -91,7 +91,7 @@ RunOutcome RunTrapped(DoorSession& session, Maintenance& m) {
       const int location = TrapLocationOf(e);
       if (e.code() != kErrDeviceIO || attempt >= kDeviceRetries) UntrappedError(session, e.code(), location, e.what());
       TrapError(session, e.code(), location);  // the debug line; returns for a retry
-      if (session.waiter) session.waiter->Sleep(50);
+      if (session.run.waiter) session.run.waiter->Sleep(50);
     }
   }
 }
@@ -116,13 +116,13 @@ void RunTheDay(DoorSession& session, Maintenance& m) {
 // starts again) or a drop file that cannot be read.
 std::optional<int> CallerDescriptor(DoorSession& session) {
   if (session.terminal.local) return std::nullopt;
-  session.quietStart = -1;
+  session.run.quietStart = true;
   try {
     ReadDropFile(session);
   } catch (const QuietStartFailure&) {
     return std::nullopt;
   }
-  session.quietStart = 0;
+  session.run.quietStart = false;
   if (session.terminal.local || !session.caller.useFossil) return std::nullopt;
   return session.caller.lineHandle >= 0 ? session.caller.lineHandle : STDIN_FILENO;
 }
@@ -181,23 +181,23 @@ void RunBesideTheCaller(DoorSession& session, Maintenance& m, int callerFd) {
 }  // namespace
 
 void RunMaintenanceProgram(DoorSession& session) {
-  if (const auto wait = LockTestWait(session.commandArgs)) {
+  if (const auto wait = LockTestWait(session.run.commandArgs)) {
     AttachScreen(session, true);
     const auto show = [&session](std::string_view line) { ShowLocal(session, std::string(line) + "\r\n"); };
-    EndProgram(session, LockCheckStatus(RunLockCheck(session.gameDirectory, *wait, show)));
+    EndProgram(session, LockCheckStatus(RunLockCheck(session.run.gameDirectory, *wait, show)));
   }
-  const bool reindex = ReindexOnly(session.commandArgs);
-  const bool endAfter = reindex || EndsAfterRun(session.commandArgs);
+  const bool reindex = ReindexOnly(session.run.commandArgs);
+  const bool endAfter = reindex || EndsAfterRun(session.run.commandArgs);
   AttachScreen(session, endAfter);
 
   Maintenance m;
   ReadSessionConfig(session);
-  m.config = session.config;
+  m.config = session.run.config;
   m.files = SessionFiles(session, m.config.IsNetwork());
   m.show = [&session](std::string_view line) { ShowLocal(session, std::string(line) + "\r\n"); };
   m.files.notice = [&m](const std::string& line) { m.Show(line); };
-  session.hooks.closeAllFiles = [&m] { m.data.Close(); };
-  session.hooks.closeGameData = CloseGameDataHook(m.data);
+  session.run.hooks.closeAllFiles = [&m] { m.data.Close(); };
+  session.run.hooks.closeGameData = CloseGameDataHook(m.data);
 
   if (reindex) {
     m.data = GameData::Open(m.files);

@@ -204,9 +204,9 @@ struct FakeSession {
     line = l.get();
     console = c.get();
     waiter = w.get();
-    session.line = std::move(l);
-    session.console = std::move(c);
-    session.waiter = std::move(w);
+    session.run.line = std::move(l);
+    session.run.console = std::move(c);
+    session.run.waiter = std::move(w);
     // Keys already there that a wait does not take (the caller's, while the
     // sysop answers) do not end it.
     waiter->nextInput = [this] {
@@ -217,8 +217,8 @@ struct FakeSession {
       return next;
     };
     InitDoorSession(session, program);
-    session.noticeFallback = [this](std::string_view text) { notices += std::string(text) + "\n"; };
-    session.failureStreams = [this](std::string_view text) { failures += std::string(text) + "\n"; };
+    session.run.noticeFallback = [this](std::string_view text) { notices += std::string(text) + "\n"; };
+    session.run.failureStreams = [this](std::string_view text) { failures += std::string(text) + "\n"; };
     session.terminal.snoop = true;
     session.clock.sessionDeadline = static_cast<double>(startSeconds + 1800);
     session.clock.warningTime = session.clock.sessionDeadline - 180;
@@ -232,7 +232,7 @@ struct FakeSession {
   void MakeLocal() {
     session.terminal.local = true;
     session.caller.localOption = true;
-    session.line.reset();
+    session.run.line.reset();
     line = nullptr;
   }
   // Runs `f`, expecting it to leave the program; returns the exit.

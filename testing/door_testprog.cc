@@ -13,7 +13,7 @@ using namespace starlane;
 namespace {
 
 void Touch(const DoorSession& session, const std::string& name, const std::string& text) {
-  std::ofstream(session.gameDirectory + "/" + name, std::ios::app) << text << "\n";
+  std::ofstream(session.run.gameDirectory + "/" + name, std::ios::app) << text << "\n";
 }
 
 void Listing(DoorSession& session) {
@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
   const char* kind = std::getenv("DOORTEST_PROGRAM");
   const bool editor = kind != nullptr && std::string(kind) == "editor";
   return RunDoorProgram(session, editor ? DoorProgram::kEditor : DoorProgram::kGame, argc, argv, [&] {
-    StartDoorSession(session, session.commandArgs);
-    session.starting = 0;
-    session.hooks.clearOnlineMark = [&] { Touch(session, "ONLINE.CLR", session.caller.userFullName); };
-    session.hooks.writeTopTen = [&] { Touch(session, "TOPTEN.TXT", "written"); };
+    StartDoorSession(session, session.run.commandArgs);
+    session.run.starting = false;
+    session.run.hooks.clearOnlineMark = [&] { Touch(session, "ONLINE.CLR", session.caller.userFullName); };
+    session.run.hooks.writeTopTen = [&] { Touch(session, "TOPTEN.TXT", "written"); };
     ShowStatusLine(session);
     SetScreenCodes(session.terminal, session.terminal.ColourOn() || session.terminal.graphics);
     BlankLines(session, 1);
