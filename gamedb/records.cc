@@ -103,7 +103,7 @@ void Fields(R& p, Io& io) {
   io.Int(9, p.Organics);
   io.Int(10, p.Equipment);
   io.Int(PlayerRecord::kNameLengthSlot, p.NameLength);
-  io.Int(13, p.Team);
+  io.Int(PlayerRecord::kTeamSlot, p.Team);
   io.Int(14, p.Ansi);
   io.Int(15, p.Probes);
   io.Int(16, p.LastSector);

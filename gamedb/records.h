@@ -85,6 +85,7 @@ struct PlayerRecord {
   static constexpr int kOnLineSlot = 4;
   static constexpr int kSectorSlot = 5;
   static constexpr int kNameLengthSlot = 12;
+  static constexpr int kTeamSlot = 13;
   static constexpr int kRankNextSlot = 17;       // a number slot
   static constexpr int kAttackedBySlot = 24;
   static constexpr int kRankValueLongSlot = 1;   // a long slot

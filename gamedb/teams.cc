@@ -1,5 +1,7 @@
 #include "gamedb/teams.h"
 
+#include <algorithm>
+#include <map>
 #include <utility>
 
 #include "gamedb/data_record.h"
@@ -161,51 +163,85 @@ JoinResult JoinTeam(const FileOptions& options, GameData& data, int player, int 
   return refused ? *refused : JoinResult::kJoined;
 }
 
-int LeaveTeam(const FileOptions& options, GameData& data, int player, std::optional<int> quitDay) {
+std::vector<int> LeaveTeams(const FileOptions& options, GameData& data, std::span<const int> players,
+                            std::optional<int> quitDay) {
   auto leave = [&](PlayerRecord& p) {
     p.Team = 0;
     if (quitDay) p.DayQuitTeam = ClampInt16(*quitDay);
   };
-  for (;;) {
-    const int team = data.GetPlayer(player).Team;
-    const bool recorded = team >= 1 && RecordFile::Exists(options, kTeamFile);
+  std::vector<int> left(players.size(), 0);
+  std::vector<std::size_t> pending(players.size());
+  for (std::size_t i = 0; i < pending.size(); ++i) pending[i] = i;
+  while (!pending.empty()) {
+    // The players by the team their records name now, a team at a time in
+    // ascending order; one whose team changed meanwhile is looked at again.
+    std::map<int, std::vector<std::size_t>> byTeam;
+    for (const std::size_t i : pending) byTeam[data.GetPlayer(players[i]).Team].push_back(i);
+    pending.clear();
     std::optional<RecordFile> f;
-    if (recorded) f = OpenTeams(options);
-    if (!recorded || team > f->RecordCount()) {
-      // No team record to change: only the player's own fields.
-      int left = 0;
-      data.UpdatePlayer(player, [&](PlayerRecord& p) {
-        left = p.Team;
-        if (left == team) leave(p);
-      });
-      if (left == team) return left;
-      continue;
-    }
-    // The team's lock is held from the player's Team to the new count, as a
-    // join holds it, so a recount never falls between the two; both are
-    // written as one change.
-    RecordLock lock(*f, team);
-    const std::vector<std::uint8_t> bytes = lock.Read();
-    JournalledWrite write{&*f, team, bytes, {}};
-    bool left = false;
-    data.UpdatePlayerAlongside(
-        player,
-        [&](PlayerRecord& p) {
-          if (p.Team != team) return;  // changed meanwhile: looked at again
-          leave(p);
-          left = true;
-          TeamRecord t = TeamRecord::Decode(bytes);
-          t.Members = ClampInt16(t.Members - 1);
-          if (t.Members < 1) {
-            t.Captain = 0;
-            t.TeamPassword = "";
+    if (RecordFile::Exists(options, kTeamFile)) f = OpenTeams(options);
+    for (const auto& [team, members] : byTeam) {
+      if (team < 1 || !f || team > f->RecordCount()) {
+        // No team record to change: only the players' own fields.
+        for (const std::size_t i : members) {
+          bool same = false;
+          data.UpdatePlayer(players[i], [&](PlayerRecord& p) {
+            same = p.Team == team;
+            if (same) leave(p);
+          });
+          if (same) {
+            left[i] = team;
+          } else {
+            pending.push_back(i);
           }
-          write.after = t.Encode();
-        },
-        std::span(&write, 1));
-    if (!left) continue;
-    return team;
+        }
+        continue;
+      }
+      // The team's lock is held from its members' Team to the new count, as
+      // a join holds it, so a recount never falls between the two; they are
+      // written as one change, four members at most (what one change of the
+      // journal holds).
+      for (std::size_t from = 0; from < members.size(); from += kMaxTeamMembers) {
+        const std::size_t to = std::min(members.size(), from + kMaxTeamMembers);
+        RecordLock lock(*f, team);
+        const std::vector<std::uint8_t> bytes = lock.Read();
+        JournalledWrite write{&*f, team, bytes, {}};
+        std::vector<int> numbers;
+        for (std::size_t k = from; k < to; ++k) numbers.push_back(players[members[k]]);
+        data.UpdateRecords(
+            numbers,
+            [&](std::vector<DataRecord>& raw) {
+              int leaving = 0;
+              for (std::size_t k = 0; k < raw.size(); ++k) {
+                const std::size_t i = members[from + k];
+                PlayerRecord p = PlayerRecord::Decode(raw[k]);
+                if (p.Team != team) {
+                  pending.push_back(i);
+                  continue;
+                }
+                leave(p);
+                raw[k] = p.Encode();
+                left[i] = team;
+                ++leaving;
+              }
+              if (leaving == 0) return;
+              TeamRecord t = TeamRecord::Decode(bytes);
+              t.Members = ClampInt16(t.Members - leaving);
+              if (t.Members < 1) {
+                t.Captain = 0;
+                t.TeamPassword = "";
+              }
+              write.after = t.Encode();
+            },
+            std::span(&write, 1));
+      }
+    }
   }
+  return left;
+}
+
+int LeaveTeam(const FileOptions& options, GameData& data, int player, std::optional<int> quitDay) {
+  return LeaveTeams(options, data, std::span(&player, 1), quitDay).front();
 }
 
 }  // namespace starlane

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,11 @@ JoinResult JoinTeam(const FileOptions& options, GameData& data, int player, int 
 // slot: Captain 0 and a blank password, the name kept. Returns the team
 // left, 0 when the player had none.
 int LeaveTeam(const FileOptions& options, GameData& data, int player, std::optional<int> quitDay);
+// LeaveTeam for several players (distinct record numbers): a team's count
+// drops by the number of them it held, in one change with their Team fields
+// (four players at most to a change). The team each left, in the order
+// given; LeaveTeam is its case of one.
+std::vector<int> LeaveTeams(const FileOptions& options, GameData& data, std::span<const int> players,
+                            std::optional<int> quitDay);
 
 }  // namespace starlane

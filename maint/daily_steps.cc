@@ -204,10 +204,16 @@ void DeleteInactivePlayers(Maintenance& m) {
       }
       if (!session || now.ShipStamp != d.before.ShipStamp || !Inactive(m, limit, now.NameLength, now.LastDayOn)) continue;
       m.Show("Deleting " + d.before.TrimmedName() + "...");
-      if (now.Team != 0) LeaveTeam(m.files, m.data, d.record, std::nullopt);
       freeing.push_back(d.record);
       at.push_back(i);
     }
+    // The group's players leave their teams, each team's record written once
+    // for those of its members the group holds.
+    std::vector<int> inTeams;
+    for (std::size_t k = 0; k < freeing.size(); ++k) {
+      if (records.Int(static_cast<std::size_t>(freeing[k] - first), PlayerRecord::kTeamSlot) != 0) inTeams.push_back(freeing[k]);
+    }
+    LeaveTeams(m.files, m.data, inTeams, std::nullopt);
     const auto freed = FreePlayerSlots(m.files, m.data, freeing, [&](int p, const PlayerRecord& r) {
       const DeletedPlayer& d = chosen[at[static_cast<std::size_t>(std::find(freeing.begin(), freeing.end(), p) - freeing.begin())]];
       return r.InUse() && r.Team == 0 && r.ShipStamp == d.before.ShipStamp && Inactive(m, limit, r.NameLength, r.LastDayOn);
