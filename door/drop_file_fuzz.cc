@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto program = (data[1] & 1) ? starlane::DoorProgram::kEditor : starlane::DoorProgram::kGame;
   starlane::testing::FakeSession f(program);
   starlane::DoorSession& s = f.session;
-  s.gameDirectory = dir.path();
+  s.run.gameDirectory = dir.path();
   s.caller.bbsType = bbsType;
   s.caller.nodeRecord = 2 + ((data[1] >> 1) & 7);
   s.caller.dorinfoFile = "DORINFO1.DEF";
   s.caller.pcbInfoFile = "PCBOARD.INF";
   s.caller.bbsInfoFile = bbsType == 0 ? "NODES" : (bbsType >= 8 ? "" : "INFO");
-  s.hooks.probeCarrier = [&](int) { return (data[1] & 0x10) != 0; };
+  s.run.hooks.probeCarrier = [&](int) { return (data[1] & 0x10) != 0; };
 
   std::string first = "INFO";
   if (bbsType == 0 || bbsType == 3 || bbsType == 6) first = s.caller.dorinfoFile;
