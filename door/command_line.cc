@@ -24,14 +24,14 @@ using namespace door_internal;
 
 namespace door_internal {
 
-std::string GamePath(const DoorSession& session, const std::string& name) {
+std::string GamePath(const DoorRun& run, const std::string& name) {
   if (!name.empty() && name.front() == '/') return name;
-  return session.run.gameDirectory + "/" + name;
+  return run.gameDirectory + "/" + name;
 }
 
 void RemoveGameFile(DoorSession& session, const std::string& name) {
   TraceOpening(session, name);
-  if (::unlink(GamePath(session, name).c_str()) != 0 && errno != ENOENT) {
+  if (::unlink(GamePath(session.run, name).c_str()) != 0 && errno != ENOENT) {
     ThrowFileError(errno, "Kill", name);
   }
 }
@@ -219,7 +219,7 @@ bool ReadTimeoffFile(DoorSession& session) {
   std::optional<std::vector<std::string>> lines;
   TraceOpening(session, session.caller.timeoffFile);
   const bool opened = Trapped(session, kTrapOpenTimeoff, [&] {
-    lines = ReadTextLines(GamePath(session, session.caller.timeoffFile));
+    lines = ReadTextLines(GamePath(session.run, session.caller.timeoffFile));
     if (!lines) throw GameError(kErrFileNotFound, "Open " + session.caller.timeoffFile, session.caller.timeoffFile);
   });
   if (!opened || session.flow.openFailed) return false;
@@ -282,7 +282,7 @@ void WritePointsFile(DoorSession& session) {
       NumberText(std::llround(session.caller.monitorPoints - session.caller.startPoints)),
   };
   TraceOpening(session, session.caller.pointsFile);
-  Trapped(session, kTrapItself, [&] { WriteTextLines(GamePath(session, session.caller.pointsFile), lines); });
+  Trapped(session, kTrapItself, [&] { WriteTextLines(GamePath(session.run, session.caller.pointsFile), lines); });
 }
 
 namespace {

@@ -76,8 +76,8 @@ void MarkMidnight(SessionClock& clock);
 // trap's rule for deleting). Throws GameError for other failures.
 void RemoveGameFile(DoorSession& session, const std::string& name);
 
-// The path of `name` in the game directory.
-std::string GamePath(const DoorSession& session, const std::string& name);
+// The path of `name` in the run's game directory (a full path stays as it is).
+std::string GamePath(const DoorRun& run, const std::string& name);
 
 // False for the editor, whose output, input and keys follow its own rules.
 bool IsGame(const DoorSession& session);

@@ -120,7 +120,7 @@ void StartFailure(DoorSession& session, int code, int location, const std::strin
   std::string logged = ErrorLogLine(session, code, location);
   for (const std::string& line : lines) logged += "  " + line;
   try {
-    AppendTextLine(GamePath(session, kErrorLogFile), logged);
+    AppendTextLine(GamePath(session.run, kErrorLogFile), logged);
   } catch (const GameError& e) {
     lines.push_back(std::string("(ERRORS.DOR cannot be written: ") + e.what() + ")");
   }
@@ -142,7 +142,7 @@ void UntrappedError(DoorSession& session, int code, int location, const std::str
   if (session.run.hooks.closeAllFiles) session.run.hooks.closeAllFiles();
   std::string unlogged;
   try {
-    AppendTextLine(GamePath(session, kErrorLogFile), line);
+    AppendTextLine(GamePath(session.run, kErrorLogFile), line);
   } catch (const GameError& e) {
     // A log that cannot be written (a full disk): the console still says why.
     unlogged = std::string("(ERRORS.DOR cannot be written: ") + e.what() + ")";

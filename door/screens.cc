@@ -41,7 +41,7 @@ std::optional<std::vector<std::string>> OpenTextFile(DoorSession& session, const
   TraceOpening(session, "\"" + name + "\"");
   std::optional<std::vector<std::string>> lines;
   const bool ok = Trapped(session, kTrapOpenTextFile, [&] {
-    lines = ReadTextLines(GamePath(session, name));
+    lines = ReadTextLines(GamePath(session.run, name));
     if (!lines) throw GameError(kErrFileNotFound, "Open " + name, name + ": not found");
   });
   if (!ok) return std::nullopt;
