@@ -1,5 +1,6 @@
 #include "tools/screen_record/stage.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,7 +67,8 @@ void ResetClock() {
 }
 
 // Hands the program the script's next step whenever it waits for a key. The
-// last screen and the paging prompt are answered with Enter.
+// last screen is answered with Enter, the paging prompt with Enter or what
+// the last "<PAGING ...>" step said.
 class ScriptWaiter : public Waiter {
  public:
   ScriptWaiter(DoorSession& session, ScriptedLine* line, testing::FakeConsole* console, Script script)
@@ -75,8 +77,12 @@ class ScriptWaiter : public Waiter {
   void WaitForInput(const std::vector<int>&, int) override {
     if (++waits_ > kMostWaits) throw std::runtime_error("the program waits on and on");
     if (!Idle()) return;
-    if (AtLastScreen(session_) || AtPagingPrompt(session_)) {
+    if (AtLastScreen(session_)) {
       Type("\r");
+      return;
+    }
+    if (AtPagingPrompt(session_)) {
+      Type(pagingAnswer_ + "\r");
       return;
     }
     if (next_ == script_.size()) throw testing::ScriptEnded{};
@@ -111,6 +117,10 @@ class ScriptWaiter : public Waiter {
         TestSeconds() += std::stoi(inner.substr(5));
         return;
       }
+      if (inner.rfind("PAGING", 0) == 0) {
+        pagingAnswer_ = inner.substr(std::min<std::size_t>(inner.size(), 7));
+        return;
+      }
       if (inner.rfind("KEYS ", 0) == 0) {
         console_->Type(inner.substr(5));
         return;
@@ -126,6 +136,7 @@ class ScriptWaiter : public Waiter {
   Script script_;
   std::size_t next_ = 0;
   int waits_ = 0;
+  std::string pagingAnswer_;  // typed at the paging prompt, before Enter
 };
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -34,6 +34,8 @@ std::vector<Form> AllForms();
 //   "<F8>"        the sysop presses a function key (F1-F10) at the console
 //   "<IDLE 290>"  nobody types for 290 seconds
 //   "<KEYS ...>"  raw keys at the local console, no Enter added (a chat)
+//   "<PAGING E>"  the paging prompts from now on are answered E ("<PAGING>":
+//                 Enter alone, as at the start)
 //   "$NAME"       the value the set-up gave NAME (a sector of this galaxy)
 // A step that begins with "ansi:", "plain:", "local:" or "remote:" is taken
 // only in the forms it names (a dialogue that differs between them).
