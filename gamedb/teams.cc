@@ -180,7 +180,10 @@ std::vector<int> LeaveTeams(const FileOptions& options, GameData& data, std::spa
     pending.clear();
     std::optional<RecordFile> f;
     if (RecordFile::Exists(options, kTeamFile)) f = OpenTeams(options);
-    for (const auto& [team, members] : byTeam) {
+    for (const auto& entry : byTeam) {
+      // Named copies, not a structured binding: lambdas below capture them.
+      const int team = entry.first;
+      const auto& members = entry.second;
       if (team < 1 || !f || team > f->RecordCount()) {
         // No team record to change: only the players' own fields.
         for (const std::size_t i : members) {
