@@ -1,15 +1,16 @@
 #!/bin/bash
 # Records every command's screens with the tree's screen_record and compares
-# them byte for byte with a recording made before (by default the baseline
-# in /work/recordings/baseline). Usage:
-#   tools/screen_record_compare.sh [BASELINE-DIR] [BUILD-DIR]
+# them byte for byte with a recording made before (screen_record BASELINE-DIR
+# on the tree before the change). Usage:
+#   tools/screen_record_compare.sh BASELINE-DIR [BUILD-DIR]
 # BUILD-DIR (default build-test) is configured when it is not yet, and the
 # recorder is built in it. Exits 0 when every file is the same; otherwise
 # names the files that differ and where each first differs, and keeps the
 # new recording for a closer look (diff, cmp -l, or cat -v of both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-baseline=${1:-/work/recordings/baseline}
+[ $# -ge 1 ] || { echo "usage: $0 BASELINE-DIR [BUILD-DIR]" >&2; exit 2; }
+baseline=$1
 build=${2:-build-test}
 [ -d "$baseline" ] || { echo "no recording in $baseline" >&2; exit 2; }
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DSTARLANE_SANITIZE=ON -DSTARLANE_WERROR=ON \
