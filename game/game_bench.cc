@@ -57,6 +57,10 @@ struct Calls {
 };
 Calls calls;
 int callerLine = -1;  // the game's end of the caller's socket
+// Read locks asked for on the bytes from `watchedOffset` (another node's
+// record): what a display makes that node's next write wait behind.
+long long watchedOffset = -1;
+long watchedReadLocks = 0;
 
 }  // namespace
 
@@ -92,7 +96,11 @@ int __wrap_fcntl(int fd, int cmd, ...) {
   va_start(args, cmd);
   void* arg = va_arg(args, void*);
   va_end(args);
-  if (cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW || cmd == F_SETLK || cmd == F_SETLKW) ++calls.locks;
+  if (cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW || cmd == F_SETLK || cmd == F_SETLKW) {
+    ++calls.locks;
+    const auto* range = static_cast<const struct flock*>(arg);
+    if (range->l_type == F_RDLCK && range->l_start == watchedOffset) ++watchedReadLocks;
+  }
   return __real_fcntl(fd, cmd, arg);
 }
 int __wrap_poll(pollfd* fds, nfds_t n, int timeout) {
@@ -479,8 +487,11 @@ BENCHMARK(BM_PlayerCountRatios)->Iterations(1)->Unit(benchmark::kSecond);
 
 // One of the callers beside the mover: its own node on the same files,
 // redisplaying D back to back until `stop` is closed. It writes a byte to
-// `ready` once its first display is on the line.
-[[noreturn]] void DisplayAgainAndAgain(const std::string& directory, int pilot, int ready, int stop) {
+// `ready` once its first display is on the line, and at its end the number
+// of read locks it took on the mover's record to `tally`.
+[[noreturn]] void DisplayAgainAndAgain(const std::string& directory, int pilot, int ready, int stop, int tally) {
+  watchedOffset = static_cast<long long>(kPilot - 1) * kDataRecordLength;
+  watchedReadLocks = 0;
   int pair[2];
   ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
   DoorSession session;
@@ -510,6 +521,8 @@ BENCHMARK(BM_PlayerCountRatios)->Iterations(1)->Unit(benchmark::kSecond);
     }
     if (first && ::write(ready, "r", 1) != 1) break;
   }
+  const long locks = watchedReadLocks;
+  if (::write(tally, &locks, sizeof locks) != static_cast<ssize_t>(sizeof locks)) _exit(1);
   _exit(0);
 }
 
@@ -539,6 +552,7 @@ struct MoveTimes {
   // Moves over the 2 ms floor: those that gave up the processor (waited for
   // a lock or the disk) and those the scheduler took it from.
   int slow = 0, slowWaited = 0, slowPreempted = 0;
+  long displayLocksOfMover = 0;  // read locks the displays took on the mover's record
 };
 
 constexpr double kFloorMs = 2;
@@ -564,22 +578,25 @@ MoveTimes MoverBesideDisplays(int players, bool ownCpu = false) {
   }
   const std::vector<int> cpus = OwnCpus();
   if (ownCpu && cpus.size() < 2) return {};
-  int stop[2], ready[2];
+  int stop[2], ready[2], tally[2];
   if (::pipe(stop) != 0) return {};
   if (::pipe(ready) != 0) return {};
+  if (::pipe(tally) != 0) return {};
   std::vector<pid_t> nodes;
   for (int k = 1; k <= kDisplayers; ++k) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(stop[1]);
       ::close(ready[0]);
+      ::close(tally[0]);
       if (ownCpu) RunOn({cpus.begin() + 1, cpus.end()});
-      DisplayAgainAndAgain(b.dir.path(), kPilot + k, ready[1], stop[0]);
+      DisplayAgainAndAgain(b.dir.path(), kPilot + k, ready[1], stop[0], tally[1]);
     }
     nodes.push_back(pid);
   }
   ::close(stop[0]);
   ::close(ready[1]);
+  ::close(tally[1]);
   if (ownCpu) RunOn({cpus.front()});
   char byte;
   for (int up = 0; up < kDisplayers && ::read(ready[0], &byte, 1) == 1; ++up) {
@@ -614,8 +631,12 @@ MoveTimes MoverBesideDisplays(int players, bool ownCpu = false) {
     t.roundWorstMs.push_back(worst);
   }
   ::close(stop[1]);
+  for (long locks = 0; ::read(tally[0], &locks, sizeof locks) == static_cast<ssize_t>(sizeof locks);) {
+    t.displayLocksOfMover += locks;
+  }
   for (const pid_t pid : nodes) ::waitpid(pid, nullptr, 0);
   ::close(ready[0]);
+  ::close(tally[0]);
   if (ownCpu) RunOn(cpus);
   t.medianMs = Median(times);
   t.worstMs = *std::max_element(times.begin(), times.end());
@@ -639,7 +660,8 @@ std::string RoundsText(const MoveTimes& t) {
 // worst of all rounds, round_worst_over_median the median of the rounds'
 // worst. slow counts the moves over 2 ms; slow_waited those that waited for
 // a lock or the disk (gave up the processor), slow_preempted those that had
-// the processor taken from them.
+// the processor taken from them; display_locks_of_mover the read locks the
+// 40 displays took on the mover's record, each a wait for its next write.
 void BM_MoverBesideFortyDisplays(benchmark::State& state) {
   for (auto _ : state) {
     const MoveTimes few = MoverBesideDisplays(250);
@@ -652,6 +674,7 @@ void BM_MoverBesideFortyDisplays(benchmark::State& state) {
     state.counters["slow_31346"] = many.slow;
     state.counters["slow_waited_31346"] = many.slowWaited;
     state.counters["slow_preempted_31346"] = many.slowPreempted;
+    state.counters["display_locks_of_mover_31346"] = static_cast<double>(many.displayLocksOfMover);
     state.SetLabel("rounds' worst ms, 250: " + RoundsText(few) + "; 31346: " + RoundsText(many));
   }
 }
@@ -671,6 +694,7 @@ void BM_MoverBesideFortyDisplaysOnItsOwnCpu(benchmark::State& state) {
     state.counters["slow_31346"] = many.slow;
     state.counters["slow_waited_31346"] = many.slowWaited;
     state.counters["slow_preempted_31346"] = many.slowPreempted;
+    state.counters["display_locks_of_mover_31346"] = static_cast<double>(many.displayLocksOfMover);
     state.SetLabel("rounds' worst ms: " + RoundsText(many));
   }
 }
