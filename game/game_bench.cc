@@ -553,6 +553,7 @@ struct MoveTimes {
   // a lock or the disk) and those the scheduler took it from.
   int slow = 0, slowWaited = 0, slowPreempted = 0;
   long displayLocksOfMover = 0;  // read locks the displays took on the mover's record
+  bool allDisplaying = true;     // false: a display node never showed its first screen
 };
 
 constexpr double kFloorMs = 2;
@@ -590,7 +591,11 @@ MoveTimes MoverBesideDisplays(int players, bool ownCpu = false) {
       ::close(ready[0]);
       ::close(tally[0]);
       if (ownCpu) RunOn({cpus.begin() + 1, cpus.end()});
-      DisplayAgainAndAgain(b.dir.path(), kPilot + k, ready[1], stop[0], tally[1]);
+      try {
+        DisplayAgainAndAgain(b.dir.path(), kPilot + k, ready[1], stop[0], tally[1]);
+      } catch (...) {
+        _exit(2);
+      }
     }
     nodes.push_back(pid);
   }
@@ -598,12 +603,15 @@ MoveTimes MoverBesideDisplays(int players, bool ownCpu = false) {
   ::close(ready[1]);
   ::close(tally[1]);
   if (ownCpu) RunOn({cpus.front()});
-  char byte;
-  for (int up = 0; up < kDisplayers && ::read(ready[0], &byte, 1) == 1; ++up) {
-  }
+  // A node that fails ends without its byte: waited for a minute at most.
   MoveTimes t;
+  char byte;
+  for (int up = 0; up < kDisplayers && t.allDisplaying; ++up) {
+    pollfd p{ready[0], POLLIN, 0};
+    t.allDisplaying = __real_poll(&p, 1, 60000) == 1 && ::read(ready[0], &byte, 1) == 1;
+  }
   std::vector<double> times;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kRounds && t.allDisplaying; ++round) {
     double worst = 0;
     for (int i = 0; i < kMoves; ++i) {
       const int here = b.game->data.GetPlayer(kPilot).Sector;
@@ -638,6 +646,7 @@ MoveTimes MoverBesideDisplays(int players, bool ownCpu = false) {
   ::close(ready[0]);
   ::close(tally[0]);
   if (ownCpu) RunOn(cpus);
+  if (times.empty()) return t;
   t.medianMs = Median(times);
   t.worstMs = *std::max_element(times.begin(), times.end());
   t.medianOfRoundWorstMs = Median(t.roundWorstMs);
@@ -666,6 +675,10 @@ void BM_MoverBesideFortyDisplays(benchmark::State& state) {
   for (auto _ : state) {
     const MoveTimes few = MoverBesideDisplays(250);
     const MoveTimes many = MoverBesideDisplays(31346);
+    if (!few.allDisplaying || !many.allDisplaying) {
+      state.SkipWithError("a display node did not start");
+      return;
+    }
     Report(state, "move_median_ms", few.medianMs, many.medianMs);
     Report(state, "move_worst_ms", few.worstMs, many.worstMs);
     Report(state, "round_worst_median_ms", few.medianOfRoundWorstMs, many.medianOfRoundWorstMs);
@@ -688,6 +701,10 @@ void BM_MoverBesideFortyDisplaysOnItsOwnCpu(benchmark::State& state) {
       return;
     }
     const MoveTimes many = MoverBesideDisplays(31346, true);
+    if (!many.allDisplaying) {
+      state.SkipWithError("a display node did not start");
+      return;
+    }
     state.counters["move_median_ms_31346"] = many.medianMs;
     state.counters["move_worst_ms_31346"] = many.worstMs;
     state.counters["round_worst_median_ms_31346"] = many.medianOfRoundWorstMs;
