@@ -1,19 +1,22 @@
 // The real programs killed at each of their file writes in turn.
 //
-// Each operation runs once under strace to count its writes to the game's
-// files (pwrite, write, rename, truncate, unlink on the files named below),
-// then, on a fresh copy of the same game, once for each of them with
-// strace's fault injection: at write N the program receives SIGKILL before
-// the write is made. The next program to open the game (SLMAINT, which
-// finds the day done or finishes it) then faces what the kill left, and the
-// test checks what must hold at every point: credits and fighters
-// conserved, each team's count equal to the players who carry its number,
-// each message and news line once, each alias kept.
+// Each operation runs once under strace to list its writes to the game's
+// files (a write, a truncation, a sync, an unlink on the files named below;
+// for a file replaced whole, the new file's first call, its rename over the
+// old one and the directory's sync), then, on a fresh copy of the same
+// game, once for each of them with strace's fault injection: at that call
+// the program receives SIGKILL before it is made, and the log of the run
+// shows that the kill fell there. The next program to open the game
+// (SLMAINT, which finds the day done or finishes it) then faces what the
+// kill left, a replacement file among it, and the test checks what must
+// hold at every point: credits and fighters conserved, each team's count
+// equal to the players who carry its number, each message and news line
+// once, each alias kept, no replacement file left by the next program.
 //
 // SLMAINT's day is killed at each of its first 50 writes to the small files
-// and its journal and at 30 more spread over the rest; STARLANE_FAULT_LONG=1
-// kills it at every one of them and of its writes to SLDATA.DAT and
-// SLDATA.JNL too (thousands of runs).
+// and its journal, at every replacement of a file and at 30 more spread
+// over the rest; STARLANE_FAULT_LONG=1 kills it at every one of them and of
+// its writes to SLDATA.DAT and SLDATA.JNL too (thousands of runs).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,10 +26,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <tuple>
 #include <sstream>
 
 #include "testing/play_testing.h"
+#include "gamedb/config.h"
+#include "gamedb/daily_figures.h"
 #include "gamedb/messages.h"
 #include "gamedb/name_index.h"
 #include "gamedb/names.h"
@@ -41,16 +48,23 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kStrace = "/usr/bin/strace";
-constexpr const char* kWrites = "trace=pwrite64,write,writev,rename,renameat,renameat2,ftruncate,unlink,unlinkat";
+// The calls that change a file or put a change on disk, and the one that
+// gives a new replacement file its mode before its first write.
+constexpr const char* kWriteCalls =
+    "write,pwrite64,writev,pwritev,pwritev2,ftruncate,truncate,rename,renameat,renameat2,unlink,unlinkat,fsync,"
+    "fdatasync,fchmod";
 
 bool LongForm() {
   const char* v = std::getenv("STARLANE_FAULT_LONG");
   return v != nullptr && std::string(v) == "1";
 }
 
-// The files whose writes are kill points.
+// The files whose writes are kill points: the small files, with the
+// top-ten file SL2 replaces at a caller's exit and the daily figures
+// SLMAINT replaces at the end of its day.
 std::vector<std::string> SmallFiles() {
-  return {kTeamFile, kNewsFile, kPlayerMessageFile, kRadioMessageFile, kNameFile, "SLNAME.BAK"};
+  return {kTeamFile, kNewsFile, kPlayerMessageFile, kRadioMessageFile, kNameFile, "SLNAME.BAK",
+          GameConfig{}.topTenFile, kDailyFiguresFile};
 }
 // The small files and SLMAINT's journal, whose saves mark the day's progress.
 std::vector<std::string> DayFiles() {
@@ -64,25 +78,159 @@ std::vector<std::string> AllFiles() {
   return files;
 }
 
-// strace with its options: counting into `log` (at 0), or killing at write `at`.
-std::vector<std::string> Tracer(const GameDirectory& game, const std::vector<std::string>& files, int at,
-                                const std::string& log) {
-  std::vector<std::string> w = {kStrace, "-f", "-qq", "-s", "64", "-o", log, "-e", kWrites};
-  for (const std::string& f : files) w.insert(w.end(), {"-P", game.Path() + "/" + f});
-  if (at > 0) w.insert(w.end(), {"-e", std::string("inject=") + (kWrites + 6) + ":signal=KILL:when=" + std::to_string(at)});
+// One call that changed a game file, as strace logged it: a kill point.
+struct FileWrite {
+  int pid = 0;
+  std::string call;
+  int ordinal = 0;       // its number among its process's calls of its kind
+  bool onFiles = false;  // numbered among those on the files and the directory alone
+  std::string target;  // the files it touched, a replacement's random part as "*"
+  bool replacement = false;  // it touched a replacement file before its rename
+  std::string line;
+};
+
+// The quoted strings of a logged call's arguments: the paths of a call
+// that takes paths.
+std::vector<std::string> QuotedPaths(const std::string& args) {
+  std::vector<std::string> paths;
+  for (std::size_t at = args.find('"'); at != std::string::npos; at = args.find('"', at + 1)) {
+    std::string path;
+    for (++at; at < args.size() && args[at] != '"'; ++at) path += args[at] == '\\' ? args[++at] : args[at];
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+// Each call of kWriteCalls in a log of `strace -f -y`, numbered in its
+// process, with the writes to `files` in the game directory, to a
+// replacement of one of them (<name>.NEW-xxxxxx) or to the directory
+// itself (its sync) picked out as kill points. The programs run in the
+// game directory, so that a relative path names a file there.
+//
+// strace counts the calls of each kind apart, and a kill is set on a
+// call's kind and number in its process. The calls on a descriptor are
+// numbered among those on the files and the directory alone, the kill
+// then traced with their paths: the number of writes to the caller's line
+// varies from run to run (keys read one at a time or several), that of
+// SLDATA.DAT's writes with the day's chances. A replacement file's name
+// is new in each run, and strace matches a rename by its first path
+// alone, the replacement's: the calls by path (a rename, an unlink) and
+// the one that gives a new replacement its mode, before its first write,
+// are numbered among all of their kind. The writes and the sync of a
+// replacement are no kill points of their own: a kill there leaves the
+// files as one at that call before them or at the rename after them.
+class WriteLog {
+ public:
+  WriteLog(const std::string& log, const std::string& directory, const std::vector<std::string>& files)
+      : directory_(fs::canonical(directory)), files_(files) {
+    std::ifstream in(log);
+    std::map<std::pair<int, std::string>, int> counts, fileCounts;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      FileWrite w;
+      std::string rest;
+      if (!(fields >> w.pid) || !std::getline(fields >> std::ws, rest)) continue;
+      if (rest.rfind("+++ killed by SIGKILL", 0) == 0) killed_ = w.pid;
+      const auto open = rest.find('(');
+      if (rest.rfind("<...", 0) == 0 || rest.rfind("+++", 0) == 0 || rest.rfind("---", 0) == 0 ||
+          open == std::string::npos) {
+        continue;
+      }
+      w.call = rest.substr(0, open);
+      w.ordinal = ++counts[{w.pid, w.call}];
+      w.line = line;
+      const std::string args = rest.substr(open + 1);
+      if (w.call.find("rename") == 0 || w.call.find("unlink") == 0 || w.call == "truncate") {
+        for (const std::string& path : QuotedPaths(args)) Touch(w, directory_ / path);
+      } else if (const auto fd = args.find('<'), close = args.find('>'); fd != std::string::npos && close > fd &&
+                                                                            fd == args.find_first_not_of("0123456789")) {
+        Touch(w, fs::path(args.substr(fd + 1, close - fd - 1)));
+      }
+      w.onFiles = w.call.find("rename") != 0 && w.call.find("unlink") != 0 && w.call != "truncate" &&
+                  w.call != "fchmod";
+      if (w.onFiles && w.replacement) w.target.clear();
+      if (w.onFiles && !w.target.empty()) w.ordinal = ++fileCounts[{w.pid, w.call}];
+      if (w.call == "fchmod" && !w.replacement) w.target.clear();
+      last_[w.pid] = w;
+      if (!w.target.empty()) writes_.push_back(w);
+    }
+  }
+
+  const std::vector<FileWrite>& Writes() const { return writes_; }
+  // The last call of the process that was killed, if one was.
+  std::optional<FileWrite> Killed() const {
+    if (killed_ == 0 || last_.count(killed_) == 0) return std::nullopt;
+    return last_.at(killed_);
+  }
+
+ private:
+  void Touch(FileWrite& w, const fs::path& path) {
+    const fs::path normal = path.lexically_normal();
+    std::string name;
+    if (normal == directory_) {
+      name = "the directory";
+    } else if (normal.parent_path() == directory_) {
+      const std::string base = normal.filename().string();
+      for (const std::string& f : files_) {
+        if (base == f) name = f;
+        if (base.rfind(f + ".NEW-", 0) == 0) {
+          name = f + ".NEW-*";
+          w.replacement = true;
+        }
+      }
+    }
+    if (name.empty()) return;
+    w.target += (w.target.empty() ? "" : " -> ") + name;
+  }
+
+  fs::path directory_;
+  std::vector<std::string> files_;
+  std::vector<FileWrite> writes_;
+  std::map<int, FileWrite> last_;
+  int killed_ = 0;
+};
+
+// A write to SLDATA.DAT or to a journal. Their number in SLMAINT's day
+// varies with its chances (the Cabal's moves, the journal's saves among
+// them); those to the small files, their replacements and the directory
+// do not.
+bool Varying(const FileWrite& write) {
+  return write.call.find("write") != std::string::npos &&
+         (write.target == kGameDataFile || write.target == kChangeJournalFile || write.target == "SLMAINT.JNL");
+}
+
+// strace counting every call of kWriteCalls into `log`.
+std::vector<std::string> Counter(const std::string& log) {
+  return {kStrace, "-f", "-qq", "-y", "-s", "64", "-o", log, "-e", std::string("trace=") + kWriteCalls};
+}
+
+// strace killing the program at `write` (one of the writes to `files`).
+std::vector<std::string> Killer(const GameDirectory& game, const std::vector<std::string>& files,
+                                const FileWrite& write, const std::string& log) {
+  std::vector<std::string> w = {kStrace, "-f", "-qq", "-y", "-s", "64", "-o", log, "-e", "trace=" + write.call,
+                                "-e", "inject=" + write.call + ":signal=KILL:when=" + std::to_string(write.ordinal)};
+  if (write.onFiles) {
+    const fs::path directory = fs::canonical(game.Path());
+    w.insert(w.end(), {"-P", directory.string()});
+    for (const std::string& f : files) w.insert(w.end(), {"-P", (directory / f).string()});
+  }
   return w;
 }
 
-int CountedWrites(const std::string& log) {
-  std::ifstream in(log);
-  int count = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.find("resumed>") == std::string::npos && line.find("+++") == std::string::npos &&
-        line.find("---") == std::string::npos) {
-      ++count;
-    }
+// The renames of a replacement over `file` among `writes`.
+int Replacing(const std::vector<FileWrite>& writes, const std::string& file) {
+  return static_cast<int>(std::count_if(writes.begin(), writes.end(), [&](const FileWrite& w) {
+    return w.call.find("rename") == 0 && w.target == file + ".NEW-* -> " + file;
+  }));
+}
+
+// The replacement files left in the game directory.
+std::set<std::string> Replacements(const GameDirectory& game) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(game.Path())) {
+    if (e.path().filename().string().find(".NEW-") != std::string::npos) names.insert(e.path().filename().string());
   }
-  return count;
+  return names;
 }
 
 // A copy of a game directory's files, put back before each run.
@@ -122,45 +270,76 @@ void NextProgram(const GameDirectory& game, int day) {
 }
 
 // The writes to kill at, of `writes`: every one, or in the short form of
-// a long operation the first `first` and `spread` more spread evenly over
-// the rest.
-std::vector<int> KillPoints(int writes, int first, int spread) {
+// a long operation the first `first`, every one that writes, renames or
+// syncs a replacement file, and `spread` more spread evenly over the rest.
+std::vector<int> KillPoints(const std::vector<FileWrite>& writes, int first, int spread) {
   std::vector<int> points;
-  for (int at = 1; at <= writes; ++at) {
-    if (at <= first || LongForm() || (at - first) % std::max(1, (writes - first) / spread) == 0) points.push_back(at);
+  const int count = static_cast<int>(writes.size());
+  for (int at = 1; at <= count; ++at) {
+    const FileWrite& w = writes[static_cast<std::size_t>(at - 1)];
+    const bool replacing = w.replacement || w.target == "the directory";
+    if (at <= first || LongForm() || replacing || (at - first) % std::max(1, (count - first) / spread) == 0) {
+      points.push_back(at);
+    }
   }
   return points;
 }
 
-// Runs `operation` killed at each of its writes to `files` (or at those
-// KillPoints picks), each time on a fresh copy of the game, then the next
-// program, then `check`. Returns the number of writes.
-// The kill points of an operation, from the log of its counted writes and
-// their number.
-using PointChoice = std::function<std::vector<int>(const std::string& log, int writes)>;
+// The kill points of an operation (numbers in its list of writes).
+using PointChoice = std::function<std::vector<int>(const std::vector<FileWrite>& writes)>;
 
-int KillAtEachWrite(const GameDirectory& game, int day, const std::vector<std::string>& files,
-                    const Operation& operation, const Check& check, const PointChoice& choose) {
+// Runs `operation` once to list its writes to `files`, then killed at each
+// of those `choose` picks, each time on a fresh copy of the game, then the
+// next program, then `check`. A kill before a replacement's rename leaves
+// the replacement file behind; the next program must finish without
+// leaving one of its own, and the checks show that it read none. Returns
+// the writes.
+std::vector<FileWrite> KillAtEachWrite(const GameDirectory& game, int day, const std::vector<std::string>& files,
+                                       const Operation& operation, const Check& check, const PointChoice& choose) {
   const Snapshot snapshot(game);
   const std::string log = harness::MakeTestDirectory("starlane-trace") + "/writes";
-  operation(game, Tracer(game, files, 0, log));
-  const int writes = CountedWrites(log);
+  operation(game, Counter(log));
+  const std::vector<FileWrite> writes = WriteLog(log, game.Path(), files).Writes();
   check(game, "without a kill");
-  for (int at : choose(log, writes)) {
+  EXPECT_EQ(Replacements(game), std::set<std::string>{}) << "without a kill";
+  for (int at : choose(writes)) {
     if (::testing::Test::HasFatalFailure()) break;
+    const FileWrite& write = writes.at(static_cast<std::size_t>(at - 1));
+    const std::string when = "killed at write " + std::to_string(at) + " of " + std::to_string(writes.size()) +
+                             " (" + write.call + " #" + std::to_string(write.ordinal) + " on " + write.target + ")";
     snapshot.Restore();
-    operation(game, Tracer(game, files, at, log));
+    operation(game, Killer(game, files, write, log));
+    const std::optional<FileWrite> killed = WriteLog(log, game.Path(), files).Killed();
+    if (Varying(write)) {
+      // The number of these follows the day's chances: the kill falls at
+      // another of them, or past the run's end.
+      EXPECT_TRUE(!killed || (killed->call == write.call && Varying(*killed)))
+          << when << ": the kill fell at " << killed->line;
+    } else {
+      EXPECT_TRUE(killed && killed->call == write.call && killed->ordinal == write.ordinal &&
+                  killed->target == write.target)
+          << when << ": the kill fell at " << (killed ? killed->line : std::string("no call")) << "\nexpected at "
+          << write.line;
+    }
+    const std::set<std::string> left = Replacements(game);
+    if (write.replacement) {
+      EXPECT_FALSE(left.empty()) << when << ": no replacement file left";
+    }
     NextProgram(game, day);
-    check(game, "killed at write " + std::to_string(at) + " of " + std::to_string(writes));
+    check(game, when);
+    const std::set<std::string> after = Replacements(game);
+    EXPECT_TRUE(std::includes(left.begin(), left.end(), after.begin(), after.end()))
+        << when << ": the next program left a replacement file of its own";
   }
   fs::remove_all(fs::path(log).parent_path());
   return writes;
 }
 
-int KillAtEachWrite(const GameDirectory& game, int day, const std::vector<std::string>& files,
-                    const Operation& operation, const Check& check, int first = 1 << 30, int spread = 1) {
+std::vector<FileWrite> KillAtEachWrite(const GameDirectory& game, int day, const std::vector<std::string>& files,
+                                       const Operation& operation, const Check& check, int first = 1 << 30,
+                                       int spread = 1) {
   return KillAtEachWrite(game, day, files, operation, check,
-                         [=](const std::string&, int writes) { return KillPoints(writes, first, spread); });
+                         [=](const std::vector<FileWrite>& writes) { return KillPoints(writes, first, spread); });
 }
 
 class FaultInjection : public ::testing::Test {
@@ -225,7 +404,7 @@ constexpr const char* kTeamPrompt = "Team Command (1,2,3,4,5,6,7,8,?)? ";
 
 TEST_F(FaultInjection, ATeamTransferOfCreditsAndFightersIsWholeOrNotAtAll) {
   TeamGame t;
-  const int points = KillAtEachWrite(
+  const std::vector<FileWrite> writes = KillAtEachWrite(
       t.game, 0, AllFiles(),
       [](const GameDirectory& game, const std::vector<std::string>& wrapper) {
         Play(game, "John Smith", wrapper,
@@ -252,7 +431,7 @@ TEST_F(FaultInjection, ATeamTransferOfCreditsAndFightersIsWholeOrNotAtAll) {
           EXPECT_EQ(john.Fighters, 70);
         }
       });
-  EXPECT_GE(points, 4);  // two changes of two records each, at the least
+  EXPECT_GE(writes.size(), 4u);  // two changes of two records each, at the least
 }
 
 TEST_F(FaultInjection, AJoinAndAQuitKeepTheTeamsCountRight) {
@@ -299,7 +478,7 @@ TEST_F(FaultInjection, AShipDestroyedAndSalvagedChangesBothShipsOrNeither) {
     r.Ore = 20;
     r.Organics = r.Equipment = 0;
   });
-  const int points = KillAtEachWrite(
+  const std::vector<FileWrite> writes = KillAtEachWrite(
       t.game, 0, AllFiles(),
       [](const GameDirectory& game, const std::vector<std::string>& wrapper) {
         Play(game, "John Smith", wrapper,
@@ -336,7 +515,7 @@ TEST_F(FaultInjection, AShipDestroyedAndSalvagedChangesBothShipsOrNeither) {
         EXPECT_EQ(john.Ore, 6) << when;
         EXPECT_EQ(john.Organics + john.Equipment, 0) << when;
       });
-  EXPECT_GE(points, 2);  // the two ships' change, at the least
+  EXPECT_GE(writes.size(), 2u);  // the two ships' change, at the least
 }
 
 // SLEDIT, as far as the kill lets it go: the sysop logs in, gives the main
@@ -402,7 +581,7 @@ TEST_F(FaultInjection, APlanetCreatedInTheEditorIsInItsSectorOrNowhere) {
     ASSERT_NE(sector, 0);
     ASSERT_EQ(data.GetPlanet(1).TrimmedName(), "");
   }
-  const int points = KillAtEachWrite(
+  const std::vector<FileWrite> writes = KillAtEachWrite(
       t.game, 0, AllFiles(),
       [sector](const GameDirectory& game, const std::vector<std::string>& wrapper) {
         const char* command = "Planet Editor Command (?=help)? ";
@@ -432,7 +611,7 @@ TEST_F(FaultInjection, APlanetCreatedInTheEditorIsInItsSectorOrNowhere) {
         EXPECT_EQ(planet.Sector, sector) << when;
         EXPECT_EQ(planet.Owner, 1) << when;
       });
-  EXPECT_GE(points, 2);  // the sector and the planet, at the least
+  EXPECT_GE(writes.size(), 2u);  // the sector and the planet, at the least
 }
 
 // A new caller at a full alias game records the name, is refused and takes
@@ -445,7 +624,7 @@ TEST_F(FaultInjection, ARefusedNewCallerLeavesEveryAliasMapped) {
     game.AddPlayer(static_cast<int>(i) + 2, players[i].second, game.Today());
     AddName(game.Files(), players[i].first, players[i].second);
   }
-  const int points = KillAtEachWrite(
+  const std::vector<FileWrite> writes = KillAtEachWrite(
       game, 0, AllFiles(),
       [](const GameDirectory& g, const std::vector<std::string>& wrapper) {
         VisitOptions o;
@@ -462,7 +641,8 @@ TEST_F(FaultInjection, ARefusedNewCallerLeavesEveryAliasMapped) {
           EXPECT_FALSE(LookUpAlias(g.Files(), "Fay Late").has_value());
         }
       });
-  EXPECT_GE(points, 2);  // the name recorded, and the file rebuilt
+  EXPECT_GE(writes.size(), 2u);  // the name recorded, and the file rebuilt
+  EXPECT_EQ(Replacing(writes, kNameFile), 1) << "SLNAME.DAT rebuilt once";
 }
 
 // A day's run with work in every small file: the message compaction (a
@@ -599,18 +779,12 @@ void CheckDay(const GameDirectory& game, const std::string& when) {
   EXPECT_EQ(GetTeam(files, 1).Members, TeamMembers(data, 1)) << when;
 }
 
-// The counted writes up to the first whose text holds `mark` (as strace
-// shows it).
-std::vector<int> WritesUpTo(const std::string& log, const std::string& mark) {
-  std::ifstream in(log);
+// The writes up to the first whose text holds `mark` (as strace shows it).
+std::vector<int> WritesUpTo(const std::vector<FileWrite>& writes, const std::string& mark) {
   std::vector<int> points;
-  for (std::string line; std::getline(in, line);) {
-    if (line.find("resumed>") != std::string::npos || line.find("+++") != std::string::npos ||
-        line.find("---") != std::string::npos) {
-      continue;
-    }
+  for (const FileWrite& w : writes) {
     points.push_back(static_cast<int>(points.size()) + 1);
-    if (line.find(mark) != std::string::npos) break;
+    if (w.line.find(mark) != std::string::npos) break;
   }
   return points;
 }
@@ -631,9 +805,9 @@ TEST_F(FaultInjection, TheDaysDeletionsKilledAtEveryWriteAreFinishedOnceByTheRer
         run->WaitExit();
       },
       CheckDay,
-      [&](const std::string& log, int) {
+      [&](const std::vector<FileWrite>& writes) {
         // Step 4 of the journal, the on-line marks, follows the deletions.
-        const std::vector<int> chosen = WritesUpTo(log, "\\nstep 4\\n");
+        const std::vector<int> chosen = WritesUpTo(writes, "\\nstep 4\\n");
         points = chosen.size();
         return chosen;
       });
@@ -642,14 +816,17 @@ TEST_F(FaultInjection, TheDaysDeletionsKilledAtEveryWriteAreFinishedOnceByTheRer
 
 TEST_F(FaultInjection, TheDaysRunKilledAtAnyWriteAndRunAgainLeavesEachMessageAndNewsLineOnce) {
   DayGame d;
-  const int points = KillAtEachWrite(
+  const std::vector<FileWrite> writes = KillAtEachWrite(
       d.game, 1, LongForm() ? AllFiles() : DayFiles(),
       [](const GameDirectory& game, const std::vector<std::string>& wrapper) {
         auto run = StartProgram(game, "SLMAINT", 1, {"/M"}, harness::LineKind::kTerminal, wrapper);
         run->WaitExit();
       },
       CheckDay, 50, 30);
-  EXPECT_GE(points, 6);
+  EXPECT_GE(writes.size(), 6u);
+  for (const char* file : {kPlayerMessageFile, kRadioMessageFile, kNameFile, "SLNAME.BAK"}) {
+    EXPECT_GE(Replacing(writes, file), 1) << file << " replaced";
+  }
 }
 
 }  // namespace
