@@ -518,10 +518,11 @@ TEST_F(FaultInjection, AShipDestroyedAndSalvagedChangesBothShipsOrNeither) {
   EXPECT_GE(writes.size(), 2u);  // the two ships' change, at the least
 }
 
-// SLEDIT, as far as the kill lets it go: the sysop logs in, gives the main
-// menu's `command`, goes through `dialogue` and leaves from the main menu.
+// SLEDIT, as far as the kill lets it go: the sysop logs in, answers the
+// newspaper's "Delete this list" with `deleteNews`, gives the main menu's
+// `command` (if any), goes through `dialogue` and leaves from the main menu.
 void Edit(const GameDirectory& game, const std::vector<std::string>& wrapper, const std::string& command,
-          const std::vector<std::pair<std::string, std::string>>& dialogue) {
+          const std::vector<std::pair<std::string, std::string>>& dialogue, const std::string& deleteNews = "") {
   VisitOptions o;
   o.program = std::string(STARLANE_BIN_DIR) + "/SLEDIT";
   o.wrapper = wrapper;
@@ -530,14 +531,17 @@ void Edit(const GameDirectory& game, const std::vector<std::string>& wrapper, co
     return v.See("SLEDIT Main functions (?=help)") &&
            v.SeeOneOf({"Well? ", "What now! ", "John say? ", "Speak: "}).has_value();
   };
-  if (!v.Answer("Password please: ", "editor secret") || !v.Answer("Delete this list (Y/[N])? ", "") || !menu()) {
+  if (!v.Answer("Password please: ", "editor secret") || !v.Answer("Delete this list (Y/[N])? ", deleteNews) ||
+      !menu()) {
     return;
   }
-  v.Type(command);
-  for (const auto& [question, answer] : dialogue) {
-    if (!v.Answer(question, answer)) return;
+  if (!command.empty()) {
+    v.Type(command);
+    for (const auto& [question, answer] : dialogue) {
+      if (!v.Answer(question, answer)) return;
+    }
+    if (!menu()) return;
   }
-  if (!menu()) return;
   v.Type("X");
   v.Exit();
 }
@@ -827,6 +831,72 @@ TEST_F(FaultInjection, TheDaysRunKilledAtAnyWriteAndRunAgainLeavesEachMessageAnd
   for (const char* file : {kPlayerMessageFile, kRadioMessageFile, kNameFile, "SLNAME.BAK"}) {
     EXPECT_GE(Replacing(writes, file), 1) << file << " replaced";
   }
+}
+
+// The lines of `lines` that `news` holds.
+long Kept(const std::string& news, const std::vector<std::string>& lines) {
+  long kept = 0;
+  for (const std::string& line : lines) kept += Occurrences(news, line + "\r\n");
+  return kept;
+}
+
+// The sysop deletes the newspaper's lines shown at SLEDIT's start: the
+// file is replaced without them, all at once, before the editor notes its
+// own start there.
+TEST_F(FaultInjection, TheEditorsNewsDeletionTakesEveryLineShownOrNone) {
+  TeamGame t;
+  const std::vector<std::string> shown = {"First line shown", "Second line shown", "Third line shown"};
+  for (const std::string& line : shown) AppendNewsUnconditionally(t.game.Files(), line);
+  const std::vector<FileWrite> writes = KillAtEachWrite(
+      t.game, 0, AllFiles(),
+      [](const GameDirectory& game, const std::vector<std::string>& wrapper) { Edit(game, wrapper, "", {}, "Y"); },
+      [&](const GameDirectory& game, const std::string& when) {
+        const std::string news = game.ReadFile(kNewsFile);
+        const long kept = Kept(news, shown);
+        const long entered = Occurrences(news, "*** Editor entered ***");
+        EXPECT_TRUE(kept == 0 || kept == 3) << when << "\n" << news;
+        EXPECT_LE(entered, 1) << when << "\n" << news;
+        if (entered == 1) {
+          EXPECT_EQ(kept, 0) << when << ": the editor went on before the lines were deleted\n" << news;
+        }
+        if (when == "without a kill") {
+          EXPECT_EQ(kept, 0) << news;
+          EXPECT_EQ(entered, 1) << news;
+        }
+      });
+  EXPECT_EQ(Replacing(writes, kNewsFile), 1);
+}
+
+// SLMAINT's day on the newspaper's expiry day: the next expiry day is set
+// first, then the file replaced by an empty one, so that after a kill and
+// the rerun the old lines are all there (kept a period longer) or none.
+TEST_F(FaultInjection, TheNewspaperEmptiedOnItsDayKeepsEveryOldLineOrNone) {
+  TeamGame t;
+  const std::vector<std::string> old = {"An old line", "Another old line"};
+  for (const std::string& line : old) AppendNewsUnconditionally(t.game.Files(), line);
+  const int day = t.game.Today(1);
+  t.game.ChangeGeneral([day](GeneralRecord& g) {
+    g.NewsDeleteDay = static_cast<std::int16_t>(day);
+    g.NewsKeepDays = 7;
+  });
+  const std::vector<FileWrite> writes = KillAtEachWrite(
+      t.game, 1, DayFiles(),
+      [](const GameDirectory& game, const std::vector<std::string>& wrapper) {
+        auto run = StartProgram(game, "SLMAINT", 1, {"/M"}, harness::LineKind::kTerminal, wrapper);
+        run->WaitExit();
+      },
+      [&](const GameDirectory& game, const std::string& when) {
+        const std::string news = game.ReadFile(kNewsFile);
+        const GeneralRecord general = game.Data().GetGeneral();
+        EXPECT_EQ(general.LastMaintenanceDay, day) << when;
+        EXPECT_EQ(general.NewsDeleteDay, day + 7) << when;
+        EXPECT_TRUE(Kept(news, old) == 0 || Kept(news, old) == 2) << when << "\n" << news;
+        if (when == "without a kill") {
+          EXPECT_EQ(Kept(news, old), 0) << news;
+        }
+      },
+      10, 10);
+  EXPECT_EQ(Replacing(writes, kNewsFile), 1);
 }
 
 }  // namespace
