@@ -226,7 +226,7 @@ bool ReadTimeoffFile(DoorSession& session) {
   const ItemReader items(session.caller.timeoffFile, *lines);
   session.clock.sessionDeadline = items.Number(0, 0, 2 * 86400, "the session deadline");
   session.caller.monitorPoints = items.Number(2, -2e9, 2e9, "the monitor points");
-  session.terminal.ansi = items.Number(5, -32768, 32767, "the colour setting") == 1;
+  session.terminal.TakeColourSetting(items.Number(5, -32768, 32767, "the colour setting"));
   session.caller.monitorPath = items.Text(6, "the monitor directory");
   if (ToUpper(TrimLeft(items.Text(7, "the sound answer"))).starts_with("Y")) session.caller.localSound = true;
   session.caller.startPoints = session.caller.monitorPoints;
@@ -269,10 +269,12 @@ void SetupSessionTime(DoorSession& session) {
       session.terminal.graphics = true;
       session.terminal.ansi = false;
     }
+    session.terminal.ansiTunes = false;
   }
   if (session.caller.noGraphicsOption != 0) {
     session.terminal.graphics = false;
     session.terminal.ansi = false;
+    session.terminal.ansiTunes = false;
   }
 }
 

@@ -185,6 +185,42 @@ TEST(SessionTimeTest, TheTimeoffFileGivesPointsColourMonitorAndSound) {
   EXPECT_FALSE(f.session.caller.directExit);
 }
 
+// The TIMEOFF file's colour setting: 1 is colour; another value but 0 leaves
+// colour off while the tunes keep their ANSI form (no bell); "/N" ends both.
+TEST(SessionTimeTest, TheColourSettingDecidesColourAndTheTunesForm) {
+  const std::string music = "\x1b[MBT200O5L12P19CP19C\x0e";
+  struct Case {
+    const char* setting;
+    const char* tail;
+    bool colour;
+    std::string tune4;  // what the caller gets for tune 4
+    std::string tune0;  // and for tune 0
+  } cases[] = {
+      {"1", "2", true, music, ""},
+      {"0", "2", false, "", "\a"},
+      {"-1", "2", false, music, ""},
+      {"2", "2", false, music, ""},
+      {"-1", "2 /N", false, "", "\a"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    std::ofstream(dir.File("TIMEOFF2.DOR")) << "48600,0,0,0,0," << c.setting << ",/bbs/monitor,N\r\n";
+    FakeSession f;
+    f.session.run.gameDirectory = dir.path();
+    f.session.caller.bbsType = 0;
+    f.session.caller.timeAllowed = 86400;
+    f.session.terminal.playsMusic = true;
+    ParseCommandTail(f.session, c.tail);
+    SetupSessionTime(f.session);
+    EXPECT_EQ(f.session.terminal.ColourOn(), c.colour) << c.setting << " " << c.tail;
+    PlaySound(f.session, 4);
+    EXPECT_EQ(f.line->sent, c.tune4) << c.setting << " " << c.tail;
+    f.line->sent.clear();
+    PlaySound(f.session, 0);
+    EXPECT_EQ(f.line->sent, c.tune0) << c.setting << " " << c.tail;
+  }
+}
+
 TEST(SessionTimeTest, ADamagedTimeoffFileIsAClearMessage) {
   testing::TempDir dir;
   std::ofstream(dir.File("TIMEOFF0.DOR")) << "soon,0\r\n";

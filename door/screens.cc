@@ -224,7 +224,7 @@ void ErasePrompt(DoorSession& session) {
 
 void PlaySound(DoorSession& session, int tune) {
   const bool localSpeaker = session.caller.localOption || (session.caller.localSound && session.terminal.snoop);
-  if (session.terminal.ansi || session.terminal.graphics) {
+  if (session.terminal.ansi || session.terminal.ansiTunes || session.terminal.graphics) {
     if (tune < 1 || tune > 5) return;
     // Only a terminal known to play the music sequence gets it: any other
     // takes its ESC [ M for "delete line" and prints the notes.

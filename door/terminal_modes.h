@@ -27,6 +27,7 @@ struct TerminalModes {
   int colour = 7;            // ANSI colour 0-7 of the next output
   bool blink = false;        // the next coloured output blinks
   bool ansi = false;         // the caller chose ANSI colour
+  bool ansiTunes = false;    // a colour setting other than 0 and 1: no colour, but tunes go as ANSI music
   bool textFileShows = false;  // a text file is being shown: no colour meanwhile
   bool graphics = false;     // the caller has ANSI; forces the game's colouring
   bool playsMusic = false;   // the player said the terminal plays ANSI music (else a bell)
@@ -38,6 +39,13 @@ struct TerminalModes {
   bool markUnread = false;   // a result is being written
 
   bool ShowsLocally() const { return local || snoop; }
+  // A stored colour setting (the TIMEOFF file's, a player's Ansi field): 1
+  // is colour; any other value but 0 leaves colour off while the tunes still
+  // take their ANSI form.
+  void TakeColourSetting(double setting) {
+    ansi = setting == 1;
+    ansiTunes = setting != 0 && !ansi;
+  }
   // Output is coloured: ANSI chosen, and no text file showing.
   bool ColourOn() const { return ansi && !textFileShows; }
 };

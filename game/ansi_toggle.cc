@@ -22,7 +22,7 @@ void AnsiToggle(Game& game) {
   const PlayerRecord player = game.data.UpdatePlayer(game.player, [&session](PlayerRecord& p) {
     p.Ansi = p.Ansi == 0 && session.terminal.graphics ? 1 : 0;
   });
-  session.terminal.ansi = player.Ansi == 1;
+  session.terminal.TakeColourSetting(player.Ansi);
   if (player.Ansi == 1) AskAboutMusic(game);
   SetScreenCodes(session.terminal, game.AnsiOn());
   if (!game.AnsiOn()) return;

@@ -63,7 +63,7 @@ void RunLogOnEvents(Game& game) {
   MarkOnLine(game);
   ReviewRadioMessages(game);
   const PlayerRecord player = game.data.GetPlayer(game.player);
-  game.session.terminal.ansi = player.Ansi == 1;
+  game.session.terminal.TakeColourSetting(player.Ansi);
   game.session.terminal.playsMusic = player.Music == 1;
   MoveIntoGalaxy(game, player);
   UseCloakCharge(game, player);
