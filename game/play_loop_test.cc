@@ -286,6 +286,33 @@ TEST(PlayLoop, AnsiMusicOnlyForATerminalThatPlaysIt) {
   }
 }
 
+// A player record whose Ansi field holds neither 0 nor 1 (-1, a truth value
+// of older files): the screens stay plain, yet the tunes keep their ANSI
+// form for a terminal that plays them.
+TEST(PlayLoop, AStoredAnsiOtherThanOneKeepsTheScreensPlainAndTheTunesAnsi) {
+  const std::string kMusic = "\x1b[MB";  // every tune begins so
+  const struct {
+    int ansi;
+    bool music;
+  } cases[] = {{-1, true}, {0, false}};
+  for (const auto& c : cases) {
+    GameDirectory game;
+    game.AddPlayer(kPlayer, "John Smith", game.Today());
+    game.ChangePlayer(kPlayer, [&](PlayerRecord& p) {
+      p.Ansi = static_cast<std::int16_t>(c.ansi);
+      p.Music = 1;
+    });
+    game.WriteDoor32("John Smith", false, false);
+    Visit v(game, Caller());
+    ASSERT_TRUE(v.Answer(kMainPrompt, "C")) << c.ansi << "\n" << v.Shown();
+    ASSERT_TRUE(v.SeeOneOf({"[Computer activated]", "** Computer Malfunction **"})) << c.ansi << "\n" << v.Shown();
+    v.HangUp();
+    v.Exit();
+    EXPECT_EQ(v.Raw().find(kMusic) != std::string::npos, c.music) << c.ansi;
+    EXPECT_EQ(game.Player(kPlayer).Ansi, c.ansi);
+  }
+}
+
 // A telnet caller whose client ends lines with CR LF, and one whose arrow
 // and function keys arrive at the prompts: each line is one answer, and no
 // key sequence becomes a command or text.
