@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <utility>
 
 #include "gamedb/byte_lock.h"
@@ -128,6 +131,26 @@ void ReplaceFile(const std::string& path, std::string_view bytes, const std::str
     ::close(dir);
     if (err != 0) ThrowFileError(err, location, shownName);
   }
+}
+
+std::vector<std::string> RemoveLeftReplacements(const std::string& directory, int minutes) {
+  static constexpr std::string_view kMark = ".NEW-";
+  static constexpr std::size_t kSuffix = 6;  // what mkstemp puts for XXXXXX
+  std::vector<std::string> removed;
+  std::error_code error;
+  timeval now{};
+  ::gettimeofday(&now, nullptr);  // the clock ReadClock reads
+  const std::time_t before = now.tv_sec - static_cast<std::time_t>(minutes) * 60;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::size_t at = name.rfind(kMark);
+    if (at == std::string::npos || at == 0 || name.size() != at + kMark.size() + kSuffix) continue;
+    struct stat st{};
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime > before) continue;
+    if (::unlink(entry.path().c_str()) == 0) removed.push_back(name);
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, const std::string& shownName) {

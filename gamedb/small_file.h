@@ -57,6 +57,12 @@ class SmallFileHold {
 // new one removed, and GameError names `shownName` and the system's error.
 void ReplaceFile(const std::string& path, std::string_view bytes, const std::string& shownName);
 
+// Replacement files ("<name>.NEW-xxxxxx") that a program stopped between
+// making one and renaming it left in `directory`: those last changed more
+// than `minutes` ago (a replacement lives for milliseconds) are removed.
+// Their names, for the sysop's log.
+std::vector<std::string> RemoveLeftReplacements(const std::string& directory, int minutes);
+
 // The whole contents of a file; nothing when it is missing. GameError on a
 // failed read.
 std::optional<std::string> ReadWholeFile(const std::string& path, const std::string& shownName);

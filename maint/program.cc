@@ -16,6 +16,7 @@
 
 #include "gamedb/clock.h"
 #include "gamedb/name_index.h"
+#include "gamedb/small_file.h"
 #include "gamedb/text.h"
 #include "maint/lock_check.h"
 #include "maint/maintenance.h"
@@ -96,6 +97,10 @@ RunOutcome RunTrapped(DoorSession& session, Maintenance& m) {
   }
 }
 
+// A replacement file older than this was left by a program that was
+// stopped while it replaced a small file.
+constexpr int kLeftReplacementMinutes = 10;
+
 // The day's run: the run lock (waiting for a run under way), then the run
 // or the finding that the day is done.
 void RunTheDay(DoorSession& session, Maintenance& m) {
@@ -104,6 +109,9 @@ void RunTheDay(DoorSession& session, Maintenance& m) {
   m.journal = &journal;
   m.data = GameData::Open(m.files);
   m.today = DayNumber(ReadClock(), m.data.GetGeneral().StartYear);
+  for (const std::string& name : RemoveLeftReplacements(m.files.directory, kLeftReplacementMinutes)) {
+    LogForSysop(m.files, name + " was left by a program that was stopped: removed");
+  }
   if (RunTrapped(session, m) == RunOutcome::kAlreadyDone) m.Show("Today's maintenance has already been run.");
   m.journal = nullptr;
   m.data.Sync();

@@ -3,12 +3,14 @@
 // at any point, a hang-up, and the error trap.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -388,6 +390,43 @@ TEST(Slmaint, ErrorTrap) {
     EXPECT_NE(StripAnsi(run->Line().Output()).find("SL2.DAT file missing. Using SL2 default info."), std::string::npos);
     EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1));
   }
+}
+
+// A program stopped while it replaced a small file leaves the new file
+// beside the old one. The day's run removes such files once they are old
+// enough that no program can still be writing one, and names them in
+// ERRORS.DOR; a young one, and files of other names, stay.
+TEST(Slmaint, RemovesTheReplacementFilesThatStoppedProgramsLeft) {
+  GameDirectory game;
+  // The programs' clock, and the file times they see, are moved by the same
+  // offset: a file's age is its age on the real clock.
+  const std::time_t now = std::time(nullptr);
+  struct Left {
+    std::string name;
+    int minutesOld;
+    bool removed;
+  };
+  const std::vector<Left> files = {
+      {"SLPMSG.DAT.NEW-a1B2c3", 11, true},
+      {"SLNAME.DAT.NEW-zzzzzz", 60 * 24, true},
+      {"SLRMSG.DAT.NEW-d4E5f6", 2, false},   // another program may be writing it
+      {"SLMESG.DAT.NEW-short", 60, false},   // not a name a replacement gets
+      {"NOTES.NEW-a1B2c3.TXT", 60, false},
+  };
+  for (const Left& f : files) {
+    game.WriteFile(f.name, "partly written");
+    const timespec when{now - f.minutesOld * 60, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (game.Path() + "/" + f.name).c_str(), times, 0), 0) << f.name;
+  }
+  ASSERT_EQ(StartProgram(game, "SLMAINT", 1, {"/M"})->WaitExit(), 0);
+  const std::string log = game.Exists("ERRORS.DOR") ? game.ReadFile("ERRORS.DOR") : "";
+  for (const Left& f : files) {
+    EXPECT_EQ(game.Exists(f.name), !f.removed) << f.name;
+    EXPECT_EQ(log.find(f.name + " was left by a program that was stopped: removed") != std::string::npos, f.removed)
+        << f.name << "\n" << log;
+  }
+  EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1));
 }
 
 }  // namespace
