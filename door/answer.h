@@ -15,7 +15,7 @@ enum class Echo {
 // How one answer is read. Each call of InputLine takes its own: nothing of
 // it carries over to the next answer.
 struct InputOptions {
-  int longest = 0;          // the longest answer; 0 = 128; further keys are ignored
+  int longest = 0;  // the longest answer; 0 = 128; further keys are ignored
   // A key past `longest` (or a blank within 3 of it) ends the line: the
   // unfinished word moves to the next answer, typed ahead.
   bool wrap = false;

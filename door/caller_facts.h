@@ -15,28 +15,28 @@ namespace starlane {
 
 struct CallerFacts {
   // --- the command line ---
-  std::string node = "1";        // node character ("LCL" with /L)
-  int nodeRecord = 2;            // record of this node in the RBBS node file
-  bool localOption = false;      // "/L": the sysop plays at the machine
-  bool directExit = false;       // straight back to the BBS/DOS at the end
-  int opusMinutes = 0;           // the two digits after "/T"
-  std::string pcbInfoFile;       // after "/P"
-  std::string dropFilePath;      // after "/D": the drop file, or its directory
-  int graphicsOption = 0;        // position of "/G" in the tail (0 = absent)
-  int noGraphicsOption = 0;      // position of "/N" in the tail (0 = absent)
-  bool utf8Caller = false;       // "/U": the caller's terminal is UTF-8
-  bool bellForMusic = false;     // "/B" or "/U": the terminal plays no ANSI music; tunes go as a bell
-  std::vector<int> keptHandles;  // "/H"n: inherited descriptors to keep open (a front door's node lock)
-  int frontAccount = 0;          // "/A"n: the caller is the front door's account n, bound to its ship
+  std::string node = "1";                    // node character ("LCL" with /L)
+  int nodeRecord = 2;                        // record of this node in the RBBS node file
+  bool localOption = false;                  // "/L": the sysop plays at the machine
+  bool directExit = false;                   // straight back to the BBS/DOS at the end
+  int opusMinutes = 0;                       // the two digits after "/T"
+  std::string pcbInfoFile;                   // after "/P"
+  std::string dropFilePath;                  // after "/D": the drop file, or its directory
+  int graphicsOption = 0;                    // position of "/G" in the tail (0 = absent)
+  int noGraphicsOption = 0;                  // position of "/N" in the tail (0 = absent)
+  bool utf8Caller = false;                   // "/U": the caller's terminal is UTF-8
+  bool bellForMusic = false;                 // "/B" or "/U": the terminal plays no ANSI music; tunes go as a bell
+  std::vector<int> keptHandles;              // "/H"n: inherited descriptors to keep open (a front door's node lock)
+  int frontAccount = 0;                      // "/A"n: the caller is the front door's account n, bound to its ship
   std::string timeoffFile = "TIMEOFF0.DOR";  // the node's file names
   std::string pointsFile = "POINTS0.DOR";
   std::string dorinfoFile = "DORINFO1.DEF";
 
   // --- SL2.DAT ---
-  int bbsType = 0;               // 0-7, 8 DOOR32.SYS, 9 DOOR.SYS
+  int bbsType = 0;  // 0-7, 8 DOOR32.SYS, 9 DOOR.SYS
   std::string bbsInfoFile = "MESSAGES";
-  bool gmonMode = false;         // the front end is GMON
-  int sessionMinutes = 30;       // longest session
+  bool gmonMode = false;    // the front end is GMON
+  int sessionMinutes = 30;  // longest session
 
   // --- the drop file ---
   std::string boardName;
@@ -55,10 +55,10 @@ struct CallerFacts {
   double timeAllowed = 0;        // seconds the BBS grants the caller
 
   // --- the RBBS time file ---
-  double monitorPoints = 0;      // RBBS monitor points now
-  double startPoints = 0;        // and at start
-  std::string monitorPath;       // directory of the BBS monitor program
-  bool localSound = false;       // tunes also on the local speaker (F7 switches it)
+  double monitorPoints = 0;  // RBBS monitor points now
+  double startPoints = 0;    // and at start
+  std::string monitorPath;   // directory of the BBS monitor program
+  bool localSound = false;   // tunes also on the local speaker (F7 switches it)
 };
 
 }  // namespace starlane

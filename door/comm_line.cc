@@ -58,12 +58,12 @@ void OpenCommLine(DoorSession& session) {
   // line at all.
   const int number = ComPortNumber(session.caller.comPort);
   if (number == 0) {
-    StartFailure(session, kErrBadFileName, kTrapOpenLine,
-                 "The drop file names the port \"" + session.caller.comPort + "\", which is no serial port (COM1 ...).");
+    StartFailure(
+        session, kErrBadFileName, kTrapOpenLine,
+        "The drop file names the port \"" + session.caller.comPort + "\", which is no serial port (COM1 ...).");
   }
   const std::string port = session.caller.comPort + " (" + SerialDevicePath(number) + ")";
-  const std::string hint =
-      "\nA door run on standard input/output needs /F, or COM0:STDIO in DOOR.SYS.";
+  const std::string hint = "\nA door run on standard input/output needs /F, or COM0:STDIO in DOOR.SYS.";
   int err = 0;
   auto line = MakeSerialLine(number, settings, &err);
   if (!line) {

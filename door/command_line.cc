@@ -54,7 +54,8 @@ void InitDoorSession(DoorSession& session, DoorProgram program) {
     session.run.failureStreams = [&session](std::string_view text) {
       std::vector<int> shown;
       if (session.run.line) shown = session.run.line->Descriptors();
-      if (session.run.console && session.run.console->WaitDescriptor() >= 0) shown.push_back(session.run.console->WaitDescriptor());
+      if (session.run.console && session.run.console->WaitDescriptor() >= 0)
+        shown.push_back(session.run.console->WaitDescriptor());
       WriteStandardStreams(text, shown);
     };
   }
@@ -256,7 +257,8 @@ void SetupSessionTime(DoorSession& session) {
     session.clock.sessionDeadline = now + session.caller.timeAllowed;
     if (!editor && session.clock.sessionDeadline > longest) session.clock.sessionDeadline = longest;
   }
-  if (!local && session.clock.sessionDeadline > now + session.caller.timeAllowed) session.clock.sessionDeadline = now + session.caller.timeAllowed;
+  if (!local && session.clock.sessionDeadline > now + session.caller.timeAllowed)
+    session.clock.sessionDeadline = now + session.caller.timeAllowed;
   // Decided after every cut, so that a deadline brought back before
   // midnight is not rolled back once more.
   MarkMidnight(session.clock);

@@ -39,23 +39,25 @@ TEST(CommandLineTest, OptionsNodeAndFileNames) {
       {"  0 /f", "0", 11, "DORINFO0.DEF", "TIMEOFF0.DOR", "POINTS0.DOR", false, true, 0, "", 0, false},
       {"/L", "LCL", 2, "DORINFO1.DEF", "TIMEOFF0.DOR", "POINTS0.DOR", true, false, 0, "", 0, false},
       {"3 /T45 /G", "3", 4, "DORINFO3.DEF", "TIMEOFF3.DOR", "POINTS3.DOR", false, false, 45, "", 8, false},
-      {"1 /P:/bbs/PcbInfo", "1", 2, "DORINFO1.DEF", "TIMEOFF1.DOR", "POINTS1.DOR", false, false, 0, "/bbs/PcbInfo", 0, false},
+      {"1 /P:/bbs/PcbInfo", "1", 2, "DORINFO1.DEF", "TIMEOFF1.DOR", "POINTS1.DOR", false, false, 0, "/bbs/PcbInfo", 0,
+       false},
       {"/G", "/", 2, "DORINFO/.DEF", "TIMEOFF/.DOR", "POINTS/.DOR", false, false, 0, "", 1, false},
       {"A /U", "A", 2, "DORINFOA.DEF", "TIMEOFFA.DOR", "POINTSA.DOR", false, false, 0, "", 0, true},
       // The whole node number names the node's files.
       {"10 /F", "10", 11, "DORINFO10.DEF", "TIMEOFF10.DOR", "POINTS10.DOR", false, true, 0, "", 0, false},
       {"123/G", "123", 124, "DORINFO123.DEF", "TIMEOFF123.DOR", "POINTS123.DOR", false, false, 0, "", 4, false},
-      {"0099999999", "0099999999", 32767, "DORINFO0099999999.DEF", "TIMEOFF0099999999.DOR",
-       "POINTS0099999999.DOR", false, false, 0, "", 0, false},
+      {"0099999999", "0099999999", 32767, "DORINFO0099999999.DEF", "TIMEOFF0099999999.DOR", "POINTS0099999999.DOR",
+       false, false, 0, "", 0, false},
       // The drop file's path is taken out before the options are looked for:
       // its "/N", "/G" and "/U" are no options.
-      {"2 /D/bbs/Node2/GUN/door32.sys /F", "2", 3, "DORINFO2.DEF", "TIMEOFF2.DOR", "POINTS2.DOR", false, true, 0, "", 0, false,
-       "/bbs/Node2/GUN/door32.sys"},
+      {"2 /D/bbs/Node2/GUN/door32.sys /F", "2", 3, "DORINFO2.DEF", "TIMEOFF2.DOR", "POINTS2.DOR", false, true, 0, "", 0,
+       false, "/bbs/Node2/GUN/door32.sys"},
       {"/d: drop/NODE12 12", "12", 13, "DORINFO12.DEF", "TIMEOFF12.DOR", "POINTS12.DOR", false, false, 0, "", 0, false,
        "drop/NODE12"},
-      {"4 /D=node4/DORINFO1.DEF /G", "4", 5, "DORINFO4.DEF", "TIMEOFF4.DOR", "POINTS4.DOR", false, false, 0, "", 4, false,
-       "node4/DORINFO1.DEF"},
-      {"5 /P:/pcb/X/D", "5", 6, "DORINFO5.DEF", "TIMEOFF5.DOR", "POINTS5.DOR", false, false, 0, "/pcb/X/D", 0, false, ""},
+      {"4 /D=node4/DORINFO1.DEF /G", "4", 5, "DORINFO4.DEF", "TIMEOFF4.DOR", "POINTS4.DOR", false, false, 0, "", 4,
+       false, "node4/DORINFO1.DEF"},
+      {"5 /P:/pcb/X/D", "5", 6, "DORINFO5.DEF", "TIMEOFF5.DOR", "POINTS5.DOR", false, false, 0, "/pcb/X/D", 0, false,
+       ""},
       // So is the information file's path, the rest of the tail: its "/L",
       // "/U", "/G", "/T" and "/F" are no options either; those before it are.
       {"6 /G /P:/usr/local/games/tmp/Fpcb", "6", 7, "DORINFO6.DEF", "TIMEOFF6.DOR", "POINTS6.DOR", false, false, 0,
@@ -196,11 +198,8 @@ TEST(SessionTimeTest, TheColourSettingDecidesColourAndTheTunesForm) {
     std::string tune4;  // what the caller gets for tune 4
     std::string tune0;  // and for tune 0
   } cases[] = {
-      {"1", "2", true, music, ""},
-      {"0", "2", false, "", "\a"},
-      {"-1", "2", false, music, ""},
-      {"2", "2", false, music, ""},
-      {"-1", "2 /N", false, "", "\a"},
+      {"1", "2", true, music, ""},  {"0", "2", false, "", "\a"},     {"-1", "2", false, music, ""},
+      {"2", "2", false, music, ""}, {"-1", "2 /N", false, "", "\a"},
   };
   for (const Case& c : cases) {
     testing::TempDir dir;

@@ -158,8 +158,7 @@ void Pause(DoorSession& session, int seconds);
 bool ShowTextFile(DoorSession& session, const std::string& fileName);
 void ShowCommandHelp(DoorSession& session);  // SL2CMNDS.DAT
 void ShowMenuHelp(DoorSession& session);     // SL2MHELP.DAT in a window
-void DrawWindow(DoorSession& session, std::string_view title, int row, int column, int height, int width,
-                int colour);
+void DrawWindow(DoorSession& session, std::string_view title, int row, int column, int height, int width, int colour);
 void SetScreenCodes(TerminalModes& terminal, bool ansi);
 void UpdateTimeDisplay(DoorSession& session);
 // The time left as the status line shows it: " m:ss  ".
@@ -250,7 +249,6 @@ FileOptions StartCallerSession(DoorSession& session);
 // turns the way out into the exit status: DoorExit ends or execs, a
 // GameError that reached the top is an untrapped error (ERRORS.DOR), any
 // other exception a console message. The terminal is restored on every path.
-int RunDoorProgram(DoorSession& session, DoorProgram program, int argc, char** argv,
-                   const std::function<void()>& body);
+int RunDoorProgram(DoorSession& session, DoorProgram program, int argc, char** argv, const std::function<void()>& body);
 
 }  // namespace starlane

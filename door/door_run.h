@@ -36,11 +36,11 @@ struct DoorHooks {
 };
 
 struct DoorRun {
-  GameConfig config;                     // SL2.DAT as StartDoorSession read it
-  bool configMissing = false;            // SL2.DAT was missing: the defaults are in use
+  GameConfig config;           // SL2.DAT as StartDoorSession read it
+  bool configMissing = false;  // SL2.DAT was missing: the defaults are in use
   std::string gameDirectory = ".";
-  std::vector<std::string> commandArgs;  // the command line after the name
-  std::string programDirectory;          // where this program's binary lives
+  std::vector<std::string> commandArgs;   // the command line after the name
+  std::string programDirectory;           // where this program's binary lives
   std::vector<int> inheritedDescriptors;  // open above 2 when the program started
   DoorHooks hooks;
 

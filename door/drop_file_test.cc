@@ -20,9 +20,7 @@ void Copy(const testing::TempDir& dir, const std::string& fixture, const std::st
                              std::filesystem::copy_options::overwrite_existing);
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 void Put(std::string& record, std::size_t at, const std::string& text) { record.replace(at, text.size(), text); }
 
@@ -47,11 +45,14 @@ struct Reader {
     f.session.run.gameDirectory = dir.path();
     f.session.caller.bbsType = bbsType;
     f.session.terminal.snoop = false;
-    f.session.caller.userFirst = f.session.caller.userLast = f.session.caller.sysopFirst = f.session.caller.sysopLast = "";
+    f.session.caller.userFirst = f.session.caller.userLast = f.session.caller.sysopFirst = f.session.caller.sysopLast =
+        "";
     f.session.caller.boardName = "";
     f.session.run.hooks.probeCarrier = [this](int) { return carrier; };
   }
-  std::optional<DoorExit> Read() { return f.ExitOf([&] { ReadDropFile(f.session); }); }
+  std::optional<DoorExit> Read() {
+    return f.ExitOf([&] { ReadDropFile(f.session); });
+  }
   DoorSession& s() { return f.session; }
   bool carrier = true;
 };
@@ -123,7 +124,8 @@ TEST(DorinfoTest, MissingOrUnreadableFilesEndWithAMessage) {
   } cases[] = {
       {nullptr, "2", "\"DORINFO2.DEF\" not found!"},
       {nullptr, "/F", "\"DORINFO/.DEF\" not found!"},
-      {"bad_minutes_dorinfo.def", "", "DORINFO1.DEF line 12 should hold the minutes left as a whole number, not \"forty\""},
+      {"bad_minutes_dorinfo.def", "",
+       "DORINFO1.DEF line 12 should hold the minutes left as a whole number, not \"forty\""},
   };
   for (const Case& c : cases) {
     Reader r(3);
@@ -362,7 +364,10 @@ TEST(DoorSysTest, PortsAndSockets) {
     int localMode;
     int lineHandle;
   } cases[] = {
-      {"COM0:", true, 1, -1}, {"COM0:SOCKET7", true, 0, 7}, {"COM0:SOCKETx", false, 0, -1}, {"LPT1:", false, 0, -1},
+      {"COM0:", true, 1, -1},
+      {"COM0:SOCKET7", true, 0, 7},
+      {"COM0:SOCKETx", false, 0, -1},
+      {"LPT1:", false, 0, -1},
   };
   std::ifstream in(std::string(DOOR_TESTDATA) + "/doorsys_stdio.sys");
   std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -441,8 +446,9 @@ TEST(DropFileTest, ThePortNumberOfTheComPort) {
     const char* comPort;
     int number;
   } cases[] = {
-      {"COM1", 1}, {"com2", 2}, {"COM4:", 4}, {" COM99", 99}, {"COM0", 0}, {"COM100", 0},
-      {"COM", 0},  {"LPT1", 0}, {"COM-1", 0}, {"COM99999999999999999999", 0}, {"COM1e300", 1},
+      {"COM1", 1},     {"com2", 2}, {"COM4:", 4}, {" COM99", 99}, {"COM0", 0},
+      {"COM100", 0},   {"COM", 0},  {"LPT1", 0},  {"COM-1", 0},   {"COM99999999999999999999", 0},
+      {"COM1e300", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ComPortNumber(c.comPort), c.number) << c.comPort;
 }
@@ -466,7 +472,8 @@ TEST(DropFileTest, TheCommandLineNamesTheDropFileAndItsLayout) {
   } cases[] = {
       {"DOOR32.SYS by its name", 3, "door32_stdio.sys", "node2/DOOR32.SYS", "2 /Dnode2/DOOR32.SYS", 8, "Joe"},
       {"a directory for item 7's layout", 8, "door32_stdio.sys", "node5/door32.sys", "5 /D node5", 8, "Joe"},
-      {"DORINFOn.DEF by its name", 9, "wildcat_dorinfo.def", "n10/DORINFO10.DEF", "10 /D:$/n10/DORINFO10.DEF", 3, "SAM"},
+      {"DORINFOn.DEF by its name", 9, "wildcat_dorinfo.def", "n10/DORINFO10.DEF", "10 /D:$/n10/DORINFO10.DEF", 3,
+       "SAM"},
       {"the node's DORINFO in a directory", 6, "wildcat_dorinfo.def", "n10/DORINFO10.DEF", "10 /Dn10", 6, "SAM"},
       {"another name keeps item 7", 9, "doorsys_stdio.sys", "node3/drop.txt", "3 /D=node3/drop.txt", 9, "Joe"},
   };
@@ -500,8 +507,8 @@ TEST(DropFileTest, NamesLoseControlCharactersAndANamelessCallerIsRefused) {
   };
   for (const Case& c : cases) {
     Reader r(8);
-    WriteBytes(r.dir.File("DOOR32.SYS"), "2\r\n-1\r\n38400\r\nBoard\x07\r\n7\r\n" + c.realName +
-                                             "\r\nAlias\r\n10\r\n30\r\n1\r\n1\r\n");
+    WriteBytes(r.dir.File("DOOR32.SYS"),
+               "2\r\n-1\r\n38400\r\nBoard\x07\r\n7\r\n" + c.realName + "\r\nAlias\r\n10\r\n30\r\n1\r\n1\r\n");
     ParseCommandTail(r.s(), "1");
     const auto exit = r.Read();
     if (!c.first.empty()) {

@@ -33,8 +33,8 @@ long long DropFile::Number(int n, long long min, long long max, const char* what
   const auto value = ParseWholeNumber(text);
   if (!value) Fail(n, std::string("should hold ") + what + " as a whole number, not \"" + text + "\"");
   if (*value < min || *value > max) {
-    Fail(n, std::string("holds ") + what + " " + text + ", outside " + std::to_string(min) + " to " +
-                std::to_string(max));
+    Fail(n,
+         std::string("holds ") + what + " " + text + ", outside " + std::to_string(min) + " to " + std::to_string(max));
   }
   return *value;
 }
@@ -65,8 +65,8 @@ double ItemReader::Number(std::size_t i, double min, double max, const char* wha
   const double value = std::strtod(text.c_str(), &end);
   const bool parsed = !text.empty() && end != text.c_str() && TrimLeft(std::string(end)).empty();
   if (!parsed || !(value >= min && value <= max)) {
-    throw DropFileError(name_ + " line " + std::to_string(item.line) + " should hold " + what +
-                        ", not \"" + item.text + "\"");
+    throw DropFileError(name_ + " line " + std::to_string(item.line) + " should hold " + what + ", not \"" + item.text +
+                        "\"");
   }
   return value;
 }
@@ -163,8 +163,7 @@ void ReadRbbsNodeFile(DropFileFacts& d, const DropFileSource& source) {
   const std::string bytes = ReadBinary(source, c.bbsInfoFile);
   const std::size_t at = static_cast<std::size_t>(c.nodeRecord - 1) * 128;
   if (bytes.size() < at + 128) {
-    throw DropFileError(c.bbsInfoFile + " holds no record " + std::to_string(c.nodeRecord) +
-                        " for node " + c.node);
+    throw DropFileError(c.bbsInfoFile + " holds no record " + std::to_string(c.nodeRecord) + " for node " + c.node);
   }
   const std::string record = bytes.substr(at, 128);
   auto column = [&](std::size_t from, const char* what) {
@@ -172,8 +171,8 @@ void ReadRbbsNodeFile(DropFileFacts& d, const DropFileSource& source) {
     const auto value = ParseWholeNumber(text);
     if (!value) {
       throw DropFileError(c.bbsInfoFile + " record " + std::to_string(c.nodeRecord) + " columns " +
-                          std::to_string(from) + "-" + std::to_string(from + 1) + " should hold " + what +
-                          ", not \"" + text + "\"");
+                          std::to_string(from) + "-" + std::to_string(from + 1) + " should hold " + what + ", not \"" +
+                          text + "\"");
     }
     return static_cast<int>(*value);
   };
@@ -293,7 +292,8 @@ void ReadOpus(DropFileFacts& d, const DropFileSource& source) {
   const auto h = ParseWholeNumber(clock.substr(0, 2));
   const auto m = ParseWholeNumber(clock.substr(3, 2));
   const auto s = ParseWholeNumber(clock.substr(6, 2));
-  if (!h || !m || !s || clock[2] != ':' || clock[5] != ':' || *h > 23 || *m > 59 || *s > 59 || *h < 0 || *m < 0 || *s < 0) {
+  if (!h || !m || !s || clock[2] != ':' || clock[5] != ':' || *h > 23 || *m > 59 || *s > 59 || *h < 0 || *m < 0 ||
+      *s < 0) {
     throw DropFileError(recordFile + " bytes 152-159 should hold a time hh:mm:ss, not \"" + UpToNul(clock) + "\"");
   }
   const double until = static_cast<double>(*h * 3600 + *m * 60 + *s);
@@ -498,8 +498,11 @@ void ReadDoorSys(DropFileFacts& d, const DropFileSource& source) {
     c.lineHandle = static_cast<int>(*fd);
   } else {
     const auto colon = port.find(':');
-    const auto n = port.starts_with("COM") ? ParseWholeNumber(port.substr(3, colon == std::string::npos ? std::string::npos : colon - 3)) : std::nullopt;
-    if (!n || *n < 1 || *n > 99) f.Fail(1, "should hold COM0:, COM0:STDIO, COM0:SOCKETn or COMn:, not \"" + port + "\"");
+    const auto n = port.starts_with("COM")
+                       ? ParseWholeNumber(port.substr(3, colon == std::string::npos ? std::string::npos : colon - 3))
+                       : std::nullopt;
+    if (!n || *n < 1 || *n > 99)
+      f.Fail(1, "should hold COM0:, COM0:STDIO, COM0:SOCKETn or COMn:, not \"" + port + "\"");
     d.local = false;
     c.comPort = "COM" + std::to_string(*n);
     // With "/F" the serial port is the connection on standard input/output.
@@ -560,30 +563,14 @@ DropFileFacts ParseDropFile(const CallerFacts& given, const DropFileSource& sour
   switch (c.bbsType) {
     case 0:
     case 3:
-    case 6:
-      ReadDorinfo(d, source);
-      break;
-    case 1:
-      ReadPcboard(d, source);
-      break;
-    case 2:
-      ReadOpus(d, source);
-      break;
-    case 4:
-      ReadQuickBbs(d, source);
-      break;
-    case 5:
-      ReadGtPower(d, source);
-      break;
-    case 7:
-      ReadPhoenix(d, source);
-      break;
-    case 8:
-      ReadDoor32(d, source);
-      break;
-    case 9:
-      ReadDoorSys(d, source);
-      break;
+    case 6: ReadDorinfo(d, source); break;
+    case 1: ReadPcboard(d, source); break;
+    case 2: ReadOpus(d, source); break;
+    case 4: ReadQuickBbs(d, source); break;
+    case 5: ReadGtPower(d, source); break;
+    case 7: ReadPhoenix(d, source); break;
+    case 8: ReadDoor32(d, source); break;
+    case 9: ReadDoorSys(d, source); break;
     default:
       throw DropFileError("SL2.DAT item 7 names BBS type " + std::to_string(c.bbsType) + ", which is none of 0 to 9");
   }

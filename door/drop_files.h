@@ -99,7 +99,6 @@ class ItemReader {
   std::vector<Item> items_;
 };
 
-
 // Finds a file named in an information file or by the drop-file type:
 // relative names are taken from the game directory, a DOS "\" counts as
 // "/", and the last part is matched exactly first, then ignoring case.

@@ -176,15 +176,13 @@ bool Trapped(DoorSession& session, int location, const std::function<void()>& op
     } catch (const GameError& e) {
       DebugLine(session, e.code(), location);
       switch (Decide(session, e.code(), location)) {
-        case Rule::kContinue:
-          return false;
+        case Rule::kContinue: return false;
         case Rule::kRetry:
           // A device that keeps failing is not retried for ever.
           if (attempt >= kDeviceRetries) UntrappedError(session, e.code(), location, e.what());
           if (session.run.waiter) session.run.waiter->Sleep(50);
           break;
-        case Rule::kUntrapped:
-          UntrappedError(session, e.code(), location, e.what());
+        case Rule::kUntrapped: UntrappedError(session, e.code(), location, e.what());
       }
     }
   }

@@ -20,17 +20,17 @@ struct DoorSession;
 
 // The trapped operations. ERRORS.DOR names the failing one by its number.
 enum TrapLocation : int {
-  kTrapNumericAnswer = 999,   // numeric value of an answer
-  kTrapDeleteFile = 1000,     // deleting a file
-  kTrapGameData = 1001,       // a record of SLDATA.DAT (or SLNAME.BAK)
-  kTrapSmallFiles = 1002,     // a record of the name, message or team files
-  kTrapOpenTextFile = 2710,   // opening a text file for reading
-  kTrapOpenLine = 64001,      // opening the caller's line
-  kTrapOpenTimeoff = 64002,   // opening the node's TIMEOFF file
-  kTrapOpenConfig = 64006,    // opening SL2.DAT
-  kTrapSendSerial = 64007,    // sending to the serial device
-  kTrapHandOver = 64008,      // starting the next program in a hand-over
-  kTrapItself = 64020,        // the trap itself, and errors of no listed operation
+  kTrapNumericAnswer = 999,  // numeric value of an answer
+  kTrapDeleteFile = 1000,    // deleting a file
+  kTrapGameData = 1001,      // a record of SLDATA.DAT (or SLNAME.BAK)
+  kTrapSmallFiles = 1002,    // a record of the name, message or team files
+  kTrapOpenTextFile = 2710,  // opening a text file for reading
+  kTrapOpenLine = 64001,     // opening the caller's line
+  kTrapOpenTimeoff = 64002,  // opening the node's TIMEOFF file
+  kTrapOpenConfig = 64006,   // opening SL2.DAT
+  kTrapSendSerial = 64007,   // sending to the serial device
+  kTrapHandOver = 64008,     // starting the next program in a hand-over
+  kTrapItself = 64020,       // the trap itself, and errors of no listed operation
 };
 
 // How often a device I/O error is retried before it counts as untrapped.

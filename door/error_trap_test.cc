@@ -59,9 +59,8 @@ TEST(TrapTest, TheRulesOfEachProgram) {
     FakeSession f(c.program);
     f.session.run.gameDirectory = dir.path();
     bool continued = false;
-    auto exit = f.ExitOf([&] {
-      continued = !Trapped(f.session, c.location, [&] { throw GameError(c.code, "op", "failed"); });
-    });
+    auto exit = f.ExitOf(
+        [&] { continued = !Trapped(f.session, c.location, [&] { throw GameError(c.code, "op", "failed"); }); });
     EXPECT_EQ(continued, c.continues) << c.name;
     EXPECT_EQ(exit.has_value(), !c.continues) << c.name;
     EXPECT_EQ(f.session.flow.openFailed, c.openFailed) << c.name;
@@ -99,7 +98,8 @@ TEST(TrapTest, DeviceErrorsAreRetriedButNotForEver) {
   FakeSession g;
   g.session.run.gameDirectory = dir.path();
   EXPECT_TRUE(g.ExitOf([&] { Trapped(g.session, kTrapGameData, [] { throw GameError(kErrDeviceIO, "x", "EIO"); }); }));
-  EXPECT_EQ(*ReadTextLines(dir.File("ERRORS.DOR")), std::vector<std::string>{"Untrapped SL2(SUB1) Error>  57 Line>  1001  EIO"});
+  EXPECT_EQ(*ReadTextLines(dir.File("ERRORS.DOR")),
+            std::vector<std::string>{"Untrapped SL2(SUB1) Error>  57 Line>  1001  EIO"});
 }
 
 TEST(TrapTest, TheDebugLineNamesLocationAndCode) {

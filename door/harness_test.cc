@@ -180,7 +180,8 @@ TEST_F(HarnessTest, EveryLineEndIsOneEnter) {
       line.Send(end.substr(1) + "Q" + end);
       ASSERT_TRUE(line.WaitFor("Returning to")) << StripAnsi(line.Output());
       EXPECT_EQ(p.WaitExit(), 0);
-      EXPECT_EQ(line.Output().find("Echo []"), std::string::npos) << "an Enter counted twice\n" << StripAnsi(line.Output());
+      EXPECT_EQ(line.Output().find("Echo []"), std::string::npos) << "an Enter counted twice\n"
+                                                                  << StripAnsi(line.Output());
     }
   }
 }
@@ -190,7 +191,8 @@ TEST_F(HarnessTest, EveryLineEndIsOneEnter) {
 // reach the answer; the sysop's cursor keys neither.
 TEST_F(HarnessTest, KeyEscapesNeverReachAnAnswer) {
   WriteDoor32();
-  const std::string caller = "a\x1b[A\x1bOBb\x1b[1~\x1b[4~\x1b[H\x1bOF\x1b[K\x1b[15~\x1b[1;5C\x1b[[B\x1b[2$\x1bOt\x1b[?1;2Rc\r";
+  const std::string caller =
+      "a\x1b[A\x1bOBb\x1b[1~\x1b[4~\x1b[H\x1bOF\x1b[K\x1b[15~\x1b[1;5C\x1b[[B\x1b[2$\x1bOt\x1b[?1;2Rc\r";
   const std::string sysop = "a\x1b[A\x1bOBb\x1b[1~\x1b[4~\x1b[H\x1bOF\x1b[1;5Cc\r";
   for (const LineKind kind : {LineKind::kSocket, LineKind::kTerminal}) {
     const bool local = kind == LineKind::kTerminal;
@@ -238,7 +240,8 @@ TEST_F(HarnessTest, TheLocalShellKeyIsOffUnlessSwitchedOn) {
     screen.Send("bloggs\r");
     ASSERT_TRUE(screen.WaitFor(kPrompt));
     screen.Send("\x1bOQ");
-    ASSERT_TRUE(screen.WaitFor(switchedOn ? "SHELL RAN" : "The shell key is off: set STARLANE_SYSOP_SHELL=1 to switch it on."))
+    ASSERT_TRUE(
+        screen.WaitFor(switchedOn ? "SHELL RAN" : "The shell key is off: set STARLANE_SYSOP_SHELL=1 to switch it on."))
         << StripAnsi(screen.Output());
     EXPECT_EQ(Exists("SHELL.RAN"), switchedOn);
     // Back from the shell the status line is drawn again, in raw mode.

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "door/door.h"
-#include "gamedb/name_index.h"
 #include "door/door_internal.h"
 #include "door/local_screen.h"
+#include "gamedb/name_index.h"
 #include "gamedb/text.h"
 
 namespace starlane {
@@ -87,7 +87,8 @@ int NextKey(DoorSession& session, bool& disturbed) {
     if (key >= kFunctionKey) {
       const CursorPosition before = session.terminal.callerCursor;
       HandleSysopKey(session, key - kFunctionKey);
-      disturbed = session.terminal.callerCursor.row != before.row || session.terminal.callerCursor.column != before.column;
+      disturbed =
+          session.terminal.callerCursor.row != before.row || session.terminal.callerCursor.column != before.column;
     } else if (key != kNoKey) {
       return key;
     }

@@ -12,7 +12,8 @@ namespace {
 using testing::FakeSession;
 
 // The answers InputLine returns for `typed`, one per CR, each read with `options`.
-std::vector<std::string> Answers(FakeSession& f, const std::string& typed, int count, const InputOptions& options = {}) {
+std::vector<std::string> Answers(FakeSession& f, const std::string& typed, int count,
+                                 const InputOptions& options = {}) {
   f.line->Type(typed);
   std::vector<std::string> answers;
   for (int i = 0; i < count; ++i) answers.push_back(InputLine(f.session, "? ", options).text);
@@ -26,10 +27,8 @@ TEST(StackingTest, SemicolonsAndSpacesSplitTheAnswer) {
     bool noStacking;
     std::vector<std::string> answers;
   } cases[] = {
-      {"M;12;Y\r", false, false, {"M", "12", "Y"}},
-      {"M 12 Y\r", false, false, {"M", "12", "Y"}},
-      {"M 12;Y\r", true, false, {"M 12", "Y"}},
-      {"Joe Bloggs\r", true, false, {"Joe Bloggs"}},
+      {"M;12;Y\r", false, false, {"M", "12", "Y"}}, {"M 12 Y\r", false, false, {"M", "12", "Y"}},
+      {"M 12;Y\r", true, false, {"M 12", "Y"}},     {"Joe Bloggs\r", true, false, {"Joe Bloggs"}},
       {"a;b c\r", false, true, {"a;b c"}},
   };
   for (const Case& c : cases) {
@@ -75,7 +74,9 @@ TEST(RepeatTest, ASlashStoresTheLineAndCtrlRReplaysItWithItsStack) {
 
 TEST(EditingTest, BackspaceErasesOnBothSidesAndDelCountsAsBackspace) {
   FakeSession f;
-  f.line->Type("ab\bc\x7f" "d\r");
+  f.line->Type(
+      "ab\bc\x7f"
+      "d\r");
   EXPECT_EQ(InputLine(f.session, "? ").text, "ad");
   EXPECT_NE(f.line->sent.find("b\b \b"), std::string::npos);
   EXPECT_NE(f.console->shown.find("b\x1d \x1d"), std::string::npos);
@@ -171,8 +172,8 @@ TEST(TimeoutTest, TheEditorChecksTheDeadlineOnlyAtOutput) {
 TEST(IdleTest, TheWaitWakesOnlyForTheClockTheDeadlinesAndKeys) {
   struct Case {
     const char* name;
-    bool watched;   // the sysop's status line shows its clock
-    bool typed;     // a key comes after 2.5 seconds
+    bool watched;  // the sysop's status line shows its clock
+    bool typed;    // a key comes after 2.5 seconds
     long long minWaits, maxWaits;
   } cases[] = {
       {"unwatched, until the time-out", false, false, 1, 3},
@@ -220,7 +221,10 @@ TEST(NumericTest, TheLeadingNumberOrZero) {
   struct Case {
     const char* typed;
     double value;
-  } cases[] = {{"12abc\r", 12}, {"  -7\r", -7}, {"abc\r", 0}, {"3.5\r", 3.5},
+  } cases[] = {{"12abc\r", 12},
+               {"  -7\r", -7},
+               {"abc\r", 0},
+               {"3.5\r", 3.5},
                {"1000000000000000000000000000000000000000000\r", 0}};
   for (const Case& c : cases) {
     FakeSession f;
@@ -237,7 +241,9 @@ TEST(EscapeTest, OnlyTheLocalEscEndsTheAnswer) {
   EXPECT_TRUE(local.escape);
 
   FakeSession g;
-  g.line->Type("ab\x1b" "c\r");
+  g.line->Type(
+      "ab\x1b"
+      "c\r");
   const Answer remote = InputLine(g.session, "? ");
   EXPECT_EQ(remote.text, "abc");
   EXPECT_FALSE(remote.escape);

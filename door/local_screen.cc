@@ -65,18 +65,10 @@ void Screen::ApplyCsi(const std::vector<int>& params, char final) {
       c.row = std::clamp(Param(params, 0, 1), 1, kRows);
       c.column = std::clamp(Param(params, 1, 1), 1, kColumns);
       break;
-    case 'A':
-      c.row = std::max(1, c.row - Param(params, 0, 1));
-      break;
-    case 'B':
-      c.row = std::min(kRows, c.row + Param(params, 0, 1));
-      break;
-    case 'C':
-      c.column = std::min(kColumns, c.column + Param(params, 0, 1));
-      break;
-    case 'D':
-      c.column = std::max(1, c.column - Param(params, 0, 1));
-      break;
+    case 'A': c.row = std::max(1, c.row - Param(params, 0, 1)); break;
+    case 'B': c.row = std::min(kRows, c.row + Param(params, 0, 1)); break;
+    case 'C': c.column = std::min(kColumns, c.column + Param(params, 0, 1)); break;
+    case 'D': c.column = std::max(1, c.column - Param(params, 0, 1)); break;
     case 's':
       c.savedRow = c.row;
       c.savedColumn = c.column;
@@ -96,19 +88,14 @@ void Screen::ApplyCsi(const std::vector<int>& params, char final) {
         c.row = c.column = 1;  // the console driver homes on clear
       }
       break;
-    case 'r':
-      c.row = c.column = 1;
-      break;
-    default:
-      break;
+    case 'r': c.row = c.column = 1; break;
+    default: break;
   }
 }
 
 }  // namespace
 
-std::string CursorTo(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
+std::string CursorTo(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 std::size_t EscapeSequenceEnd(std::string_view text, std::size_t i) {
   if (i + 1 >= text.size()) return i;
@@ -166,18 +153,13 @@ bool TrackScreen(CursorPosition& c, UnreadText& unread, std::string_view text, b
       continue;
     }
     switch (b) {
-      case '\r':
-        c.column = 1;
-        break;
-      case '\n':
-        screen.LineFeed();
-        break;
+      case '\r': c.column = 1; break;
+      case '\n': screen.LineFeed(); break;
       case 8:
       case 29:  // the PC console's cursor-left code
         if (c.column > 1) --c.column;
         break;
-      case 7:
-        break;
+      case 7: break;
       default:
         if (b >= 32) screen.Print(b);
         break;

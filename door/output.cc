@@ -94,7 +94,8 @@ void WaitForKeys(DoorSession& session, bool fromCaller) {
   FlushLine(session);
   if (session.run.console) session.run.console->Flush();
   std::vector<int> descriptors;
-  if (fromCaller && session.run.line && !session.terminal.local) descriptors.push_back(session.run.line->WaitDescriptor());
+  if (fromCaller && session.run.line && !session.terminal.local)
+    descriptors.push_back(session.run.line->WaitDescriptor());
   if (session.run.console) descriptors.push_back(session.run.console->WaitDescriptor());
   session.run.waiter->WaitForInput(descriptors, MillisecondsToNextDeadline(session, fromCaller));
 }
@@ -234,8 +235,8 @@ void SendOutput(DoorSession& session, std::string_view text, bool lineEnd, bool 
   }
 
   std::string out(text);
-  const bool colour = IsGame(session) ? (session.terminal.ColourOn() || session.terminal.graphics)
-                                      : session.terminal.ColourOn();
+  const bool colour =
+      IsGame(session) ? (session.terminal.ColourOn() || session.terminal.graphics) : session.terminal.ColourOn();
   if (colour) out = Colourize(out, session.terminal.colour, session.terminal.blink);
   if (lineEnd) out += "\r\n";
   if (ErasesUnread(session.terminal, out) && MayHoldScreen(session)) HoldScreen(session);
@@ -362,7 +363,9 @@ void Pause(DoorSession& session, int seconds) {
   FlushLine(session);
   if (session.run.console) session.run.console->Flush();
   // One sleep to the end (two across midnight), not a tick.
-  auto sleepSeconds = [&session](double s) { session.run.waiter->Sleep(std::max(1, static_cast<int>(std::ceil(s * 1000)))); };
+  auto sleepSeconds = [&session](double s) {
+    session.run.waiter->Sleep(std::max(1, static_cast<int>(std::ceil(s * 1000))));
+  };
   double end = PreciseNow() + seconds;
   if (end > 86399.9) {
     end -= 86400;

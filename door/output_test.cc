@@ -23,7 +23,8 @@ TEST(SendLineTest, GoesToTheDestinationsOfTheSession) {
     bool snoop;
     bool toCaller;
     bool toScreen;
-  } cases[] = {{false, true, true, true}, {false, false, true, false}, {true, true, false, true}, {true, false, false, true}};
+  } cases[] = {
+      {false, true, true, true}, {false, false, true, false}, {true, true, false, true}, {true, false, false, true}};
   for (const Case& c : cases) {
     FakeSession f;
     f.session.terminal.local = c.local;
@@ -56,9 +57,9 @@ TEST(ColourizeTest, TheGameColoursForAnsiOrGraphicsTheEditorOnlyForAnsi) {
     bool graphics;
     bool coloured;
   } cases[] = {
-      {DoorProgram::kGame, true, false, false, true},   {DoorProgram::kGame, false, false, true, true},
-      {DoorProgram::kGame, true, true, true, true},     {DoorProgram::kGame, true, true, false, false},
-      {DoorProgram::kGame, false, false, false, false}, {DoorProgram::kEditor, true, false, false, true},
+      {DoorProgram::kGame, true, false, false, true},    {DoorProgram::kGame, false, false, true, true},
+      {DoorProgram::kGame, true, true, true, true},      {DoorProgram::kGame, true, true, false, false},
+      {DoorProgram::kGame, false, false, false, false},  {DoorProgram::kEditor, true, false, false, true},
       {DoorProgram::kEditor, false, false, true, false},
   };
   for (const Case& c : cases) {
@@ -250,16 +251,16 @@ TEST(UnreadResultTest, IsHeldBeforeItIsErased) {
       {"another row written", true, codes.Row22 + "Done.", nothing, codes.Row21 + "Next", false},
       {"a cleared screen", true, "Sold!", nothing, "\x1b[2J", true},
       {"a title only", true, codes.Row20 + "[Port]", nothing, codes.ClearLower, false},
-      {"a pause in between", true, codes.Row22 + "Done.", [](FakeSession& f) { Pause(f.session, 1); },
-       codes.ClearLower, false},
+      {"a pause in between", true, codes.Row22 + "Done.", [](FakeSession& f) { Pause(f.session, 1); }, codes.ClearLower,
+       false},
       {"an answer in between", true, codes.Row22 + "Done.",
        [](FakeSession& f) {
          f.line->Type("\r");
          InputLine(f.session, "Prompt? ");
        },
        codes.ClearLower, false},
-      {"keys typed ahead", true, codes.Row22 + "Done.", [](FakeSession& f) { f.line->Type("m\r"); },
-       codes.ClearLower, false},
+      {"keys typed ahead", true, codes.Row22 + "Done.", [](FakeSession& f) { f.line->Type("m\r"); }, codes.ClearLower,
+       false},
       {"plain screens", false, "Done.", nothing, codes.ClearLower, false},
   };
   for (const Case& c : cases) {
@@ -416,10 +417,21 @@ TEST(PlaySoundTest, AnsiMusicBellOrNothing) {
     bool bell = false;  // the caller's terminal plays no music (/B)
     bool music = true;  // the player said the terminal plays music
   } cases[] = {
-      {true, 4, "\x1b[MBT200O5L12P19CP19C\x0e"}, {true, 0, ""}, {false, 2, ""}, {false, 4, ""}, {false, 1, "\a"},
-      {false, 5, "\a"}, {true, 5, "\a", true}, {true, 4, "", true}, {true, 0, "", true}, {false, 1, "\a", true},
+      {true, 4, "\x1b[MBT200O5L12P19CP19C\x0e"},
+      {true, 0, ""},
+      {false, 2, ""},
+      {false, 4, ""},
+      {false, 1, "\a"},
+      {false, 5, "\a"},
+      {true, 5, "\a", true},
+      {true, 4, "", true},
+      {true, 0, "", true},
+      {false, 1, "\a", true},
       // Not said: never the music sequence, a bell as with /B.
-      {true, 5, "\a", false, false}, {true, 4, "", false, false}, {true, 1, "\a", false, false}, {false, 1, "\a", false, false},
+      {true, 5, "\a", false, false},
+      {true, 4, "", false, false},
+      {true, 1, "\a", false, false},
+      {false, 1, "\a", false, false},
   };
   for (const Case& c : cases) {
     FakeSession f;
@@ -484,12 +496,9 @@ TEST(ScreenModelTest, CountsWhatRunsPastColumn80AndWhatScrolls) {
     int overflows;
     bool scrolled;
   } cases[] = {
-      {std::string(80, 'x') + "\r\n", 0, false},
-      {std::string(81, 'x'), 1, false},
-      {"\x1b[1;75H" + std::string(8, 'x'), 2, false},
-      {"\x1b[25;1Hlast\r\n", 0, true},
-      {"\x1b[25;1Hlast\r\n\x1b[2J\x1b[H", 0, false},
-      {"\x1b[24;1Hone\r\n", 0, false},
+      {std::string(80, 'x') + "\r\n", 0, false},      {std::string(81, 'x'), 1, false},
+      {"\x1b[1;75H" + std::string(8, 'x'), 2, false}, {"\x1b[25;1Hlast\r\n", 0, true},
+      {"\x1b[25;1Hlast\r\n\x1b[2J\x1b[H", 0, false},  {"\x1b[24;1Hone\r\n", 0, false},
   };
   for (const Case& c : cases) {
     const harness::Terminal screen(c.bytes);

@@ -16,7 +16,7 @@ using namespace door_internal;
 
 namespace {
 
-constexpr const char* kStatusColours = "\x1b[0;1;33;44m";  // yellow (14) on blue (1)
+constexpr const char* kStatusColours = "\x1b[0;1;33;44m";        // yellow (14) on blue (1)
 constexpr const char* kEditorStatusColours = "\x1b[0;1;36;44m";  // light cyan (11) on blue (1)
 constexpr const char* kMaintenanceTitle = "Starlane Maintenance Program 6.31";
 constexpr const char* kNormalColours = "\x1b[0;37;40m";  // 7 on 0
@@ -51,12 +51,16 @@ std::optional<std::vector<std::string>> OpenTextFile(DoorSession& session, const
 
 // Writes `text` at row 25, column `column` in `colours`, keeping the cursor.
 void WriteStatusField(DoorSession& session, int column, const char* colours, std::string_view text) {
-  std::string out = "\x1b" "7";
+  std::string out =
+      "\x1b"
+      "7";
   out += CursorTo(25, column);
   out += colours;
   out += text;
   out += kNormalColours;
-  out += "\x1b" "8";
+  out +=
+      "\x1b"
+      "8";
   WriteConsoleRaw(session, out);
 }
 
@@ -124,8 +128,7 @@ void ShowMenuHelp(DoorSession& session) {
   }
 }
 
-void DrawWindow(DoorSession& session, std::string_view title, int row, int column, int height, int width,
-                int colour) {
+void DrawWindow(DoorSession& session, std::string_view title, int row, int column, int height, int width, int colour) {
   session.terminal.colour = colour;
   // The window must never page, however many lines came before it.
   session.flow.lineCount = 0;
@@ -192,7 +195,8 @@ void ShowStatusLine(DoorSession& session) {
     std::string line(79, ' ');
     // Columns 1-6: "Node 3"; a node of two digits or more loses the blank.
     const std::string node = "Node " + session.caller.node;
-    Place(line, 1, session.terminal.local ? "Local " : (node.size() > 6 ? "Node" + session.caller.node : node).substr(0, 6));
+    Place(line, 1,
+          session.terminal.local ? "Local " : (node.size() > 6 ? "Node" + session.caller.node : node).substr(0, 6));
     if (session.status.flowControl) {
       Place(line, 8, "FLOW ");
     } else {

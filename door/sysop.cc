@@ -122,15 +122,15 @@ void HandleSysopKey(DoorSession& session, int scanCode) {
     case 68:  // F10
       SysopChat(session);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 void SysopChat(DoorSession& session) {
   if (session.terminal.local) {
     // On a line of its own; the prompt it interrupted is shown again.
-    ShowLocal(session, std::string(session.terminal.localCursor.column != 1 ? "\r\n" : "") + "Cannot Chat in Local mode\r\n");
+    ShowLocal(session,
+              std::string(session.terminal.localCursor.column != 1 ? "\r\n" : "") + "Cannot Chat in Local mode\r\n");
     return;
   }
   if (session.clock.chatting) return;
@@ -225,9 +225,13 @@ void ReturnToBBS(DoorSession& session) {
   if (session.caller.localOption) {
     where = "DOS...";
   } else if (game) {
-    where = session.caller.gmonMode ? "Gmon..." : session.caller.directExit ? session.caller.boardName + "..." : "monitor...";
+    where = session.caller.gmonMode     ? "Gmon..."
+            : session.caller.directExit ? session.caller.boardName + "..."
+                                        : "monitor...";
   } else {
-    where = session.caller.directExit ? session.caller.boardName + "..." : session.caller.gmonMode ? "Gmon..." : "monitor...";
+    where = session.caller.directExit ? session.caller.boardName + "..."
+            : session.caller.gmonMode ? "Gmon..."
+                                      : "monitor...";
   }
   SendLine(session, "Returning to " + where);
   if (game && !session.caller.localOption && session.run.hooks.writeTopTen) session.run.hooks.writeTopTen();
@@ -266,7 +270,8 @@ void HandOver(DoorSession& session, const std::string& programName) {
   if (session.run.hooks.closeGameData) session.run.hooks.closeGameData();
   CloseAllFiles(session);
   Handover next;
-  next.program = (session.run.programDirectory.empty() ? std::string(".") : session.run.programDirectory) + "/" + programName;
+  next.program =
+      (session.run.programDirectory.empty() ? std::string(".") : session.run.programDirectory) + "/" + programName;
   next.args = session.run.commandArgs;
   // A program that is missing or cannot be run is found before this one
   // ends, so that the failure is logged like any other.

@@ -1,10 +1,10 @@
 // The sysop's keys, chat, snooping, the forced log-off and the exit paths.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -152,8 +152,8 @@ TEST(ForceLogoffTest, AnEmptyAnswerChangesNothingAMinuteCountWarnsTheCaller) {
   const std::string stars(15, '*');
   EXPECT_NE(f.line->sent.find("     " + stars + "> IMPORTANT MESSAGE <" + stars + "\r\n" +
                               "Sam Sysop needs to use Test Board!  It will be closing down\r\n" +
-                              "in 2 minutes!  Please complete what you are doing within that time\r\n" +
-                              "     " + stars + ">   END OF MESSAGE  <" + stars + "\r\n"),
+                              "in 2 minutes!  Please complete what you are doing within that time\r\n" + "     " +
+                              stars + ">   END OF MESSAGE  <" + stars + "\r\n"),
             std::string::npos);
   EXPECT_EQ(f.session.clock.sessionDeadline, f.clock.Seconds() + 120);
   EXPECT_EQ(f.session.clock.lastWarnedMinutes, 5);
@@ -161,7 +161,10 @@ TEST(ForceLogoffTest, AnEmptyAnswerChangesNothingAMinuteCountWarnsTheCaller) {
   // Two minutes later the caller is forced off, after the warning.
   f.session.clock.warningArmed = true;
   f.line->Type("\r", 130000);
-  auto exit = f.ExitOf([&] { InputLine(f.session, "Command? "); InputLine(f.session, "Command? "); });
+  auto exit = f.ExitOf([&] {
+    InputLine(f.session, "Command? ");
+    InputLine(f.session, "Command? ");
+  });
   ASSERT_TRUE(exit);
   EXPECT_NE(f.line->sent.find("You have Exceeded your Time Limit!"), std::string::npos);
 }

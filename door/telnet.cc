@@ -19,11 +19,20 @@ constexpr unsigned char kNaws = 31;
 // CHARSET, COM-PORT). Anything else after IAC SB is no sub-negotiation.
 bool HasSubNegotiation(unsigned char option) {
   switch (option) {
-    case 5: case 24: case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 42:
-    case 44:
-      return true;
-    default:
-      return false;
+    case 5:
+    case 24:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 42:
+    case 44: return true;
+    default: return false;
   }
 }
 

@@ -46,7 +46,9 @@ TEST(KeyDecoderTest, FunctionKeysOfEachTerminal) {
       {"ESC then a letter", "\x1bx", {27, 'x'}},
       {"DEL is Backspace", "\x7f", {8}},
       {"an unfinished sequence", "\x1b[2", {27, '[', '2'}},
-      {"CR LF, CR NUL, LF: one Enter each", std::string("a\r\nb\r\0c\nd\r\r", 12), {'a', 13, 'b', 13, 'c', 13, 'd', 13, 13}},
+      {"CR LF, CR NUL, LF: one Enter each",
+       std::string("a\r\nb\r\0c\nd\r\r", 12),
+       {'a', 13, 'b', 13, 'c', 13, 'd', 13, 13}},
       {"rxvt's shifted keys", "\x1b[2$x", {'x'}},
   };
   for (const auto& c : cases) EXPECT_EQ(Keys(c.bytes), c.keys) << c.name;
@@ -83,11 +85,14 @@ TEST(TelnetTest, CommandsNeverReachTheData) {
     std::string data;
   } cases[] = {
       {"ab", "ab"},
-      {"\xff\xfb\x01" "a\xff\xfd\x03" "b", "ab"},            // WILL ECHO, DO SUPPRESS-GO-AHEAD
-      {"\xff\xfa\x18\x01\xff\xf0x", "x"},                  // a subnegotiation
-      {"\xff\xf1y", "y"},                                  // NOP
-      {"\xff\xff", "\xff"},                                // an escaped 255
-      {"\xff\xfa\x18 abc \xff\xff \xff\xf0z", "z"},        // IAC IAC inside a subnegotiation
+      {"\xff\xfb\x01"
+       "a\xff\xfd\x03"
+       "b",
+       "ab"},                                        // WILL ECHO, DO SUPPRESS-GO-AHEAD
+      {"\xff\xfa\x18\x01\xff\xf0x", "x"},            // a subnegotiation
+      {"\xff\xf1y", "y"},                            // NOP
+      {"\xff\xff", "\xff"},                          // an escaped 255
+      {"\xff\xfa\x18 abc \xff\xff \xff\xf0z", "z"},  // IAC IAC inside a subnegotiation
   };
   for (const auto& c : cases) {
     TelnetFilter t;
@@ -96,7 +101,9 @@ TEST(TelnetTest, CommandsNeverReachTheData) {
   TelnetFilter split;
   EXPECT_EQ(split.Filter("a\xff"), "a");
   EXPECT_EQ(split.Filter("\xfb"), "");
-  EXPECT_EQ(split.Filter("\x01" "b"), "b");
+  EXPECT_EQ(split.Filter("\x01"
+                         "b"),
+            "b");
 }
 
 // A sub-negotiation is bounded: the caller's answer after a stray or broken
@@ -110,14 +117,27 @@ TEST(TelnetTest, AStraySubNegotiationNeverLeavesTheSessionDeaf) {
     std::string data;
   } cases[] = {
       {"IAC SB and an answer", "\xff\xfaQ\r", "Q\r"},
-      {"IAC SB and a sector number", "\xff\xfa" "123\r", "123\r"},
+      {"IAC SB and a sector number",
+       "\xff\xfa"
+       "123\r",
+       "123\r"},
       {"IAC SB twice", "\xff\xfa\xff\xfay\r", "y\r"},
       {"a terminal type that never ends", "\xff\xfa\x18yes\r", "yes\r"},
-      {"a window size", naws + "\xff\xf0" "n\r", "n\r"},
+      {"a window size",
+       naws + "\xff\xf0"
+              "n\r",
+       "n\r"},
       {"a window size that never ends", naws + "n\r", "n\r"},
-      {"a window size of 255 columns", "\xff\xfa\x1f\x00\xff\xff\x00\x18\xff\xf0" "a"s, "a"},
-      {"an environment past its bound", "\xff\xfa\x27" + std::string(64, '\x01') + "abc", std::string(64, '\x01') + "abc"},
-      {"a command ends it", "\xff\xfa\x27\x00USER\xff\xfb\x01" "z"s, "z"},
+      {"a window size of 255 columns",
+       "\xff\xfa\x1f\x00\xff\xff\x00\x18\xff\xf0"
+       "a"s,
+       "a"},
+      {"an environment past its bound", "\xff\xfa\x27" + std::string(64, '\x01') + "abc",
+       std::string(64, '\x01') + "abc"},
+      {"a command ends it",
+       "\xff\xfa\x27\x00USER\xff\xfb\x01"
+       "z"s,
+       "z"},
   };
   for (const Case& c : cases) {
     TelnetFilter t;
@@ -136,11 +156,11 @@ TEST(TelnetTest, RefusesEveryOptionButItsOwn) {
     std::string bytes;
     std::string replies;
   } cases[] = {
-      {"\xff\xfd\x01\xff\xfd\x03", ""},               // DO ECHO, DO SGA: on already
-      {"\xff\xfb\x1f", "\xff\xfe\x1f"},               // WILL NAWS: DONT
-      {"\xff\xfd\x18", "\xff\xfc\x18"},               // DO TTYPE: WONT
-      {"\xff\xfb\x03", "\xff\xfe\x03"},               // WILL SGA from the client: DONT
-      {"\xff\xfe\x01\xff\xfc\x18", ""},               // DONT, WONT: nothing to answer
+      {"\xff\xfd\x01\xff\xfd\x03", ""},  // DO ECHO, DO SGA: on already
+      {"\xff\xfb\x1f", "\xff\xfe\x1f"},  // WILL NAWS: DONT
+      {"\xff\xfd\x18", "\xff\xfc\x18"},  // DO TTYPE: WONT
+      {"\xff\xfb\x03", "\xff\xfe\x03"},  // WILL SGA from the client: DONT
+      {"\xff\xfe\x01\xff\xfc\x18", ""},  // DONT, WONT: nothing to answer
   };
   for (const Case& c : cases) {
     TelnetFilter t;
@@ -149,7 +169,10 @@ TEST(TelnetTest, RefusesEveryOptionButItsOwn) {
     EXPECT_EQ(t.TakeReplies(), "");
   }
   EXPECT_EQ(TelnetFilter::Announcement(), "\xff\xfb\x01\xff\xfb\x03");
-  EXPECT_EQ(TelnetFilter::Escape("a\xff" "b"), "a\xff\xff" "b");
+  EXPECT_EQ(TelnetFilter::Escape("a\xff"
+                                 "b"),
+            "a\xff\xff"
+            "b");
 }
 
 TEST(Cp437Test, HighBytesBecomeUtf8AndAsciiStays) {

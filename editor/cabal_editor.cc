@@ -24,8 +24,8 @@ struct Groups {
 Groups GroupsOf(const Editor& ed, const GeneralRecord& g) {
   Groups groups;
   groups.wanderers = std::max<int>(g.CabalWanderers, 0);
-  groups.count = std::min({2 + groups.wanderers + std::max<int>(g.CabalAttackers, 0), kMaxGroups,
-                           ed.Map().SectorCount()});
+  groups.count =
+      std::min({2 + groups.wanderers + std::max<int>(g.CabalAttackers, 0), kMaxGroups, ed.Map().SectorCount()});
   return groups;
 }
 

@@ -88,12 +88,9 @@ namespace {
 // The name of a port or planet that a search looks at.
 std::optional<std::string> SearchName(const Editor& ed, SearchForm form, int n) {
   switch (form) {
-    case SearchForm::kRecords:
-      break;  // the players are searched by their whole names
-    case SearchForm::kPorts:
-      return TrimRight(ed.data.GetPort(n).Name);
-    case SearchForm::kPlanets:
-      return TrimRight(ed.data.GetPlanet(n).Name);
+    case SearchForm::kRecords: break;  // the players are searched by their whole names
+    case SearchForm::kPorts: return TrimRight(ed.data.GetPort(n).Name);
+    case SearchForm::kPlanets: return TrimRight(ed.data.GetPlanet(n).Name);
   }
   return std::nullopt;
 }

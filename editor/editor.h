@@ -27,7 +27,7 @@ struct Editor {
   FileOptions files;
   GameConfig config;
   GameData data;
-  GeneralRecord general;        // reloaded by the main menu and by each editor
+  GeneralRecord general;  // reloaded by the main menu and by each editor
   // While a report is produced, every line shown is also handed here.
   std::function<void(std::string_view)> reportSink;
 

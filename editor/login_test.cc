@@ -187,7 +187,6 @@ TEST(EditorHandover, TheGamesEditorCommandAndTBack) {
   EXPECT_TRUE(v.Exit().has_value());
 }
 
-
 // Under a BBS the sysop's E hands the caller's connection to SLEDIT with the
 // game's command line, and T hands it back, whatever the drop file: a
 // DOOR.SYS or DORINFO port "COM1" that "/F" (or the DORINFO FOSSIL line)
@@ -215,8 +214,7 @@ TEST(EditorHandover, TheCallersLineUnderEveryDropFile) {
     if (c.bbsType == 3) {
       const bool fossilLine = c.args.size() == 1;
       game.WriteFile("DORINFO1.DEF", std::string("Test Board\r\nJOHN\r\nSMITH\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n") +
-                                         "JOHN\r\nSMITH\r\nTOWN\r\n0\r\n100\r\n60\r\n" +
-                                         (fossilLine ? "-1\r\n" : ""));
+                                         "JOHN\r\nSMITH\r\nTOWN\r\n0\r\n100\r\n60\r\n" + (fossilLine ? "-1\r\n" : ""));
     }
     VisitOptions options = Caller();
     options.args = c.args;

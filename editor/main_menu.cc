@@ -48,7 +48,6 @@ std::string MenuPrompt(Editor& ed, int pick) {
   }
 }
 
-
 }  // namespace
 
 void EditorMainMenu(Editor& ed) {
@@ -97,9 +96,7 @@ void EditorMainMenu(Editor& ed) {
         Report(ed);
         break;
       case 'S': SectorEditor(ed); break;
-      case 'T':
-        Say(ed, "[Starlane]");
-        ReturnToGame(ed);
+      case 'T': Say(ed, "[Starlane]"); ReturnToGame(ed);
       case 'U':
         Say(ed, "[User Editor]");
         UserEditor(ed);

@@ -36,8 +36,9 @@ std::vector<PlayerMessage> PlayerMessagesFrom(const Editor& ed, int first) {
   if (first > last) return messages;
   const std::vector<std::uint8_t> all = f->GetRange(first, last - first + 1);
   for (std::size_t at = 0; at < all.size(); at += kPlayerMessageLength) {
-    messages.push_back(DecodePlayerMessage(std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(at),
-                                                                     all.begin() + static_cast<std::ptrdiff_t>(at + kPlayerMessageLength))));
+    messages.push_back(DecodePlayerMessage(
+        std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                  all.begin() + static_cast<std::ptrdiff_t>(at + kPlayerMessageLength))));
   }
   return messages;
 }
@@ -63,7 +64,9 @@ std::string NameOf(const Editor& ed, int record) {
 std::string MessageText(const Editor& ed, const PlayerMessage& m) {
   if (m.Type == 0) return "[Deleted]";
   if (m.Type != kFightersDestroyed) return "[Unknown message]";
-  const std::string by = m.ByWhom == kCabal ? "The Cabal" : m.ByWhom == kDeletedPlayer ? "A deleted player" : NameOf(ed, m.ByWhom);
+  const std::string by = m.ByWhom == kCabal           ? "The Cabal"
+                         : m.ByWhom == kDeletedPlayer ? "A deleted player"
+                                                      : NameOf(ed, m.ByWhom);
   return "To " + NameOf(ed, m.To) + ": " + by + " destroyed" + NumberText(m.Count) + " fighters.";
 }
 
@@ -172,7 +175,9 @@ void ShowMessageMenu(Editor& ed) {
 
 int LastRadioMessage(const Editor& ed) { return DecodeRadioMessage(OpenRadioMessageFile(ed.files)->Get(1)).Active; }
 
-RadioMessage GetRadioMessage(const Editor& ed, int m) { return DecodeRadioMessage(OpenRadioMessageFile(ed.files)->Get(m)); }
+RadioMessage GetRadioMessage(const Editor& ed, int m) {
+  return DecodeRadioMessage(OpenRadioMessageFile(ed.files)->Get(m));
+}
 
 void ShowRadioMessage(Editor& ed, int m) {
   const RadioMessage r = GetRadioMessage(ed, m);
@@ -280,7 +285,8 @@ void PlayerMessageEditor(Editor& ed) {
 
 void RadioMessageEditor(Editor& ed) {
   while (true) {
-    const std::string answer = ToUpper(InputLine(ed.session, "Which message do you wish to edit - [L]ist, [ENTER]=end? ").text);
+    const std::string answer =
+        ToUpper(InputLine(ed.session, "Which message do you wish to edit - [L]ist, [ENTER]=end? ").text);
     if (answer.empty()) return;
     const int last = LastRadioMessage(ed);
     if (answer[0] == 'L') {

@@ -11,7 +11,9 @@
 namespace starlane::testing {
 namespace {
 
-std::string CallerLast(int i) { return std::string("P") + static_cast<char>('a' + i % 26) + static_cast<char>('a' + i / 26); }
+std::string CallerLast(int i) {
+  return std::string("P") + static_cast<char>('a' + i % 26) + static_cast<char>('a' + i / 26);
+}
 
 // A caller who will find the game full and add its line to the news, at
 // the alias question that comes first.

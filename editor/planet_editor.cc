@@ -41,8 +41,8 @@ void ShowPlanet(Editor& ed, int n) {
     Say(ed, "[D] Org:" + NumberText(r.Organics));
     Say(ed, "[E] Eqp:" + NumberText(r.Equipment));
     Say(ed, "[F] Productivity (units/day):");
-    Say(ed, "    Ore:" + NumberText(r.ProdOre) + "  Org:" + NumberText(r.ProdOrganics) + "  Eqp:" +
-                NumberText(r.ProdEquipment));
+    Say(ed, "    Ore:" + NumberText(r.ProdOre) + "  Org:" + NumberText(r.ProdOrganics) +
+                "  Eqp:" + NumberText(r.ProdEquipment));
     Say(ed, std::string("[G] Factory: ") + (r.FactoryActive == 1 ? "Active" : "Inactive"));
     if (r.FactoryActive == 1) {
       Say(ed, "[H] Factory Cash: " + NumberText(r.FactoryCash));
@@ -142,7 +142,8 @@ void AskPlanetField(Editor& ed, int n, const char* prompt, long long low, long l
 void RunPlanetCommand(Editor& ed, int n, char key) {
   switch (key) {
     case 'A':
-      if (const auto name = AskName(ed, "New Name? ", kShortestPlanetName, kLongestPlanetName, "Too long: 33 chars max.")) {
+      if (const auto name =
+              AskName(ed, "New Name? ", kShortestPlanetName, kLongestPlanetName, "Too long: 33 chars max.")) {
         ed.data.UpdatePlanet(n, [&](PlanetRecord& r) {
           if (!Blank(r)) r.Name = *name;
         });
@@ -159,7 +160,8 @@ void RunPlanetCommand(Editor& ed, int n, char key) {
       AskPlanetField(ed, n, "Equipment? ", 1, 255, &PlanetRecord::ProdEquipment);
       break;
     case 'G': {
-      const PlanetRecord r = ed.data.UpdatePlanet(n, [](PlanetRecord& p) { p.FactoryActive = p.FactoryActive == 1 ? 0 : 1; });
+      const PlanetRecord r =
+          ed.data.UpdatePlanet(n, [](PlanetRecord& p) { p.FactoryActive = p.FactoryActive == 1 ? 0 : 1; });
       Say(ed, r.FactoryActive == 1 ? "Factory Now Active" : "Factory Inactive");
       break;
     }
@@ -167,9 +169,15 @@ void RunPlanetCommand(Editor& ed, int n, char key) {
     case 'I': AskPlanetField(ed, n, "Number of Workers? ", 0, 200, &PlanetRecord::Workers); break;
     case 'J': AskPlanetField(ed, n, "Worker Salaries? ", 0, 200, &PlanetRecord::Salaries); break;
     case 'K': AskPlanetField(ed, n, "Input current inventory of Ore: ", 0, 20000, &PlanetRecord::FactoryOre); break;
-    case 'L': AskPlanetField(ed, n, "Input current inventory of Organics: ", 0, 20000, &PlanetRecord::FactoryOrganics); break;
-    case 'M': AskPlanetField(ed, n, "Input current inventory of Equipment: ", 0, 20000, &PlanetRecord::FactoryEquipment); break;
-    case 'N': AskPlanetField(ed, n, "Input current inventory of Fighters: ", 0, 20000, &PlanetRecord::FactoryFighters); break;
+    case 'L':
+      AskPlanetField(ed, n, "Input current inventory of Organics: ", 0, 20000, &PlanetRecord::FactoryOrganics);
+      break;
+    case 'M':
+      AskPlanetField(ed, n, "Input current inventory of Equipment: ", 0, 20000, &PlanetRecord::FactoryEquipment);
+      break;
+    case 'N':
+      AskPlanetField(ed, n, "Input current inventory of Fighters: ", 0, 20000, &PlanetRecord::FactoryFighters);
+      break;
     default: break;
   }
 }

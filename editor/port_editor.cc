@@ -20,7 +20,7 @@ constexpr int kMaxProduction = 300;
 using PortField = std::int16_t PortRecord::*;
 
 struct Commodity {
-  const char* label;        // in the display
+  const char* label;  // in the display
   const char* amountPrompt;
   const char* shortPrompt;  // of the production and price questions
   PortField amount;
@@ -49,16 +49,17 @@ void ShowPort(Editor& ed, int n) {
     const Commodity& c = kGoods[i];
     std::string line = std::string("[") + keys[i] + "] " + c.label + NumberText(r.*c.amount);
     // A space dock (class 0) is neither updated nor priced.
-    if (r.Class != 0) line += "  (Price =" + NumberText(std::lround(state.goods[static_cast<std::size_t>(i)].price)) + ")";
+    if (r.Class != 0)
+      line += "  (Price =" + NumberText(std::lround(state.goods[static_cast<std::size_t>(i)].price)) + ")";
     if (r.*c.maxChange > 0) line += "  <-- Selling";
     Say(ed, line);
   }
   Say(ed, "[F] Productivity (units/day)");
-  Say(ed, "      Ore:" + NumberText(r.ProdOre) + "   Org:" + NumberText(r.ProdOrganics) + "   Eqp:" +
-              NumberText(r.ProdEquipment));
+  Say(ed, "      Ore:" + NumberText(r.ProdOre) + "   Org:" + NumberText(r.ProdOrganics) +
+              "   Eqp:" + NumberText(r.ProdEquipment));
   Say(ed, "[G] Max change in cost (percent)");
-  Say(ed, "      Ore:" + NumberText(r.MaxChangeOre) + "   Org:" + NumberText(r.MaxChangeOrganics) + "   Eqp:" +
-              NumberText(r.MaxChangeEquipment));
+  Say(ed, "      Ore:" + NumberText(r.MaxChangeOre) + "   Org:" + NumberText(r.MaxChangeOrganics) +
+              "   Eqp:" + NumberText(r.MaxChangeEquipment));
   Say(ed, "[ENTER] - Edit another port/Return to main menu");
   Say(ed);
 }
@@ -103,7 +104,8 @@ void RunPortCommand(Editor& ed, int n, char key) {
     case 'A': RenamePort(ed, n); break;
     case 'B':
       Say(ed, "I do NOT recommend changing this value!");
-      if (const auto cls = AskInRange(ed, "New class? ", 1, 3)) StoreField(ed, &GameData::UpdatePort, n, &PortRecord::Class, *cls);
+      if (const auto cls = AskInRange(ed, "New class? ", 1, 3))
+        StoreField(ed, &GameData::UpdatePort, n, &PortRecord::Class, *cls);
       break;
     case 'C': AskStock(ed, n, kGoods[0]); break;
     case 'D': AskStock(ed, n, kGoods[1]); break;

@@ -1,11 +1,11 @@
 // The report: every player in the editor's ranking order, the stationed
 // fighters, planets, mines and active teams; on the screen and, at the
 // sysop's choice, on the printer and in SLRPT.DAT.
+#include <sys/wait.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -201,7 +201,8 @@ void Report(Editor& ed) {
   DoorSession& session = ed.session;
   Say(ed, "Where do you want report printed?");
   Say(ed, "(G = the galaxy as it is now, drawn in GALAXY.SVG)");
-  const char where = CommandKey(InputLine(session, "S = Screen, P = S + Printer, D = S + Disk, A = S + P + D (A,D,P,S)? ").text);
+  const char where =
+      CommandKey(InputLine(session, "S = Screen, P = S + Printer, D = S + Disk, A = S + P + D (A,D,P,S)? ").text);
   if (where == 'G') {
     WriteLiveGalaxyPicture(ed);
     return;

@@ -64,7 +64,8 @@ TEST(Report, TheFileHoldsThePlayersInTheEditorsRankingAndEverySection) {
                            {// The 25-character name shows its last 20; the living leave the killer column empty.
                             "  4   1  lius Longname-Smythe    0      30",
                             "  3      Bob Hauler              2  -1  30   1      200    20  20   0   0   0 ",
-                            "    55      40   (Cabal)", "   1      40  Created by EDITOR", "  40   UNKNOWN", "  1    1    Cornelius Longname-Smythe  (4)"}),
+                            "    55      40   (Cabal)", "   1      40  Created by EDITOR", "  40   UNKNOWN",
+                            "  1    1    Cornelius Longname-Smythe  (4)"}),
             "")
       << report;
   EXPECT_EQ(report.find("\x1b"), std::string::npos);  // plain text

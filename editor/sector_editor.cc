@@ -36,10 +36,11 @@ void ShowSector(Editor& ed, int s) {
   const SectorRecord r = ed.data.GetSector(s);
   Say(ed, "Sector:" + NumberText(s));
   Say(ed, "    Warps lead to:");
-  for (int d = 1; d <= 6; ++d) Say(ed, std::string("[") + static_cast<char>('A' + d - 1) + "]  " + NumberText(r.Warp(d)));
+  for (int d = 1; d <= 6; ++d)
+    Say(ed, std::string("[") + static_cast<char>('A' + d - 1) + "]  " + NumberText(r.Warp(d)));
   Say(ed, "[G] Port in sector: " + (ed.Map().IsPort(r.Port)
-                                       ? "#" + NumberText(r.Port) + " (" + ed.data.GetPort(r.Port).TrimmedName() + ")"
-                                       : std::string("None")));
+                                        ? "#" + NumberText(r.Port) + " (" + ed.data.GetPort(r.Port).TrimmedName() + ")"
+                                        : std::string("None")));
   Say(ed, "[H] Planet in sector: " +
               (ed.Map().IsPlanet(r.Planet) ? ed.data.GetPlanet(r.Planet).TrimmedName() : std::string("None")));
   Say(ed, "[I] Mine in sector: " + MineText(ed, r.Mine));
@@ -128,8 +129,8 @@ void AskMine(Editor& ed, int s) {
 
 void AskFighters(Editor& ed, int s) {
   const int last = ed.Map().lastPlayerRecord;
-  const auto fighters =
-      AskInRange(ed, "Number of fighters in the sector? ", 0, kMaxSectorFighters, "Invalid value. Must be between 1 and 25000");
+  const auto fighters = AskInRange(ed, "Number of fighters in the sector? ", 0, kMaxSectorFighters,
+                                   "Invalid value. Must be between 1 and 25000");
   if (!fighters) return;
   int owner = 0;
   while (*fighters > 0 && owner == 0) {

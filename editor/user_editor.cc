@@ -26,8 +26,7 @@ constexpr long long kLowestCode = std::numeric_limits<std::int16_t>::min();
 constexpr std::size_t kShortestName = 2;
 constexpr std::size_t kLongestName = 32;
 constexpr const char* kCargoRefusal = "Total Cargo amount is greater than the number of Holds!";
-constexpr const char* kFullCommandPrompt =
-    "User Editor Command (A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R,S,T,!,?=List)? ";
+constexpr const char* kFullCommandPrompt = "User Editor Command (A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R,S,T,!,?=List)? ";
 
 std::string DaysAgoText(int ago) {
   if (ago == 0) return " today";
@@ -68,8 +67,8 @@ void ShowPlayer(Editor& ed, int p) {
   Say(ed, "[E] Location: sector" + NumberText(r.Sector));
   Say(ed, "[F] Fighters:" + NumberText(r.Fighters));
   Say(ed, "[G] Total cargo holds: " + NumberText(r.Holds));
-  Say(ed, "[H] Ore:" + NumberText(r.Ore) + "   [I] Org:" + NumberText(r.Organics) + "   [J] Eqp:" +
-              NumberText(r.Equipment));
+  Say(ed, "[H] Ore:" + NumberText(r.Ore) + "   [I] Org:" + NumberText(r.Organics) +
+              "   [J] Eqp:" + NumberText(r.Equipment));
   Say(ed, "[K] Trading Credits: " + NumberText(r.Credits));
   Say(ed, "[L] Last sector in:" + NumberText(r.LastSector));
   if (r.Team > 0) {
@@ -193,9 +192,9 @@ void AskTeam(Editor& ed, int p) {
     }
     const int t = static_cast<int>(*team);
     const TeamRecord record = GetTeam(ed.files, t);
-    JoinResult result = record.Captain == 0                    ? JoinResult::kInactive
+    JoinResult result = record.Captain == 0                 ? JoinResult::kInactive
                         : record.Members >= kMaxTeamMembers ? JoinResult::kFull
-                                                               : JoinResult::kJoined;
+                                                            : JoinResult::kJoined;
     if (result == JoinResult::kJoined) {
       LeaveTeam(ed.files, ed.data, p, std::nullopt);
       result = JoinTeam(ed.files, ed.data, p, t, JoinRules{});
@@ -356,8 +355,10 @@ bool RunUserCommand(Editor& ed, int p, char key) {
   const int sectors = ed.Map().SectorCount();
   switch (key) {
     case 'A': Rename(ed, p); break;
-    case 'B': AskPlayerDay(ed, p, "Day user last played.  0=today, 1=yesterday, -1=tomorrow", "Number of days? ",
-                       &PlayerRecord::LastDayOn); break;
+    case 'B':
+      AskPlayerDay(ed, p, "Day user last played.  0=today, 1=yesterday, -1=tomorrow", "Number of days? ",
+                   &PlayerRecord::LastDayOn);
+      break;
     case 'C': AskKiller(ed, p); break;
     case 'D': AskPlayerField(ed, p, "Number of Turns left? ", 0, kMaxTurns, &PlayerRecord::TurnsLeft); break;
     case 'E': AskPlayerField(ed, p, "Sector Location? ", 1, sectors, &PlayerRecord::Sector); break;
@@ -371,8 +372,10 @@ bool RunUserCommand(Editor& ed, int p, char key) {
     case 'M': SwitchTeam(ed, p); break;
     case 'N': AskTeam(ed, p); break;
     case 'O': ToggleCloak(ed, p); break;
-    case 'P': AskPlayerDay(ed, p, "Day Player quit Team.  0=Today, 1=Yesterday, -1=Tomorrow", "Number of Days? ",
-                       &PlayerRecord::DayQuitTeam); break;
+    case 'P':
+      AskPlayerDay(ed, p, "Day Player quit Team.  0=Today, 1=Yesterday, -1=Tomorrow", "Number of Days? ",
+                   &PlayerRecord::DayQuitTeam);
+      break;
     case 'Q':
       if (const auto bank = AskInRange(ed, "Number of Banking Credits? ", 0, kMaxBank,
                                        "*** Must be at least 0 and no more than 2,000,000 ***")) {

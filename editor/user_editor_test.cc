@@ -305,7 +305,9 @@ TEST(UserEditor, TheSearchShowsWholeNames) {
   {
     GameData data = game.Data();
     for (const std::string& name : {senior, junior}) {
-      ASSERT_GT(ClaimPlayerSlot(game.Files(), data, name, [](int) { return true; }, [](PlayerRecord&) {}), 0);
+      ASSERT_GT(ClaimPlayerSlot(
+                    game.Files(), data, name, [](int) { return true; }, [](PlayerRecord&) {}),
+                0);
     }
   }
   Visit v(game, Sledit());

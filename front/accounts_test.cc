@@ -51,9 +51,9 @@ TEST_F(AccountsTest, APasswordIsKeptAsAHashAndCheckedAgainstIt) {
   // Salted: one password, two different hashes.
   const auto ann = text.substr(text.find('\t') + 1, text.find('\n') - text.find('\t') - 1);
   EXPECT_EQ(text.find(ann, text.find('\n')), std::string::npos) << text;
-  EXPECT_EQ(std::filesystem::status(directory_ + "/" + kAccountsFile).permissions() &
-                std::filesystem::perms::others_read,
-            std::filesystem::perms::none);
+  EXPECT_EQ(
+      std::filesystem::status(directory_ + "/" + kAccountsFile).permissions() & std::filesystem::perms::others_read,
+      std::filesystem::perms::none);
 }
 
 TEST_F(AccountsTest, OneNameChosenOnManyNodesAtOnceGoesToOnePlayer) {

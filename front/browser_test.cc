@@ -232,8 +232,8 @@ class Page {
     const std::string data = browser_.Call("Page.captureScreenshot", {{"format", "png"}}, session_)["data"];
     std::string png(data.size(), '\0');
     std::size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(png.data()), png.size(), data.c_str(), data.size(),
-                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(png.data()), png.size(), data.c_str(), data.size(), nullptr,
+                          &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
       throw std::runtime_error("the screenshot is not base64");
     }
     png.resize(length);
@@ -285,8 +285,7 @@ class BrowserPlay : public ::testing::Test {
   // SLFRONT serving the page and the game's WebSocket on a port it chose,
   // under the tests' fake clock; the port.
   int Serve() {
-    harness::SpawnOptions o =
-        harness::SpawnOnDay(game_, 0, Bin("SLFRONT"), {"/WEB=127.0.0.1:0", "/SITE=" + site_});
+    harness::SpawnOptions o = harness::SpawnOnDay(game_, 0, Bin("SLFRONT"), {"/WEB=127.0.0.1:0", "/SITE=" + site_});
     o.line = harness::LineKind::kPipes;
     server_ = std::make_unique<harness::Program>(o);
     if (!server_->Line().WaitFor("SLFRONT: web on 127.0.0.1:") || !server_->Line().WaitFor("\n")) {

@@ -22,8 +22,8 @@ void BM_CallerAnsweredWhileSilentConnectionsWait(benchmark::State& state) {
   ListeningFront server(game, {"/LOGON=300", "/WAITING=10000"});
   std::vector<std::unique_ptr<RawClient>> held;
   for (int i = 0; i < silent; ++i) {
-    held.push_back(std::make_unique<RawClient>(
-        "127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250), server.TelnetPort()));
+    held.push_back(std::make_unique<RawClient>("127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250),
+                                               server.TelnetPort()));
   }
   double worst = 0;
   for (auto _ : state) {
@@ -40,7 +40,12 @@ void BM_CallerAnsweredWhileSilentConnectionsWait(benchmark::State& state) {
   state.counters["worst_ms"] = worst * 1000;
   state.counters["silent"] = silent;
 }
-BENCHMARK(BM_CallerAnsweredWhileSilentConnectionsWait)->Arg(0)->Arg(20)->Arg(200)->Iterations(5)->UseManualTime()
+BENCHMARK(BM_CallerAnsweredWhileSilentConnectionsWait)
+    ->Arg(0)
+    ->Arg(20)
+    ->Arg(200)
+    ->Iterations(5)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The server's resident memory for N connections waiting at the name prompt,
@@ -57,8 +62,8 @@ void BM_MemoryPerWaitingConnection(benchmark::State& state) {
     const long before = server.RssKiB();
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < count; ++i) {
-      held.push_back(std::make_unique<RawClient>(
-          "127.2." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250), server.TelnetPort()));
+      held.push_back(std::make_unique<RawClient>("127.2." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250),
+                                                 server.TelnetPort()));
       held.back()->See("Your name: ");
     }
     const long after = server.RssKiB();

@@ -26,9 +26,9 @@
 #include <type_traits>
 
 #include "door/platform.h"
-#include "gamedb/accounts.h"
 #include "front/front_log.h"
 #include "front/node_lock.h"
+#include "gamedb/accounts.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
 #include "gamedb/name_index.h"
@@ -130,15 +130,12 @@ asio::awaitable<bool> CheckPassword(CallerTalk& talk, LogOnPlace& place, const s
     refused = true;
     co_return false;
   }
-  const bool right =
-      co_await Blocking(place.pool, [&]() { return place.accounts.PasswordMatches(name, password); });
+  const bool right = co_await Blocking(place.pool, [&]() { return place.accounts.PasswordMatches(name, password); });
   place.gate.GuessChecked(name, place.address, right, Clock::now());
   co_return right;
 }
 
-void SayThrottled(CallerTalk& talk) {
-  talk.SayLine("Too many tries just now. Please call again later.");
-}
+void SayThrottled(CallerTalk& talk) { talk.SayLine("Too many tries just now. Please call again later."); }
 
 }  // namespace
 

@@ -32,9 +32,9 @@ struct ListenAt {
 };
 
 struct FrontOptions {
-  int nodes = 4;         // /NODES=n, 1 to 99
-  int minutes = 60;      // /MINUTES=m, 1 to 1440: the time of one call
-  bool utf8 = false;     // /U: the caller's terminal is UTF-8 (SL2 /U); the browser always is
+  int nodes = 4;          // /NODES=n, 1 to 99
+  int minutes = 60;       // /MINUTES=m, 1 to 1440: the time of one call
+  bool utf8 = false;      // /U: the caller's terminal is UTF-8 (SL2 /U); the browser always is
   int logOnSeconds = 60;  // /LOGON=s, 5 to 3600: from the connection to the end of the log-in
   // The listening server.
   std::optional<ListenAt> telnet;  // /TELNET=[address:]port

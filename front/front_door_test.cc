@@ -97,7 +97,8 @@ constexpr const char* kMainPrompt = "Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T
 // From the game's first questions of a visit to its main prompt.
 bool ReachMainPrompt(Connection& c) {
   for (;;) {
-    const auto seen = c.SeeOneOf({"Do you want instructions (Y/[N])? ", "Tickets cost 10 Credits. ([Y]/N)? ", kMainPrompt});
+    const auto seen =
+        c.SeeOneOf({"Do you want instructions (Y/[N])? ", "Tickets cost 10 Credits. ([Y]/N)? ", kMainPrompt});
     if (!seen) return false;
     if (*seen == 2) return true;
     c.Type("N");
@@ -145,7 +146,8 @@ TEST_P(EveryLine, NewPlayerRegistersAndPlays) {
   EXPECT_NE(drop.find("Web Pilot\r\nWeb Pilot\r\n"), std::string::npos) << drop;
   bool found = false;
   const GameData data = game.Data();
-  for (int r = 2; r <= data.Map().lastPlayerRecord; ++r) found = found || data.GetPlayer(r).TrimmedName() == "Web Pilot";
+  for (int r = 2; r <= data.Map().lastPlayerRecord; ++r)
+    found = found || data.GetPlayer(r).TrimmedName() == "Web Pilot";
   EXPECT_TRUE(found);
 
   // The next call needs the password chosen.
@@ -320,7 +322,8 @@ FileOptions FilesOf(const HostedGame& game) {
 
 int ClaimShip(const HostedGame& game, const std::string& name) {
   GameData data = game.Data();
-  return ClaimPlayerSlot(FilesOf(game), data, name, [](int) { return true; }, [](PlayerRecord&) {});
+  return ClaimPlayerSlot(
+      FilesOf(game), data, name, [](int) { return true; }, [](PlayerRecord&) {});
 }
 
 // A new account may take no ship: not a name a player of the game has (in
@@ -342,7 +345,7 @@ TEST(FrontDoor, ANewAccountTakesNoShipAndNoNameTheGameKeeps) {
   const struct {
     const char* name;
     const std::string& refusal;
-  } cases[] = {{"sysop", kKept}, {"The  Cabal", kKept}, {"PIRATES", kKept}, {"Nonesuch", kKept},
+  } cases[] = {{"sysop", kKept},      {"The  Cabal", kKept},  {"PIRATES", kKept},     {"Nonesuch", kKept},
                {"ANN PILOT", kTaken}, {"star rider", kTaken}, {"real person", kTaken}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,8 +386,7 @@ TEST(FrontDoor, AnAccountOwnsItsShip) {
   EXPECT_EQ(FindPlayerNamed(files, data, "Ann Pilot"), pilot);
   const auto account = Accounts(game.Path()).Find("Ann");
   ASSERT_TRUE(account);
-  EXPECT_EQ(Accounts(game.Path()).BindingOf(*account),
-            (Accounts::ShipBinding{ann, data.GetPlayer(ann).ShipStamp}));
+  EXPECT_EQ(Accounts(game.Path()).BindingOf(*account), (Accounts::ShipBinding{ann, data.GetPlayer(ann).ShipStamp}));
 
   // Renamed by the sysop, and a BBS caller named Ann has a ship now: the
   // account still plays its own.

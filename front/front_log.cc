@@ -13,9 +13,7 @@
 namespace starlane {
 namespace {
 
-bool AccountCharacter(unsigned char c) {
-  return std::isalnum(c) != 0 || c == ' ' || c == '.' || c == '\'' || c == '-';
-}
+bool AccountCharacter(unsigned char c) { return std::isalnum(c) != 0 || c == ' ' || c == '.' || c == '\'' || c == '-'; }
 
 }  // namespace
 

@@ -20,11 +20,11 @@ enum class FrontEvent {
   kLogIn,
   kFailedLogIn,
   kNewAccount,
-  kRefusedFull,       // every node in use
-  kRefusedThrottled,  // guessing too fast, or too many new players from one address
-  kRefusedNameTaken,  // a new player's name that belongs to someone else
+  kRefusedFull,         // every node in use
+  kRefusedThrottled,    // guessing too fast, or too many new players from one address
+  kRefusedNameTaken,    // a new player's name that belongs to someone else
   kRefusedConnections,  // too many connections from one address, or in all
-  kTimedOut,          // no log-in within the log-on deadline
+  kTimedOut,            // no log-in within the log-on deadline
 };
 
 std::string_view FrontEventName(FrontEvent event);

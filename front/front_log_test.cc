@@ -61,10 +61,12 @@ TEST_F(FrontLog, EachEventIsOneLineWithTimeAddressAndCleanAccountName) {
     std::string written;
   } cases[] = {
       {FrontEvent::kLogIn, "192.0.2.7", "Ann Pilot", "log-in address=192.0.2.7 account=Ann Pilot"},
-      {FrontEvent::kFailedLogIn, "2001:db8::1", "O'Neil-Ray Jr.", "failed-log-in address=2001:db8::1 account=O'Neil-Ray Jr."},
+      {FrontEvent::kFailedLogIn, "2001:db8::1", "O'Neil-Ray Jr.",
+       "failed-log-in address=2001:db8::1 account=O'Neil-Ray Jr."},
       {FrontEvent::kRefusedFull, "192.0.2.8", "", "refused-full address=192.0.2.8 account=-"},
       // What a caller chose can neither end the line nor name another address.
-      {FrontEvent::kRefusedThrottled, "192.0.2.9", "x\naddress=6.6.6.6", "refused-throttled address=192.0.2.9 account=xaddress6.6.6.6"},
+      {FrontEvent::kRefusedThrottled, "192.0.2.9", "x\naddress=6.6.6.6",
+       "refused-throttled address=192.0.2.9 account=xaddress6.6.6.6"},
       {FrontEvent::kNewAccount, "not an address", "Bob", "new-account address=unknown account=Bob"},
       {FrontEvent::kTimedOut, "192.0.2.10\n2027-01-01", "", "timed-out address=unknown account=-"},
   };
@@ -99,8 +101,7 @@ TEST_F(FrontLog, TheReadmesFail2banFilterFindsTheFailingAddressesOnly) {
   LogFrontEvent(LogPath(), FrontEvent::kTimedOut, "192.0.2.7");
   LogFrontEvent(LogPath(), FrontEvent::kRefusedFull, "192.0.2.8");
 
-  const std::string command =
-      program + " -o ip '" + LogPath() + "' '" + directory_ + "/starlane.conf' 2>&1";
+  const std::string command = program + " -o ip '" + LogPath() + "' '" + directory_ + "/starlane.conf' 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;

@@ -102,7 +102,8 @@ void Gatekeeper::Prune(Time now) {
   prune(accounts_);
   prune(addresses_);
   if (newAccounts_.size() > kPruneAbove) {
-    std::erase_if(newAccounts_, [now](const auto& entry) { return entry.second.empty() || now - entry.second.back() >= 1h; });
+    std::erase_if(newAccounts_,
+                  [now](const auto& entry) { return entry.second.empty() || now - entry.second.back() >= 1h; });
   }
 }
 

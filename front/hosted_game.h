@@ -61,9 +61,9 @@ class HostedGame {
     std::string& directory = made[network ? 1 : 0];
     if (directory.empty()) {
       directory = harness::MakeTestDirectory("slfront-template");
-      harness::RunInitializer(directory, STARLANE_DATA_DIR, Bin("SLRI"),
-                              {"y", "editor secret", "10", "SL2RANK.DAT", "5", "N", "60", "8", "DOOR32.SYS", "Y",
-                               network ? "Y" : "N"});
+      harness::RunInitializer(
+          directory, STARLANE_DATA_DIR, Bin("SLRI"),
+          {"y", "editor secret", "10", "SL2RANK.DAT", "5", "N", "60", "8", "DOOR32.SYS", "Y", network ? "Y" : "N"});
     }
     return directory;
   }

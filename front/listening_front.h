@@ -50,7 +50,8 @@ class ListeningFront {
     program_->Line().WaitFor("\n");
     std::smatch m;
     const std::string said = program_->Line().Output();
-    if (!std::regex_search(said, m, std::regex("telnet on 127\\.0\\.0\\.1:(\\d+)[\\s\\S]*web on 127\\.0\\.0\\.1:(\\d+)"))) {
+    if (!std::regex_search(said, m,
+                           std::regex("telnet on 127\\.0\\.0\\.1:(\\d+)[\\s\\S]*web on 127\\.0\\.0\\.1:(\\d+)"))) {
       throw std::runtime_error("SLFRONT said: " + said);
     }
     telnet_ = std::stoi(m[1]);
@@ -132,7 +133,8 @@ class RawClient {
         seen_ = at + text.size();
         return true;
       }
-      if (std::chrono::steady_clock::now() > until || !Pump(std::chrono::milliseconds(100))) return received_.find(text, seen_) != std::string::npos;
+      if (std::chrono::steady_clock::now() > until || !Pump(std::chrono::milliseconds(100)))
+        return received_.find(text, seen_) != std::string::npos;
     }
   }
   // True when the server closes the connection within `timeout`.
@@ -153,6 +155,5 @@ class RawClient {
   std::size_t seen_ = 0;
   bool closed_ = false;
 };
-
 
 }  // namespace starlane

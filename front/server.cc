@@ -45,9 +45,9 @@
 
 #include "door/platform.h"
 #include "door/telnet.h"
-#include "gamedb/accounts.h"
 #include "front/front_log.h"
 #include "front/node_lock.h"
+#include "gamedb/accounts.h"
 #include "gamedb/config.h"
 #include "gamedb/game_data.h"
 #include "gamedb/text.h"
@@ -63,9 +63,9 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr std::size_t kChunk = 4096;            // one read, one WebSocket message
+constexpr std::size_t kChunk = 4096;             // one read, one WebSocket message
 constexpr std::size_t kOutboxLimit = 64 * 1024;  // output a caller has not taken
-constexpr auto kWriteStall = 60s;               // a caller who takes nothing for this long is gone
+constexpr auto kWriteStall = 60s;                // a caller who takes nothing for this long is gone
 constexpr std::size_t kHttpHeadLimit = 8192;
 constexpr std::size_t kHttpBodyLimit = 1024;
 constexpr auto kHttpIdle = 10s;
@@ -183,8 +183,7 @@ class TelnetStream : public QueuedStream {
 // The browser: binary WebSocket messages of a few KiB at most either way.
 class WebSocketStream : public QueuedStream {
  public:
-  explicit WebSocketStream(beast::tcp_stream stream)
-      : QueuedStream(stream.get_executor()), socket_(std::move(stream)) {
+  explicit WebSocketStream(beast::tcp_stream stream) : QueuedStream(stream.get_executor()), socket_(std::move(stream)) {
     beast::get_lowest_layer(socket_).expires_never();  // the WebSocket keeps its own time-outs
     socket_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     socket_.read_message_max(kChunk);
@@ -243,10 +242,13 @@ std::string AddressOf(const tcp::socket& socket) {
 }
 
 std::string ContentType(const std::string& path) {
-  static const std::map<std::string, std::string> kTypes{
-      {".html", "text/html; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"}, {".png", "image/png"}, {".ico", "image/x-icon"},
-      {".svg", "image/svg+xml"}, {".txt", "text/plain; charset=utf-8"}};
+  static const std::map<std::string, std::string> kTypes{{".html", "text/html; charset=utf-8"},
+                                                         {".css", "text/css; charset=utf-8"},
+                                                         {".js", "text/javascript; charset=utf-8"},
+                                                         {".png", "image/png"},
+                                                         {".ico", "image/x-icon"},
+                                                         {".svg", "image/svg+xml"},
+                                                         {".txt", "text/plain; charset=utf-8"}};
   const auto it = kTypes.find(std::filesystem::path(path).extension().string());
   return it == kTypes.end() ? "application/octet-stream" : it->second;
 }
@@ -388,7 +390,8 @@ struct FrontServer::Impl {
   // The log-on, then the game, for one caller.
   asio::awaitable<void> Serve(std::shared_ptr<Caller> caller, Admission& admission) {
     CallerTalk& talk = *caller->talk;
-    asio::co_spawn(io, [caller]() -> asio::awaitable<void> { co_await caller->talk->Watch(); }, asio::detached);
+    asio::co_spawn(
+        io, [caller]() -> asio::awaitable<void> { co_await caller->talk->Watch(); }, asio::detached);
     std::optional<NodeLock> node;
     std::optional<FrontPlayer> player;
     bool failed = false;
@@ -640,13 +643,13 @@ struct FrontServer::Impl {
   }
 
   void Listen(tcp::acceptor& acceptor, const ListenAt& at, const char* what) {
-    const std::string named = (at.address.empty() ? std::string("every address") : at.address) + " port " +
-                              std::to_string(at.port);
+    const std::string named =
+        (at.address.empty() ? std::string("every address") : at.address) + " port " + std::to_string(at.port);
     try {
       // Every address: IPv6 and IPv4 on one socket, or IPv4 alone on a
       // machine without IPv6.
-      auto address = at.address.empty() ? asio::ip::address(asio::ip::address_v6::any())
-                                        : asio::ip::make_address(at.address);
+      auto address =
+          at.address.empty() ? asio::ip::address(asio::ip::address_v6::any()) : asio::ip::make_address(at.address);
       boost::system::error_code noIpv6;
       acceptor.open(tcp::endpoint(address, 0).protocol(), noIpv6);
       if (noIpv6 && at.address.empty()) {
@@ -730,7 +733,9 @@ FrontServer::FrontServer(const FrontOptions& options, const char* argv0)
 
 FrontServer::~FrontServer() = default;
 
-void FrontServer::AddRoute(std::string path, WebHandler handler) { impl_->routes[std::move(path)] = std::move(handler); }
+void FrontServer::AddRoute(std::string path, WebHandler handler) {
+  impl_->routes[std::move(path)] = std::move(handler);
+}
 
 int FrontServer::Run() {
   Impl& s = *impl_;

@@ -8,23 +8,23 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <utility>
 
+#include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -60,8 +60,7 @@ std::optional<std::string> FindProgram(const std::vector<std::string>& candidate
 // A browser's side of the game's WebSocket: binary messages in and out.
 class WebCaller {
  public:
-  explicit WebCaller(int port, const std::string& origin = "", const std::string& from = "127.0.0.1")
-      : socket_(io_) {
+  explicit WebCaller(int port, const std::string& origin = "", const std::string& from = "127.0.0.1") : socket_(io_) {
     auto& raw = socket_.next_layer();
     raw.open(tcp::v4());
     raw.bind(tcp::endpoint(boost::asio::ip::make_address(from), 0));
@@ -274,8 +273,9 @@ TEST(FrontServer, ABrowserGetsThePageAndPlaysOverTheWebSocket) {
     std::string path;
     int status;
   } requests[] = {
-      {"/", 200}, {"/index.html", 200}, {"/index.html?x=1", 200}, {"/missing.js", 404},
-      {"/../SLFRONT.PWD", 404}, {"/%2e%2e/SLFRONT.PWD", 404}, {"/.hidden", 404},
+      {"/", 200},           {"/index.html", 200},     {"/index.html?x=1", 200},
+      {"/missing.js", 404}, {"/../SLFRONT.PWD", 404}, {"/%2e%2e/SLFRONT.PWD", 404},
+      {"/.hidden", 404},
   };
   for (const auto& r : requests) {
     RawClient http("127.0.0.1", server.WebPort());
@@ -587,8 +587,9 @@ TEST(FrontServer, TheSysopsPagesAreBehindThePacedEditorPassword) {
       << page;
   EXPECT_EQ(LogLines(game, FrontEvent::kLogIn).size(), 1u);
   std::smatch cookie;
-  ASSERT_TRUE(std::regex_search(page, cookie, std::regex("Set-Cookie: (starlane_sysop=[0-9a-f]{64}); Path=/sysop; "
-                                                         "HttpOnly; SameSite=Strict")))
+  ASSERT_TRUE(std::regex_search(page, cookie,
+                                std::regex("Set-Cookie: (starlane_sysop=[0-9a-f]{64}); Path=/sysop; "
+                                           "HttpOnly; SameSite=Strict")))
       << page;
   EXPECT_NE(page.find("<section id=\"nodes\">"), std::string::npos);
 

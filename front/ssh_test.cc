@@ -15,9 +15,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -126,8 +126,9 @@ class SshRecipe : public ::testing::Test {
     fs::permissions(wrapper_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 
     recipe_ = ReadmeBlockAfter("SSH: a forced command for a game user");
-    for (const char* line : {"Match User starlane", "DisableForwarding yes", "MaxSessions 1", "UnusedConnectionTimeout",
-                             "ClientAliveInterval", "ClientAliveCountMax", "ForceCommand exec /home/starlane/game/SLFRONT-SSH"}) {
+    for (const char* line :
+         {"Match User starlane", "DisableForwarding yes", "MaxSessions 1", "UnusedConnectionTimeout",
+          "ClientAliveInterval", "ClientAliveCountMax", "ForceCommand exec /home/starlane/game/SLFRONT-SSH"}) {
       ASSERT_NE(recipe_.find(line), std::string::npos) << line << " is not in the recipe:\n" << recipe_;
     }
   }
@@ -185,9 +186,10 @@ class SshRecipe : public ::testing::Test {
   }
 
   std::vector<std::string> SshArgs(std::vector<std::string> more) const {
-    std::vector<std::string> args{"-F", "/dev/null", "-i", dir_ + "/client", "-o", "IdentitiesOnly=yes",
-                                  "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=no", "-o",
-                                  "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR", "-p", std::to_string(port_)};
+    std::vector<std::string> args{
+        "-F", "/dev/null",      "-i", dir_ + "/client",           "-o", "IdentitiesOnly=yes",
+        "-o", "BatchMode=yes",  "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
+        "-o", "LogLevel=ERROR", "-p", std::to_string(port_)};
     args.insert(args.end(), more.begin(), more.end());
     args.push_back(user_ + "@127.0.0.1");
     return args;
@@ -249,8 +251,7 @@ TEST_F(SshRecipe, APlayerGetsTheGameAndNothingElse) {
   while (!fs::exists(agent) && Clock::now() < until) agentProgram.Pump(50);
   ASSERT_TRUE(fs::exists(agent)) << "ssh-agent does not start";
 
-  auto player = Ssh({"-tt", "-A", "-M", "-S", control},
-                    {{"SSH_AUTH_SOCK", agent}});
+  auto player = Ssh({"-tt", "-A", "-M", "-S", control}, {{"SSH_AUTH_SOCK", agent}});
   ASSERT_TRUE(See(*player, "Your name: ")) << player->Line().Output();
   ASSERT_TRUE(WaitForFrontDoors(1));
   ASSERT_TRUE(fs::exists(control)) << "the connection is not shared";
@@ -309,8 +310,7 @@ TEST_F(SshRecipe, ACallerSeesNoPathOrInternalError) {
   auto player = Ssh({"-tt"});
   ASSERT_TRUE(See(*player, "Your name: ")) << player->Line().Output();
   player->Line().Send("Ssh Pilot\r");
-  ASSERT_TRUE(See(*player, "The game cannot be reached now. Please call again later."))
-      << player->Line().Output();
+  ASSERT_TRUE(See(*player, "The game cannot be reached now. Please call again later.")) << player->Line().Output();
   player->WaitExit(kPatience);
   const std::string shown = player->Line().Output();
   EXPECT_EQ(shown.find(game_.Path()), std::string::npos) << shown;

@@ -48,8 +48,8 @@ std::string FileTime(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return "";
   std::tm local{};
   ::localtime_r(&st.st_mtime, &local);
-  const ClockReading when{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                          local.tm_sec, 0};
+  const ClockReading when{
+      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
   return DateTimeText(when);
 }
 
@@ -140,10 +140,14 @@ std::string ChartsHtml(const SysopView& view) {
   const struct {
     const char* title;
     long long DailyFigures::*field;
-  } charts[] = {{"Players", &DailyFigures::players},   {"Active players", &DailyFigures::active},
-                {"Deleted", &DailyFigures::deleted},   {"Credits on board", &DailyFigures::credits},
-                {"Credits in the bank", &DailyFigures::bank}, {"Fighters in sectors", &DailyFigures::fighters},
-                {"Planets owned", &DailyFigures::planets}, {"The Cabal's fighters", &DailyFigures::cabal},
+  } charts[] = {{"Players", &DailyFigures::players},
+                {"Active players", &DailyFigures::active},
+                {"Deleted", &DailyFigures::deleted},
+                {"Credits on board", &DailyFigures::credits},
+                {"Credits in the bank", &DailyFigures::bank},
+                {"Fighters in sectors", &DailyFigures::fighters},
+                {"Planets owned", &DailyFigures::planets},
+                {"The Cabal's fighters", &DailyFigures::cabal},
                 {"Teams", &DailyFigures::teams}};
   out += "<div class=\"charts\">";
   for (const auto& c : charts) out += Chart(view.figures, c.title, c.field);
@@ -193,7 +197,9 @@ SysopView ReadSysopView(const FileOptions& files, int nodes, const ClockReading&
   view.now = DateTimeText(now);
   const GameData data = GameData::Open(files);
   const std::vector<PlayerRecord> players = data.GetPlayers();
-  const auto sectorOf = [&](int record) { return data.Map().IsPlayer(record) ? players[static_cast<std::size_t>(record)].Sector : 0; };
+  const auto sectorOf = [&](int record) {
+    return data.Map().IsPlayer(record) ? players[static_cast<std::size_t>(record)].Sector : 0;
+  };
 
   for (const int node : NodesInUse(files.directory, nodes)) {
     const std::string drop = files.PathOf(NodeDropFileName(node));
@@ -231,8 +237,9 @@ std::string SysopViewHtml(const SysopView& view) {
 }
 
 std::string SysopPageHtml(const SysopView& view) {
-  return std::string("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Starlane: the sysop's "
-                     "page</title><style>") +
+  return std::string(
+             "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Starlane: the sysop's "
+             "page</title><style>") +
          kStyle + "</style></head><body><header><h1>Starlane: the sysop's page</h1></header><main>" +
          SysopViewHtml(view) + "</main><script>" + kScript + "</script></body></html>";
 }

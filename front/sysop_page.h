@@ -35,11 +35,11 @@ struct SysopRank {
 };
 
 struct SysopView {
-  std::string now;                      // mm-dd-yyyy hh:mm:ss
-  std::vector<SysopNode> nodes;         // the front door's nodes in use
-  std::vector<std::string> news;        // today's lines of SLMESG.DAT
-  std::vector<SysopRank> rankings;      // in ranking order
-  std::vector<DailyFigures> figures;    // SLDAILY.CSV, the last days
+  std::string now;                    // mm-dd-yyyy hh:mm:ss
+  std::vector<SysopNode> nodes;       // the front door's nodes in use
+  std::vector<std::string> news;      // today's lines of SLMESG.DAT
+  std::vector<SysopRank> rankings;    // in ranking order
+  std::vector<DailyFigures> figures;  // SLDAILY.CSV, the last days
 };
 
 // The page's addresses under the hosting's web server.

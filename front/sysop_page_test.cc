@@ -142,14 +142,16 @@ TEST_F(SysopPage, NodesInUseAreThoseWhoseLockIsHeld) {
 TEST_F(SysopPage, NewsIsTodaysLines) {
   const std::string today = NewsStamp(Noon());
   const std::string yesterday = NewsStamp(testing::FakeNoon(-1));
-  game_.WriteFile("SLMESG.DAT", yesterday + ": : Maintenance program ran\r\n"
-                                "  - Old Timer deleted from game\r\n" +
-                                    today + ": : Maintenance program ran\r\n"
-                                            "    Cabal report:\r\n" +
+  game_.WriteFile("SLMESG.DAT", yesterday +
+                                    ": : Maintenance program ran\r\n"
+                                    "  - Old Timer deleted from game\r\n" +
+                                    today +
+                                    ": : Maintenance program ran\r\n"
+                                    "    Cabal report:\r\n" +
                                     today + ": John Smith  *** Editor entered ***\r\n");
   const SysopView view = View();
-  EXPECT_EQ(view.news, (std::vector<std::string>{today + ": : Maintenance program ran", "    Cabal report:",
-                                                  today + ": John Smith  *** Editor entered ***"}));
+  EXPECT_EQ(view.news, (std::vector<std::string>{today + ": : Maintenance program ran",
+                                                 "    Cabal report:", today + ": John Smith  *** Editor entered ***"}));
   const Element news = ById(SysopPageHtml(view), "news");
   EXPECT_NE(news.text.find("Cabal report:"), std::string::npos);
   EXPECT_EQ(news.text.find("Old Timer"), std::string::npos);

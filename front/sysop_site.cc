@@ -94,9 +94,8 @@ SysopSite::SysopSite(FileOptions files, int nodes, std::string logPath)
 
 void SysopSite::AddTo(FrontServer& server) {
   for (const char* path : {kSysopPath, kSysopViewPath, kSysopGalaxyPath}) {
-    server.AddRoute(path, [this](const WebRequest& request, const std::string& address) {
-      return Answer(request, address);
-    });
+    server.AddRoute(path,
+                    [this](const WebRequest& request, const std::string& address) { return Answer(request, address); });
   }
 }
 

@@ -37,7 +37,8 @@ std::string ChooseAlias(Game& game) {
   const std::string& fullName = session.caller.userFullName;
   if (auto known = LookUpAlias(game.files, fullName)) return *known;
   while (true) {
-    const std::string answer = InputLine(session, session.caller.userFirst + ", Do you wish to use an Alias? ([Y]/N) ").text;
+    const std::string answer =
+        InputLine(session, session.caller.userFirst + ", Do you wish to use an Alias? ([Y]/N) ").text;
     if (FirstLetter(answer) == 'N') {
       BlankLines(session, 1);
       AddName(game.files, fullName, fullName);

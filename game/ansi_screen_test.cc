@@ -83,7 +83,11 @@ TEST(AnsiScreen, EveryResultIsOnTheScreenWhenTheProgramWaitsForAKey) {
   const Case cases[] = {
       {"the second log-on", false, none, "", {}, {"You have been on today.", "The following happened to your ship"}},
       {"fighters in the Union", true, none, "F", {}, {"You can't leave fighters in the Union (sectors 1-7)"}},
-      {"fighters left", false, none, "F", {{"How many fighters do you want defending this sector? ", "5"}},
+      {"fighters left",
+       false,
+       none,
+       "F",
+       {{"How many fighters do you want defending this sector? ", "5"}},
        {"Done.  You have 15 fighter(s) in your fleet."}},
       {"no port", false, none, "P", {}, {"There are no ports in this sector."}},
       {"a trading port",
@@ -104,7 +108,11 @@ TEST(AnsiScreen, EveryResultIsOnTheScreenWhenTheProgramWaitsForAKey) {
        "P",
        {},
        {"You have 0 credits."}},
-      {"hostile fighters", false, [](const GameDirectory& g) { PutCabalFighters(g, OutSector(g), 10); }, "", {},
+      {"hostile fighters",
+       false,
+       [](const GameDirectory& g) { PutCabalFighters(g, OutSector(g), 10); },
+       "",
+       {},
        {"You must attack to enter Sector!!"}},
       {"an attack without fighters",
        false,
@@ -115,8 +123,12 @@ TEST(AnsiScreen, EveryResultIsOnTheScreenWhenTheProgramWaitsForAKey) {
        "A",
        {},
        {"You don't have any fighters!"}},
-      {"a fight", false, [](const GameDirectory& g) { PutCabalFighters(g, OutSector(g), 10); }, "A",
-       {{"How many fighters do you wish to use? ", "3"}}, {"You lost", "You destroyed"}},
+      {"a fight",
+       false,
+       [](const GameDirectory& g) { PutCabalFighters(g, OutSector(g), 10); },
+       "A",
+       {{"How many fighters do you wish to use? ", "3"}},
+       {"You lost", "You destroyed"}},
   };
   for (const Case& c : cases) {
     GameDirectory game;
@@ -129,7 +141,8 @@ TEST(AnsiScreen, EveryResultIsOnTheScreenWhenTheProgramWaitsForAKey) {
     if (!c.command.empty()) {
       from = v.Raw().size();
       v.Type(c.command);
-      for (const auto& [prompt, answer] : c.answers) ASSERT_TRUE(v.Answer(prompt, answer)) << c.name << "\n" << v.Shown();
+      for (const auto& [prompt, answer] : c.answers)
+        ASSERT_TRUE(v.Answer(prompt, answer)) << c.name << "\n" << v.Shown();
       ASSERT_TRUE(v.SeeOneOf(kPrompts)) << c.name << "\n" << v.Shown();
     }
     for (const std::string& result : c.results) {
@@ -197,9 +210,14 @@ TEST(AnsiScreen, LongNamesAndLinesStayWithinTheScreen) {
   ASSERT_TRUE(v.See("Command? ")) << v.Shown();
   // Answers to the questions on the way: no to each offer, nothing to trade.
   const std::vector<std::pair<std::string, std::string>> answers = {
-      {"Do you want instructions (Y/[N])? ", "Y"}, {"99999 max or [0]? ", "99999"},
-      {"do you want to buy [", "0"},   {"do you want to sell [", "0"}, {"(Y/[N])? ", "N"},
-      {"([Y]/N)? ", "N"},              {"[0]? ", "0"},                  {"Scan which sector? ", std::to_string(here)},
+      {"Do you want instructions (Y/[N])? ", "Y"},
+      {"99999 max or [0]? ", "99999"},
+      {"do you want to buy [", "0"},
+      {"do you want to sell [", "0"},
+      {"(Y/[N])? ", "N"},
+      {"([Y]/N)? ", "N"},
+      {"[0]? ", "0"},
+      {"Scan which sector? ", std::to_string(here)},
       {"What sector number is the port in? ", std::to_string(here)},
       {"Launch Probe towards which Sector (1 to 1000)? ", "1"},
       {"To which sector? ", ""},
@@ -209,9 +227,23 @@ TEST(AnsiScreen, LongNamesAndLinesStayWithinTheScreen) {
     std::vector<std::string> then;  // answers at the command's own menu
   };
   const std::vector<Step> tour = {
-      {"D", {}}, {"I", {}}, {"P", {}}, {"R", {}}, {"S", {}}, {"F", {}}, {"L", {"L"}},
-      {"T", {"7", "?", "1"}}, {"C", {"6", "8", "4", "9", "2", "7", "1"}}, {"B", {"1"}}, {"A", {}}, {"M", {}},
-      {"K", {}}, {"G", {}}, {"Z", {}}, {"?", {}}, {"2", {}},
+      {"D", {}},
+      {"I", {}},
+      {"P", {}},
+      {"R", {}},
+      {"S", {}},
+      {"F", {}},
+      {"L", {"L"}},
+      {"T", {"7", "?", "1"}},
+      {"C", {"6", "8", "4", "9", "2", "7", "1"}},
+      {"B", {"1"}},
+      {"A", {}},
+      {"M", {}},
+      {"K", {}},
+      {"G", {}},
+      {"Z", {}},
+      {"?", {}},
+      {"2", {}},
   };
   std::vector<std::string> prompts = {"Command? ", "Command (", "command ("};
   for (const auto& [prompt, answer] : answers) prompts.push_back(prompt);
@@ -229,7 +261,8 @@ TEST(AnsiScreen, LongNamesAndLinesStayWithinTheScreen) {
       if (*seen == 0) {
         EXPECT_FALSE(screen.ScrolledSinceCleared()) << typed << ": the panel scrolled\n" << screen.Text();
         EXPECT_NE(screen.Row(17).find("Fighters in sector"), std::string::npos)
-            << typed << ": the ships' rows ran over the panel\n" << screen.Text();
+            << typed << ": the ships' rows ran over the panel\n"
+            << screen.Text();
         break;  // the main prompt again
       }
       std::string answer;

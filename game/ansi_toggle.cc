@@ -19,9 +19,8 @@ void AskAboutMusic(Game& game) {
 
 void AnsiToggle(Game& game) {
   DoorSession& session = game.session;
-  const PlayerRecord player = game.data.UpdatePlayer(game.player, [&session](PlayerRecord& p) {
-    p.Ansi = p.Ansi == 0 && session.terminal.graphics ? 1 : 0;
-  });
+  const PlayerRecord player = game.data.UpdatePlayer(
+      game.player, [&session](PlayerRecord& p) { p.Ansi = p.Ansi == 0 && session.terminal.graphics ? 1 : 0; });
   session.terminal.TakeColourSetting(player.Ansi);
   if (player.Ansi == 1) AskAboutMusic(game);
   SetScreenCodes(session.terminal, game.AnsiOn());

@@ -163,7 +163,8 @@ bool Attack(Game& game) {
   bool anyShip = false;
   const int target = ChooseTarget(game, me.Sector, &anyShip);
   if (!anyShip) {
-    game.data.UpdatePlayer(game.player, [](PlayerRecord& r) { r.TurnsLeft = ClampInt16(std::max(r.TurnsLeft - 1, 0)); });
+    game.data.UpdatePlayer(game.player,
+                           [](PlayerRecord& r) { r.TurnsLeft = ClampInt16(std::max(r.TurnsLeft - 1, 0)); });
   }
   if (target == 0) {
     SendLine(s, rows.Row21 + "There are no other ships here to attack.");

@@ -76,9 +76,9 @@ TEST_F(AttackTest, AFightCostsBothSidesAndIsReported) {
   ASSERT_TRUE(Run(AttackShipCommand));
   const PlayerRecord target = Target();
   const int killed = 100 - target.Fighters;
-  EXPECT_TRUE(InOrder(Screen(), {"You lost 10 fighter(s), 20 remain.",
-                                 "You destroyed" + NumberText(killed) + " enemy fighters," +
-                                     NumberText(target.Fighters) + " remain."}));
+  EXPECT_TRUE(InOrder(Screen(),
+                      {"You lost 10 fighter(s), 20 remain.", "You destroyed" + NumberText(killed) + " enemy fighters," +
+                                                                 NumberText(target.Fighters) + " remain."}));
   EXPECT_EQ(Me().Fighters, 20);
   EXPECT_EQ(target.AttackedBy, kPlayer);
   EXPECT_EQ(target.KilledBy, 0);
@@ -166,8 +166,7 @@ TEST(ShipFightRules, TeamsChangeTheOdds) {
     RunShipFight(fight, c.attackerTeam, c.targetTeam);
     const int exchanges = fight.lost + fight.killed;
     EXPECT_EQ(std::max(fight.lost, fight.killed), 20000) << "the loop ends when one side is spent";
-    EXPECT_NEAR(static_cast<double>(fight.killed) / exchanges, c.attackerWins, 0.02)
-        << c.attackerTeam << c.targetTeam;
+    EXPECT_NEAR(static_cast<double>(fight.killed) / exchanges, c.attackerWins, 0.02) << c.attackerTeam << c.targetTeam;
   }
   ShipFight none;
   none.committed = 5;

@@ -20,9 +20,10 @@ TEST_F(BankTest, TheStatusAndTheMenu) {
   Data().UpdateGeneral([](GeneralRecord& g) { g.InterestRate = 7; });
   Answers({"x", "1"});
   ASSERT_TRUE(Run(BankCommand));
-  const std::string menu = " Today's interest rate is 7%.\n\nTrading Credits:   1000\nBanking Credits:   1000\n\n"
-                           "1) Exit the Bank\n2) Deposit (1-10% daily interest)\n3) Withdraw (15% penalty)\n\n"
-                           "Auto-Transactor Command (1,2,3)? ";
+  const std::string menu =
+      " Today's interest rate is 7%.\n\nTrading Credits:   1000\nBanking Credits:   1000\n\n"
+      "1) Exit the Bank\n2) Deposit (1-10% daily interest)\n3) Withdraw (15% penalty)\n\n"
+      "Auto-Transactor Command (1,2,3)? ";
   EXPECT_TRUE(InOrder(Screen(), {"       Welcome to the\n  FIRST INTERGALACTIC BANK\n       Auto-Transactor\n"
                                  "----------------------------\n",
                                  menu + "x\n", menu + "1\n", "Thank you for saving at FIRST INTERGALACTIC!"}));
@@ -33,11 +34,7 @@ TEST_F(BankTest, WithdrawalsPayThePenaltyAndNeverEmptyTheAccountBelowZero) {
     std::string amount;
     int bank, credits, penalty;
   } cases[] = {
-      {"100", 885, 1100, 15},
-      {"1000", 0, 1850, 150},
-      {"999", 0, 1851, 149},
-      {"0", 1000, 1000, 0},
-      {"", 1000, 1000, 0},
+      {"100", 885, 1100, 15}, {"1000", 0, 1850, 150}, {"999", 0, 1851, 149}, {"0", 1000, 1000, 0}, {"", 1000, 1000, 0},
   };
   for (const auto& c : cases) {
     SetMe([](PlayerRecord& p) {
@@ -56,12 +53,12 @@ TEST_F(BankTest, WithdrawalsPayThePenaltyAndNeverEmptyTheAccountBelowZero) {
 TEST_F(BankTest, AmountsBeyondTheBalanceAreAskedAgain) {
   Answers({"2", "-5", "1001", "1000", "3", "2001", "-1", "10", "1"});
   ASSERT_TRUE(Run(BankCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"You have 1000 credits. Deposit How Many [0]? -5", "You don't have that many!",
-                                 "Deposit How Many [0]? 1001", "You don't have that many!", "Deposit How Many [0]? 1000",
-                                 "Trading Credits:   0\nBanking Credits:   2000",
-                                 "How much do you wish to withdraw [0]? 2001", "You don't have that many!", "How much do you wish to withdraw [0]? -1",
-                                 "You don't have that many!", "How much do you wish to withdraw [0]? 10",
-                                 "penalty of 1 for"}));
+  EXPECT_TRUE(
+      InOrder(Screen(), {"You have 1000 credits. Deposit How Many [0]? -5", "You don't have that many!",
+                         "Deposit How Many [0]? 1001", "You don't have that many!", "Deposit How Many [0]? 1000",
+                         "Trading Credits:   0\nBanking Credits:   2000", "How much do you wish to withdraw [0]? 2001",
+                         "You don't have that many!", "How much do you wish to withdraw [0]? -1",
+                         "You don't have that many!", "How much do you wish to withdraw [0]? 10", "penalty of 1 for"}));
   EXPECT_EQ(Me().Credits, 10);
   EXPECT_EQ(Me().BankCredits, 1989);
 }

@@ -38,7 +38,8 @@ TEST(Bbs, ASerialPortThatIsNotThereEndsTheDoor) {
   EXPECT_TRUE(v.See("A door run on standard input/output needs /F, or COM0:STDIO in DOOR.SYS.")) << v.Shown();
   EXPECT_EQ(v.Exit(), 1);
   EXPECT_EQ(v.Shown().find("Welcome"), std::string::npos) << v.Shown();
-  EXPECT_TRUE(LogOf(game).starts_with("Untrapped SL2(SUB1) Error>  53 Line>  64001  The serial port COM1 (")) << LogOf(game);
+  EXPECT_TRUE(LogOf(game).starts_with("Untrapped SL2(SUB1) Error>  53 Line>  64001  The serial port COM1 ("))
+      << LogOf(game);
   EXPECT_EQ(game.Player(2).OnLine, 0);
 
   o.args = {"1", "/F"};
@@ -95,7 +96,8 @@ TEST(Bbs, ACallerWithoutANameIsRefused) {
   GameDirectory game;
   game.WriteDoor32(std::string("\x01\x02 ", 3), false, false);
   Visit v(game, Caller());
-  ASSERT_TRUE(v.See("The drop file gives the caller no name: the first and the last name are both empty.")) << v.Shown();
+  ASSERT_TRUE(v.See("The drop file gives the caller no name: the first and the last name are both empty."))
+      << v.Shown();
   EXPECT_EQ(v.Exit(), 1);
   EXPECT_EQ(v.Shown().find("Welcome"), std::string::npos) << v.Shown();
   EXPECT_NE(LogOf(game).find("Error>  62 Line>  2710  The drop file gives the caller no name"), std::string::npos)
@@ -172,7 +174,8 @@ TEST(Bbs, TheGameClosesTheDescriptorsItDidNotExpect) {
     int type;
     std::string dropFile;
   } cases[] = {
-      {8, "2\r\n" + std::to_string(kLine) + "\r\n38400\r\nTest Board\r\n7\r\nJohn Smith\r\nJohn Smith\r\n100\r\n60\r\n0\r\n1\r\n"},
+      {8, "2\r\n" + std::to_string(kLine) +
+              "\r\n38400\r\nTest Board\r\n7\r\nJohn Smith\r\nJohn Smith\r\n100\r\n60\r\n0\r\n1\r\n"},
       {9, ""},
   };
   for (const Case& c : cases) {

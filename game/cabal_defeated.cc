@@ -43,8 +43,8 @@ void CabalDefeated(Game& game) {
     SendLine(s, "Transmission Device', manage to zap several tons of ordinary");
     SendLine(s, "matter into" + NumberText(defence) + " mean and revengeful defense force fighters!");
   }
-  std::string news = "Congratulations go to " + game.playerName + " who invaded the Cabal empire on " +
-                     DateText(ReadClock());
+  std::string news =
+      "Congratulations go to " + game.playerName + " who invaded the Cabal empire on " + DateText(ReadClock());
   if (monitor) news += " and received 100,000 points!";
   AppendNews(game.files, game.data, news);
 }

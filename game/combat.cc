@@ -30,8 +30,12 @@ void AttackHelp(Game& game) {
   const std::string right = ansi ? "\x1b[2C" : "";
   SendLine(s, (ansi ? "\x1b[3;1H" + right : "") + "[Help!]");
   BlankUnlessAnsi(game);
-  const char* lines[] = {"A - [A]ttack",        "D - re[D]isplay sector",         "I - [I]nformation about your fleet",
-                         "K - Activate Cloa[K]ing device", "Q - [Q]uit the game", "R - [R]etreat",
+  const char* lines[] = {"A - [A]ttack",
+                         "D - re[D]isplay sector",
+                         "I - [I]nformation about your fleet",
+                         "K - Activate Cloa[K]ing device",
+                         "Q - [Q]uit the game",
+                         "R - [R]etreat",
                          "Z - Instructions"};
   for (const char* line : lines) SendLine(s, right + line);
   if (s.terminal.graphics) SendLine(s, right + "1 - ANSI Graphics Toggle");
@@ -73,9 +77,7 @@ void AttackPrompt(Game& game) {
       game.reenter = false;
       SectorWon(game, me.Sector);
       break;
-    case 'D':
-      SendLine(s, rows.Row20 + "[Display]");
-      break;
+    case 'D': SendLine(s, rows.Row20 + "[Display]"); break;
     case 'I':
       SendLine(s, rows.Row20 + "[Info]");
       ShowPlayerInfo(game);
@@ -85,25 +87,17 @@ void AttackPrompt(Game& game) {
       SendLine(s, "");
       CloakCommand(game);
       break;
-    case 'Q':
-      QuitCommand(game);
-      break;
-    case 'R':
-      RetreatFromFighters(game);
-      break;
+    case 'Q': QuitCommand(game); break;
+    case 'R': RetreatFromFighters(game); break;
     case 'Z':
       SendLine(s, rows.Row20 + "[Instructions]");
       InstructionsOffer(game);
       break;
-    case '1' & ~0x20:
-      AnsiToggle(game);
-      break;
+    case '1' & ~0x20: AnsiToggle(game); break;
     case '2' & ~0x20:
       if (game.AnsiOn()) ShowCommandHelp(s);
       break;
-    default:
-      AttackHelp(game);
-      break;
+    default: AttackHelp(game); break;
   }
 }
 

@@ -39,12 +39,11 @@ TEST_F(CombatTest, ThePromptWarnsAndHelps) {
   Guard(home_, 5, kOwner);
   Answers({"", "x"});
   ASSERT_TRUE(Run(AttackPrompt));
-  EXPECT_TRUE(InOrder(Screen(), {"You have to destroy the fighters before you can enter this sector.",
-                                 "Fighters: 30 / 5", "Attack Command (A,D,I,K,Q,R,Z,1,2,?)? ", "? = [Help!]",
-                                 "Attack Command (A,D,I,K,Q,R,Z,1,2,?)? ", "[Help!]", "A - [A]ttack",
-                                 "D - re[D]isplay sector", "I - [I]nformation about your fleet",
-                                 "K - Activate Cloa[K]ing device", "Q - [Q]uit the game", "R - [R]etreat",
-                                 "Z - Instructions"}));
+  EXPECT_TRUE(InOrder(
+      Screen(), {"You have to destroy the fighters before you can enter this sector.", "Fighters: 30 / 5",
+                 "Attack Command (A,D,I,K,Q,R,Z,1,2,?)? ", "? = [Help!]", "Attack Command (A,D,I,K,Q,R,Z,1,2,?)? ",
+                 "[Help!]", "A - [A]ttack", "D - re[D]isplay sector", "I - [I]nformation about your fleet",
+                 "K - Activate Cloa[K]ing device", "Q - [Q]uit the game", "R - [R]etreat", "Z - Instructions"}));
   EXPECT_TRUE(game_->reenter) << "the sector-entry check runs again";
 }
 
@@ -179,8 +178,9 @@ TEST_F(CombatTest, TheCabalNeverSurrendersAndPaysTwiceForTheLastFighter) {
   Answers({"A", "100"});
   ASSERT_TRUE(Run(AttackPrompt));
   const std::string screen = Screen();
-  EXPECT_TRUE(InOrder(screen, {"URGENT Tranmission coming in!", "Whee fyte to thee deeth hoo-man slyme!",
-                               "You destroyed 5 enemy fighters.", "Collect 120 credits bounty for destroying 5 Cabal!"}));
+  EXPECT_TRUE(
+      InOrder(screen, {"URGENT Tranmission coming in!", "Whee fyte to thee deeth hoo-man slyme!",
+                       "You destroyed 5 enemy fighters.", "Collect 120 credits bounty for destroying 5 Cabal!"}));
   EXPECT_FALSE(Shows(screen, "SURRENDER"));
   EXPECT_EQ(Me().Credits, 1000 + 120);
   EXPECT_TRUE(Shows(News(), "Tester collected 120 credits bounty for destroying 5 Cabal!"));
@@ -203,7 +203,8 @@ TEST_F(CombatTest, APartialWinAgainstTheCabalPaysTheSingleBounty) {
   const std::string screen = Screen();
   const int killed = Number(screen, "You destroyed ([0-9]+) enemy fighters\\.");
   ASSERT_GT(killed, 0) << "seed 1 gives the ship some kills";
-  EXPECT_TRUE(Shows(screen, "Collect" + NumberText(7 * killed) + " credits bounty for destroying" + NumberText(killed)));
+  EXPECT_TRUE(
+      Shows(screen, "Collect" + NumberText(7 * killed) + " credits bounty for destroying" + NumberText(killed)));
   EXPECT_EQ(Me().Credits, 1000 + 7 * killed);
   EXPECT_EQ(Me().Fighters, 0) << "all 60 committed were lost";
   EXPECT_EQ(Data().GetSector(home_).Fighters, 400 - killed);
@@ -281,7 +282,8 @@ TEST_F(CombatTest, ARetreatWithoutFightersEscapesOrDies) {
       EXPECT_EQ(Me().LastSector, home_);
     } else {
       ++deaths;
-      EXPECT_TRUE(InOrder(screen, {"You didn't escape!", "Your ship has been destroyed", "You will start over with a new ship."}))
+      EXPECT_TRUE(InOrder(
+          screen, {"You didn't escape!", "Your ship has been destroyed", "You will start over with a new ship."}))
           << seed;
       EXPECT_FALSE(Shows(screen, "by a sector mine"));
       EXPECT_EQ(Me().KilledBy, kPlayer) << "killed by itself";
@@ -318,7 +320,8 @@ TEST_F(CombatTest, RetreatsFromTheCabalMeetCounterAttacksAndCaptures) {
       const int loss = Number(screen, "You lost ([0-9]+) fighters");
       fighters -= loss;
       EXPECT_TRUE(Shows(screen, "You have" + NumberText(fighters) + " fighter(s) left."));
-      EXPECT_TRUE(Shows(News(), "Sector defense force in" + NumberText(home_) + " killed" + NumberText(loss) + " fighters of Tester"));
+      EXPECT_TRUE(Shows(News(), "Sector defense force in" + NumberText(home_) + " killed" + NumberText(loss) +
+                                    " fighters of Tester"));
     }
     EXPECT_EQ(Me().Fighters, fighters) << seed;
     if (Shows(screen, "You have been captured by the Cabal!")) {
@@ -339,7 +342,8 @@ TEST_F(CombatTest, InfoAndCloakFromThePrompt) {
   SetMe([](PlayerRecord& p) { p.CloakDays = -3; });
   Answers({"I"});
   ASSERT_TRUE(Run(AttackPrompt));
-  EXPECT_TRUE(InOrder(Screen(), {"[Info]", "   Pilot's Name: Tester", "       Fighters: 30", "Sector Location:" + NumberText(home_)}));
+  EXPECT_TRUE(InOrder(
+      Screen(), {"[Info]", "   Pilot's Name: Tester", "       Fighters: 30", "Sector Location:" + NumberText(home_)}));
   Answers({"K"});
   ASSERT_TRUE(Run(AttackPrompt));
   EXPECT_TRUE(InOrder(Screen(), {"[Cloak]", "Activating Cloaking device"}));

@@ -72,9 +72,15 @@ void ShowMenu(Game& game) {
     const char* text;
     int colour;
   } lines[] = {
-      {"1)  Exit computer", 3},       {"2)  Port report", 4},          {"3)  Sector finder & Autopilot", 1},
-      {"4)  Rank players", 5},        {"5)  Send Message", 7},         {"6)  Galactic Newspaper", 2},
-      {"7)  Find your dropped fighters", 6}, {"8)  Review Radio Messages", 3}, {"9)  Sector Scanner", 4},
+      {"1)  Exit computer", 3},
+      {"2)  Port report", 4},
+      {"3)  Sector finder & Autopilot", 1},
+      {"4)  Rank players", 5},
+      {"5)  Send Message", 7},
+      {"6)  Galactic Newspaper", 2},
+      {"7)  Find your dropped fighters", 6},
+      {"8)  Review Radio Messages", 3},
+      {"9)  Sector Scanner", 4},
   };
   for (const auto& line : lines) {
     SendLine(s, first + lead + line.text, line.colour);
@@ -130,7 +136,8 @@ void Newspaper(Game& game) {
   DoorSession& s = game.session;
   BlankLines(s, 1);
   game.files.TraceOpening(kNewsFile);
-  const std::vector<std::string> lines = ReadTextLines(game.files.PathOf(kNewsFile)).value_or(std::vector<std::string>{});
+  const std::vector<std::string> lines =
+      ReadTextLines(game.files.PathOf(kNewsFile)).value_or(std::vector<std::string>{});
   SendLine(s, "<Ctrl X> / <Ctrl K> aborts  <Ctrl S> suspends");
   BlankLines(s, 1);
   s.flow.pageAnswer.clear();

@@ -70,7 +70,8 @@ TEST(ComputerProgram, TheAutopilotFliesAPlottedCourse) {
     EXPECT_NE(me.Sector, to);
     return;
   }
-  for (int s : course.steps) EXPECT_NE(shown.find("To which sector? " + std::to_string(s) + "\n"), std::string::npos) << s;
+  for (int s : course.steps)
+    EXPECT_NE(shown.find("To which sector? " + std::to_string(s) + "\n"), std::string::npos) << s;
   EXPECT_EQ(me.Sector, to);
   if (shown.find("meteor damage") == std::string::npos) {
     EXPECT_EQ(me.TurnsLeft, 27);

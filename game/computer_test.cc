@@ -61,8 +61,8 @@ TEST_F(ComputerTest, TheMenuAndItsExit) {
       "5)  Send Message\n6)  Galactic Newspaper\n7)  Find your dropped fighters\n8)  Review Radio Messages\n"
       "9)  Sector Scanner\n";
   const std::string prompt = "\nComputer Command (1,2,3,4,5,6,7,8,9,?)? ";
-  EXPECT_TRUE(InOrder(screen, {"[Computer]\n\n[Computer activated]\n" + menu + prompt + "?\n" + menu, prompt + "x\n" + menu,
-                               prompt + "1\n\n[Computer deactivated]\n"}));
+  EXPECT_TRUE(InOrder(screen, {"[Computer]\n\n[Computer activated]\n" + menu + prompt + "?\n" + menu,
+                               prompt + "x\n" + menu, prompt + "1\n\n[Computer deactivated]\n"}));
 }
 
 // Once a run the computer breaks for up to 30 % of the turns left; turns
@@ -78,13 +78,15 @@ TEST_F(ComputerTest, AMalfunctionLastsItsTurns) {
   const int repairs = std::stoi(screen.substr(at + 17));
   EXPECT_GE(repairs, 1);
   EXPECT_LE(repairs, 30);
-  EXPECT_TRUE(InOrder(screen, {"[Computer]", "** Computer Malfunction **", "Repairs will take" + NumberText(repairs) + " turns"}));
+  EXPECT_TRUE(InOrder(
+      screen, {"[Computer]", "** Computer Malfunction **", "Repairs will take" + NumberText(repairs) + " turns"}));
   EXPECT_TRUE(session_.flow.stackedKeys.empty()) << "stacked keys are dropped";
 
   struct {
     int turnsLeft, bought;
     int repairsLeft;  // 0: the computer works
-  } steps[] = {{100, 0, repairs}, {101 - repairs, 0, 1}, {151 - repairs, 50, 1}, {150 - repairs, 50, 0}, {140 - repairs, 50, 0}};
+  } steps[] = {
+      {100, 0, repairs}, {101 - repairs, 0, 1}, {151 - repairs, 50, 1}, {150 - repairs, 50, 0}, {140 - repairs, 50, 0}};
   for (const auto& step : steps) {
     SetMe([&](PlayerRecord& p) { p.TurnsLeft = static_cast<std::int16_t>(step.turnsLeft); });
     game_->repairCounter = step.bought;
@@ -141,9 +143,13 @@ TEST_F(ComputerTest, PortReports) {
        },
        {std::to_string(dock)},
        {"Commerce report for ", "  Cargo holds    :", "  Sector Probes  : 750 credits each."}},
-      {"a trading port", [] {}, {std::to_string(trading)},
+      {"a trading port",
+       [] {},
+       {std::to_string(trading)},
        {"Commerce report for ", " Items     Status   # units  in holds", "Ore.......", "Equipment."}},
-      {"numbers outside the galaxy", [] {}, {"0", "1001", ""},
+      {"numbers outside the galaxy",
+       [] {},
+       {"0", "1001", ""},
        {"What sector number is the port in? 0", "Valid sector numbers are from 1 to 1000.",
         "What sector number is the port in? 1001", "Valid sector numbers are from 1 to 1000.",
         "What sector number is the port in? \n"}},
@@ -197,10 +203,11 @@ TEST_F(ComputerTest, TheFinderRefusesAndWarns) {
   ThreeSeventeenTwoFifty();
   SetMe([](PlayerRecord& p) { p.TurnsLeft = 1; });
   const std::string screen = Enter({"3", "0", "1001", "3", "3", "250", "N"});
-  EXPECT_TRUE(InOrder(screen, {"Valid sector numbers are from 1 to 1000.", "What sector do you want to get to? 1001",
-                               "Valid sector numbers are from 1 to 1000.", "What sector do you want to get to? 3",
-                               "You are in that sector.", "Computer Command", "Not enough turns left to AutoPilot this course!",
-                               "Course will take 2 turns. You have 1 turns left."}));
+  EXPECT_TRUE(
+      InOrder(screen, {"Valid sector numbers are from 1 to 1000.", "What sector do you want to get to? 1001",
+                       "Valid sector numbers are from 1 to 1000.", "What sector do you want to get to? 3",
+                       "You are in that sector.", "Computer Command", "Not enough turns left to AutoPilot this course!",
+                       "Course will take 2 turns. You have 1 turns left."}));
   EXPECT_EQ(Count(screen, "Computing shortest path."), 1) << "no search for the own sector";
   EXPECT_TRUE(session_.flow.stackedKeys.empty());
   EXPECT_TRUE(game_->autopilot.empty());
@@ -210,10 +217,12 @@ TEST_F(ComputerTest, NoCourseIsLoggedAndOffersNoAutopilot) {
   ThreeSeventeenTwoFifty();
   game_->warps[17] = {};
   const std::string screen = Enter({"3", "250", "6", "1"});
-  EXPECT_TRUE(InOrder(screen, {"Computing shortest path.", "*** Error - Sector path not found - from sector 3 to sector  250\n",
-                               "An error has occured, no path was found to sector 250!", "Computer Command"}));
+  EXPECT_TRUE(
+      InOrder(screen, {"Computing shortest path.", "*** Error - Sector path not found - from sector 3 to sector  250\n",
+                       "An error has occured, no path was found to sector 250!", "Computer Command"}));
   EXPECT_FALSE(Shows(screen, "AutoPilot"));
-  EXPECT_TRUE(Shows(galaxy_->ReadFile("SLMESG.DAT"), "*** Error - Sector path not found - from sector 3 to sector  250"));
+  EXPECT_TRUE(
+      Shows(galaxy_->ReadFile("SLMESG.DAT"), "*** Error - Sector path not found - from sector 3 to sector  250"));
   const auto paper = screen.find("<Ctrl X> / <Ctrl K> aborts");
   ASSERT_NE(paper, std::string::npos);
   EXPECT_FALSE(Shows(screen.substr(paper), "*** Error")) << "the newspaper hides the sysop's lines";
@@ -272,7 +281,8 @@ TEST_F(ComputerTest, AnInterruptedAutopilotDropsItsKeys) {
     const std::string screen = Screen();
     EXPECT_TRUE(InOrder(screen, {"To which sector? 17", c.interruption})) << c.name << "\n" << screen;
     const std::string after = screen.substr(screen.find(c.interruption));
-    EXPECT_FALSE(Shows(after, "? M\n") || Shows(after, "? 250\n")) << c.name << ": keys left answered a prompt\n" << after;
+    EXPECT_FALSE(Shows(after, "? M\n") || Shows(after, "? 250\n")) << c.name << ": keys left answered a prompt\n"
+                                                                   << after;
     EXPECT_EQ(Me().Sector, 17) << c.name;
     EXPECT_TRUE(session_.flow.stackedKeys.empty()) << c.name;
   }
@@ -290,13 +300,14 @@ TEST_F(ComputerTest, TheRankingsAndTheRadio) {
   for (const auto& c : cases) {
     for (const std::string& a : c.answers) Answers({a});
     EXPECT_TRUE(InOrder(Enter({"1"}), {"Computer Command (1,2,3,4,5,6,7,8,9,?)? " + c.answers.front(), c.shown,
-                                      "[Computer deactivated]"}))
+                                       "[Computer deactivated]"}))
         << c.answers.front();
   }
 }
 
 TEST_F(ComputerTest, DroppedFighters) {
-  EXPECT_TRUE(InOrder(Enter({"7", "1"}), {"Locating ALL fighters you have dropped...\n", "You have no fighters dropped anywhere!"}));
+  EXPECT_TRUE(InOrder(Enter({"7", "1"}),
+                      {"Locating ALL fighters you have dropped...\n", "You have no fighters dropped anywhere!"}));
   SetSector(700, [](SectorRecord& s) {
     s.Fighters = 12345;
     s.FighterOwner = kPlayer;
@@ -310,7 +321,8 @@ TEST_F(ComputerTest, DroppedFighters) {
     s.FighterOwner = 3;
   });
   const std::string screen = Enter({"7", "1"});
-  EXPECT_TRUE(InOrder(screen, {"Locating ALL fighters you have dropped...\n     5 in Sector 9\n 12345 in Sector 700\n"}));
+  EXPECT_TRUE(
+      InOrder(screen, {"Locating ALL fighters you have dropped...\n     5 in Sector 9\n 12345 in Sector 700\n"}));
   EXPECT_FALSE(Shows(screen, "in Sector 10\n"));
   EXPECT_FALSE(Shows(screen, "You have no fighters dropped anywhere!"));
 }
@@ -325,12 +337,11 @@ TEST_F(ComputerTest, TheScannerSeesOnlyTheNextSectors) {
   }
   ASSERT_NE(twoAway, 0);
   const std::string screen = Enter({"9", std::to_string(next), "9", std::to_string(twoAway), "9", "2001", "1"});
-  EXPECT_TRUE(InOrder(screen, {"Warps lead to:" + WarpListText(*game_, home_, ",") + "\nScan which sector? ",
-                               "[Sensors Activated]\n\nSector:" + NumberText(next),
-                               "Warps lead to:" + WarpListText(*game_, next, ","),
-                               "** ALERT ** That Sector contains a mine!", "Scan which sector? " + std::to_string(twoAway),
-                               "You can't Scan that sector from here.", "Scan which sector? 2001\n",
-                               "Computer Command"}));
+  EXPECT_TRUE(InOrder(
+      screen, {"Warps lead to:" + WarpListText(*game_, home_, ",") + "\nScan which sector? ",
+               "[Sensors Activated]\n\nSector:" + NumberText(next), "Warps lead to:" + WarpListText(*game_, next, ","),
+               "** ALERT ** That Sector contains a mine!", "Scan which sector? " + std::to_string(twoAway),
+               "You can't Scan that sector from here.", "Scan which sector? 2001\n", "Computer Command"}));
   EXPECT_EQ(Count(screen, "You can't Scan that sector from here."), 1) << "2001 is passed over in silence";
 }
 

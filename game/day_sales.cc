@@ -36,7 +36,8 @@ void DaySales(Game& game) {
   const PlayerRecord player = game.data.GetPlayer(game.player);
   if (RandomFraction() > 0.8 && player.Holds < kMaxHoldsForHoldSale) game.holdSale = RandomFraction();
   if (Within(game.holdSale, 0.05, 0.5)) {
-    Announce(session, "BlackHole Storage Products is selling holds for" + Percent(game.holdSale) + "% off! Today Only!");
+    Announce(session,
+             "BlackHole Storage Products is selling holds for" + Percent(game.holdSale) + "% off! Today Only!");
   }
 
   ReseedFromClock();

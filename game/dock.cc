@@ -2,8 +2,8 @@
 // cloaking device and probes, each offered only when the ship may have
 // more and the player can pay for one.
 #include <algorithm>
-#include <string>
 #include <functional>
+#include <string>
 
 #include "game/commands.h"
 #include "game/dialogue.h"
@@ -118,12 +118,11 @@ PlayerRecord BuyFighters(Game& game, PlayerRecord me, int price) {
 PlayerRecord BuyTurns(Game& game, PlayerRecord me) {
   if (me.Credits < kTurnPrice) return me;
   const int most = static_cast<int>(std::min<long long>(me.Credits / kTurnPrice, kMaxTurns - me.TurnsLeft));
-  game.repairCounter +=
-      BuyCounted(game, me,
-                 {"How many turns do you want to buy (max " + std::to_string(most) + ") [0]? ",
-                  "Your purchase is limited to" + NumberText(most) + " turns.", 4, most, kTurnPrice,
-                  [](const PlayerRecord& r, int n) { return r.TurnsLeft + n <= kMaxTurns; },
-                  [](PlayerRecord& r, int n) { r.TurnsLeft = ClampInt16(r.TurnsLeft + n); }});
+  game.repairCounter += BuyCounted(game, me,
+                                   {"How many turns do you want to buy (max " + std::to_string(most) + ") [0]? ",
+                                    "Your purchase is limited to" + NumberText(most) + " turns.", 4, most, kTurnPrice,
+                                    [](const PlayerRecord& r, int n) { return r.TurnsLeft + n <= kMaxTurns; },
+                                    [](PlayerRecord& r, int n) { r.TurnsLeft = ClampInt16(r.TurnsLeft + n); }});
   return me;
 }
 

@@ -78,10 +78,10 @@ TEST_F(DockTest, HoldsUpToTheMaximumAndTheCredits) {
   });
   Answers({"6", "-1", "5", "0", "N", "N"});
   ASSERT_TRUE(Run(PortCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"How many holds do you want to buy (max 5) [0]? ", "Your purchase is limited to 5 cargo holds.",
-                                 "How many holds do you want to buy (max 5) [0]? ",
-                                 "How many holds do you want to buy (max 5) [0]? ",
-                                 "You have" + NumberText(price * 35) + " credits."}));
+  EXPECT_TRUE(InOrder(
+      Screen(), {"How many holds do you want to buy (max 5) [0]? ", "Your purchase is limited to 5 cargo holds.",
+                 "How many holds do you want to buy (max 5) [0]? ", "How many holds do you want to buy (max 5) [0]? ",
+                 "You have" + NumberText(price * 35) + " credits."}));
   EXPECT_EQ(Me().Holds, 50);
   EXPECT_EQ(Me().Credits, price * 35);
 }
@@ -116,12 +116,24 @@ TEST_F(DockTest, APurchaseThatNoLongerFitsIsRefused) {
     std::function<int(const PlayerRecord&)> item;
   } cases[] = {
       {"holds", 1000, 0, "How many holds do you want to buy", {"1"}, [](const PlayerRecord& p) { return p.Holds; }},
-      {"fighters", 1000, 0, "How many fighters do you want to buy", {"0", "5"},
+      {"fighters",
+       1000,
+       0,
+       "How many fighters do you want to buy",
+       {"0", "5"},
        [](const PlayerRecord& p) { return p.Fighters; }},
-      {"turns", 1000, 0, "How many turns do you want to buy", {"0", "0", "1"},
+      {"turns",
+       1000,
+       0,
+       "How many turns do you want to buy",
+       {"0", "0", "1"},
        [](const PlayerRecord& p) { return p.TurnsLeft; }},
       {"a mine", 0, 4000, "Would you like to buy one", {"Y"}, [](const PlayerRecord& p) { return p.Mines; }},
-      {"a cloaking device", 6000, 0, "Buy a CLOAKING device", {"0", "0", "0", "Y"},
+      {"a cloaking device",
+       6000,
+       0,
+       "Buy a CLOAKING device",
+       {"0", "0", "0", "Y"},
        [](const PlayerRecord& p) { return p.CloakDays; }},
       {"a probe", 800, 0, "Buy a probe", {"0", "0", "0", "Y"}, [](const PlayerRecord& p) { return p.Probes; }},
   };
@@ -181,8 +193,8 @@ TEST_F(DockTest, TurnsAreLimitedByTheCredits) {
   });
   Answers({"4", "3"});
   ASSERT_TRUE(Run(PortCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"How many turns do you want to buy (max 3) [0]? ", "Your purchase is limited to 3 turns.",
-                                 "You have 100 credits."}));
+  EXPECT_TRUE(InOrder(Screen(), {"How many turns do you want to buy (max 3) [0]? ",
+                                 "Your purchase is limited to 3 turns.", "You have 100 credits."}));
   EXPECT_EQ(Me().TurnsLeft, 39 + 3);
   EXPECT_EQ(game_->repairCounter, 3);
 }
@@ -195,7 +207,8 @@ TEST_F(DockTest, TurnsNeverOverflowTheRecord) {
   });
   Answers({"9999", "6"});
   ASSERT_TRUE(Run(PortCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"How many turns do you want to buy (max 7) [0]? ", "Your purchase is limited to 7 turns."}));
+  EXPECT_TRUE(
+      InOrder(Screen(), {"How many turns do you want to buy (max 7) [0]? ", "Your purchase is limited to 7 turns."}));
   EXPECT_EQ(Me().TurnsLeft, 32766);
 }
 
@@ -248,9 +261,9 @@ TEST_F(DockTest, AnythingButYesBuysNothing) {
   });
   Answers({"0", "", "n", "yes"});
   ASSERT_TRUE(Run(PortCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"Sector Mines cost 4,000 Bank credits", "Would you like to buy one (Y/[N])? ",
-                                 "Buy a CLOAKING device for 5,000 credits (Y/[N])? ",
-                                 "Buy a probe for 750 credits (Y/[N])? "}));
+  EXPECT_TRUE(InOrder(Screen(),
+                      {"Sector Mines cost 4,000 Bank credits", "Would you like to buy one (Y/[N])? ",
+                       "Buy a CLOAKING device for 5,000 credits (Y/[N])? ", "Buy a probe for 750 credits (Y/[N])? "}));
   EXPECT_EQ(Me().Mines, 0);
   EXPECT_EQ(Me().CloakDays, 0);
   EXPECT_EQ(Me().Probes, 1) << "\"yes\" begins with Y";

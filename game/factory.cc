@@ -82,9 +82,7 @@ Step Build(Game& game, const Landing& landing) {
     return Gone();
   }
   switch (outcome) {
-    case Outcome::kExists:
-      SendLine(s, "Fighter factory already exists on this planet");
-      return Step::kMenu;
+    case Outcome::kExists: SendLine(s, "Fighter factory already exists on this planet"); return Step::kMenu;
     case Outcome::kTooPoor:
       SendLine(s, "You only have " + NumberText(banked) + " banked credits");
       return Step::kPlanetMenu;

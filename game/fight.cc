@@ -42,11 +42,11 @@ int AskCommitted(Game& game, int shipFighters) {
 
 // The fight so far, added up over its rounds.
 struct FightResult {
-  int lost = 0;         // the ship's fighters destroyed
-  int killed = 0;       // defenders destroyed
-  int surrendered = 0;  // defenders that joined the ship
-  int fighters = 0;     // the ship's fighters afterwards
-  int defenders = 0;    // the sector's fighters afterwards
+  int lost = 0;            // the ship's fighters destroyed
+  int killed = 0;          // defenders destroyed
+  int surrendered = 0;     // defenders that joined the ship
+  int fighters = 0;        // the ship's fighters afterwards
+  int defenders = 0;       // the sector's fighters afterwards
   bool fought = false;     // a round was fought
   bool offer = false;      // the defenders call to surrender
   bool changed = false;    // the sector no longer holds the defence attacked
@@ -120,8 +120,9 @@ SurrenderAnswer SurrenderCall(Game& game, int sector, int owner) {
     return SurrenderAnswer::kDeclined;
   }
   if (owner <= 1) return SurrenderAnswer::kDeclined;
-  const std::string answer = InputLine(
-      s, rows.Row22 + "We offer our unconditional SURRENDER!" + " Will you accept our surrender ([Y]/N)? ").text;
+  const std::string answer =
+      InputLine(s, rows.Row22 + "We offer our unconditional SURRENDER!" + " Will you accept our surrender ([Y]/N)? ")
+          .text;
   return answer.empty() || IsYes(answer) ? SurrenderAnswer::kAccepted : SurrenderAnswer::kDeclined;
 }
 
@@ -184,15 +185,16 @@ bool FightSectorFighters(Game& game, int owner) {
   if (result.changed) SendLine(game.session, game.Screen().Row21 + "The defence of this sector has changed!");
   if (!result.fought) return false;
   if (result.surrendered > 0) ReportSurrender(game, sector, result);
-  if (result.withdrawn) SendLine(game.session, game.Screen().Row23 + "The surrender is off: the fighter group has changed!");
+  if (result.withdrawn)
+    SendLine(game.session, game.Screen().Row23 + "The surrender is off: the fighter group has changed!");
   ReportResults(game, result);
   NewsOfKills(game, owner, result);
   // A defence withdrawn (or replaced) meanwhile was not destroyed: the
   // sector-entry check looks at the sector again.
   if (result.defenders > 0 || result.changed) return false;
   if (game.AnsiOn()) SendText(game.session, game.Screen().ClearLower);
-  SendLine(game.session, game.Screen().Row21 + "You destroyed all the fighters and have" + NumberText(result.fighters) +
-                             " left.");
+  SendLine(game.session,
+           game.Screen().Row21 + "You destroyed all the fighters and have" + NumberText(result.fighters) + " left.");
   return true;
 }
 

@@ -45,8 +45,8 @@ int FightersAfterSurrender(const Fight& fight);
 // A retreat from `defenders` fighters by a ship with `shipFighters`.
 struct Retreat {
   bool counterAttacked = false;
-  int loss = 0;           // fighters lost to the counter-attack
-  int fightersLeft = 0;   // the ship's fighters afterwards
+  int loss = 0;          // fighters lost to the counter-attack
+  int fightersLeft = 0;  // the ship's fighters afterwards
   bool destroyed = false;
   bool captured = false;  // by the Cabal: the ship is taken to its home sector
 };

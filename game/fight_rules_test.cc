@@ -11,8 +11,8 @@ TEST(FightRules, StepSizeIs25OnlyWhileBothSidesExceed100) {
   struct {
     int committed, lost, defenders, killed, step;
   } cases[] = {
-      {200, 0, 10, 0, 1},     {101, 0, 101, 0, 25}, {101, 1, 101, 0, 1},
-      {1000, 0, 100, 0, 1},   {1000, 0, 500, 399, 25}, {1000, 0, 500, 400, 1},
+      {200, 0, 10, 0, 1},   {101, 0, 101, 0, 25},    {101, 1, 101, 0, 1},
+      {1000, 0, 100, 0, 1}, {1000, 0, 500, 399, 25}, {1000, 0, 500, 400, 1},
   };
   for (const auto& c : cases) {
     Fight f{c.committed, c.committed, c.defenders, c.lost, c.killed, false};
@@ -25,14 +25,14 @@ TEST(FightRules, SurrenderNeedsMoreThanTenToOneAndRoomAboard) {
     int ship, committed, lost, defenders, killed;
     bool offered, due;
   } cases[] = {
-      {200, 200, 0, 10, 0, false, true},           // 20 to 1 at once
-      {200, 200, 0, 20, 0, false, false},          // exactly 10 to 1
-      {200, 200, 0, 20, 1, false, true},           // 200 / 19
-      {200, 200, 0, 10, 0, true, false},           // made once per fight
-      {25000, 25000, 0, 10, 0, false, false},      // 25,010 would be aboard
-      {24990, 24990, 0, 10, 0, false, true},       // exactly 25,000
-      {24995, 10000, 0, 10, 5, false, true},       // 24,995 - 5 + 10 = 25,000
-      {200, 200, 200, 10, 0, false, false},        // the fight is over
+      {200, 200, 0, 10, 0, false, true},       // 20 to 1 at once
+      {200, 200, 0, 20, 0, false, false},      // exactly 10 to 1
+      {200, 200, 0, 20, 1, false, true},       // 200 / 19
+      {200, 200, 0, 10, 0, true, false},       // made once per fight
+      {25000, 25000, 0, 10, 0, false, false},  // 25,010 would be aboard
+      {24990, 24990, 0, 10, 0, false, true},   // exactly 25,000
+      {24995, 10000, 0, 10, 5, false, true},   // 24,995 - 5 + 10 = 25,000
+      {200, 200, 200, 10, 0, false, false},    // the fight is over
   };
   for (const auto& c : cases) {
     Fight f{c.ship, c.committed, c.defenders, c.lost, c.killed, c.offered};
@@ -51,7 +51,8 @@ TEST(FightRules, ExchangeChanceIs019AtTheCabalHomeAnd049Elsewhere) {
   struct {
     double draw, chance;
     bool shipLoses;
-  } cases[] = {{0.19, 0.19, false}, {0.1901, 0.19, true}, {0.49, 0.49, false}, {0.4901, 0.49, true}, {0.0, 0.49, false}};
+  } cases[] = {
+      {0.19, 0.19, false}, {0.1901, 0.19, true}, {0.49, 0.49, false}, {0.4901, 0.49, true}, {0.0, 0.49, false}};
   for (const auto& c : cases) {
     Fight f{300, 300, 300, 0, 0, false};
     Exchange(f, c.draw, c.chance);

@@ -104,11 +104,11 @@ TEST_F(FightersTest, PlayerInfoInPlainLines) {
   });
   ASSERT_TRUE(Run(ShowPlayerInfo));
   const std::string screen = Screen();
-  EXPECT_TRUE(InOrder(screen, {" \n", "    Pilot's Name: Tester\n", "       Time Left: 30:00  \n",
-                               "        Fighters: 30\n", " Sector Location:" + NumberText(home_) + "\n",
-                               "      Turns left: 100\n", "     Cargo Holds: 20\n", "      # with Ore: 1\n",
-                               "      # with Org: 2\n", "      # with Eqp: 3\n", "    Sector Mines: 4\n",
-                               "   Sector Probes: 5\n", " Trading Credits: 1000\n", "    Bank Credits: 6000\n"}));
+  EXPECT_TRUE(InOrder(
+      screen, {" \n", "    Pilot's Name: Tester\n", "       Time Left: 30:00  \n", "        Fighters: 30\n",
+               " Sector Location:" + NumberText(home_) + "\n", "      Turns left: 100\n", "     Cargo Holds: 20\n",
+               "      # with Ore: 1\n", "      # with Org: 2\n", "      # with Eqp: 3\n", "    Sector Mines: 4\n",
+               "   Sector Probes: 5\n", " Trading Credits: 1000\n", "    Bank Credits: 6000\n"}));
   EXPECT_FALSE(Shows(screen, "Team:"));
   EXPECT_FALSE(Shows(screen, "Cloaking Device"));
   EXPECT_FALSE(Shows(screen, "Monitor points")) << "straight back to the BBS: no monitor";
@@ -130,7 +130,8 @@ TEST_F(FightersTest, PlayerInfoWithTeamCloakAndMonitorInAnAnsiWindow) {
   const std::string screen = Screen();
   EXPECT_TRUE(Shows(screen, "Player Info"));
   EXPECT_TRUE(Shows(screen, "\x1b[3;1H\x1b[1C   Pilot's Name: A Pilot With A Very L\n")) << "cut to 21";
-  EXPECT_TRUE(InOrder(screen, {"\x1b[1C           Team: [ 2]", "\x1b[1CCloaking Device: ON", "\x1b[1C Monitor points: 1234"}));
+  EXPECT_TRUE(
+      InOrder(screen, {"\x1b[1C           Team: [ 2]", "\x1b[1CCloaking Device: ON", "\x1b[1C Monitor points: 1234"}));
 }
 
 }  // namespace

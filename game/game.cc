@@ -49,5 +49,4 @@ char FirstLetter(std::string_view answer) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(answer.front())));
 }
 
-
 }  // namespace starlane

@@ -29,13 +29,13 @@ struct Game {
   GeneralRecord general;  // as read at start-up
   int today = 0;          // day number at start-up
 
-  int player = 0;            // the player's record number
+  int player = 0;  // the player's record number
   // Held from the moment the player's record is known to the end of the
   // run: a second node is refused the same ship.
   std::optional<PlayerSessionLock> sessionLock;
-  std::string playerName;    // without trailing blanks
+  std::string playerName;  // without trailing blanks
   bool newPlayer = false;
-  bool onToday = false;      // the player had already played today
+  bool onToday = false;  // the player had already played today
 
   // Which ships are in a sector is asked of the location index
   // (GameData::Occupants) whenever it is shown; no table of every player
@@ -46,7 +46,7 @@ struct Game {
   bool redisplay = false;
   bool reenter = false;
   bool shipDestroyed = false;
-  bool killedByMine = false;   // the ship-destroyed handling names the mine
+  bool killedByMine = false;  // the ship-destroyed handling names the mine
   bool sensorMode = false;
 
   int repairCounter = 0;  // turns bought at the dock; used by the computer
@@ -94,6 +94,5 @@ std::string RightAligned(long long value, std::size_t width);
 
 // The first character of an answer, upper-cased; 0 for an empty answer.
 char FirstLetter(std::string_view answer);
-
 
 }  // namespace starlane

@@ -22,14 +22,14 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,8 +52,8 @@ struct Calls {
   long reads = 0, writes = 0, fileReads = 0, fileWrites = 0, locks = 0, polls = 0;
   long bytesRead = 0;  // what the preads returned: the bytes read from the game's files
   long zeroPolls = 0;  // polls that look without waiting
-  long appends = 0;  // write() to anything but the caller's line: the news file
-  long waits = 0;    // polls that may wait, and sleeps: the wake-ups
+  long appends = 0;    // write() to anything but the caller's line: the news file
+  long waits = 0;      // polls that may wait, and sleeps: the wake-ups
 };
 Calls calls;
 int callerLine = -1;  // the game's end of the caller's socket
@@ -211,7 +211,8 @@ struct Bench {
   std::string Shown() {
     std::string shown;
     char sink[65536];
-    for (ssize_t n; (n = ::recv(pair[1], sink, sizeof sink, MSG_DONTWAIT)) > 0;) shown.append(sink, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::recv(pair[1], sink, sizeof sink, MSG_DONTWAIT)) > 0;)
+      shown.append(sink, static_cast<std::size_t>(n));
     return shown;
   }
 
@@ -236,7 +237,8 @@ void CountCalls(benchmark::State& state, Prepare prepare, Command command) {
     } catch (const DoorExit&) {
       door_internal::FlushLine(bench.session);
       const std::string shown = bench.Shown();
-      state.SkipWithError(("the command ended the run: " + shown.substr(shown.size() > 300 ? shown.size() - 300 : 0)).c_str());
+      state.SkipWithError(
+          ("the command ended the run: " + shown.substr(shown.size() > 300 ? shown.size() - 300 : 0)).c_str());
       return;
     }
     door_internal::FlushLine(bench.session);  // as the next prompt's wait
@@ -380,7 +382,6 @@ void BM_IdleCaller(benchmark::State& state) {
   state.counters["wake_ups_per_s"] = static_cast<double>(wakeUps) / (3.0 * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_IdleCaller)->Iterations(1)->Unit(benchmark::kSecond);
-
 
 // --- 250 against 31,346 players in one run ---
 

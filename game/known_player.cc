@@ -70,20 +70,11 @@ void ReportFighterLosses(Game& game) {
 void ReportKiller(Game& game, int killer) {
   DoorSession& session = game.session;
   switch (killer) {
-    case kSectorMine:
-      SendLine(session, "You have been killed by a sector mine!");
-      return;
-    case kDeletedPlayer:
-      SendLine(session, "You have been killed by a deleted player.");
-      return;
-    case kPirates:
-      SendLine(session, "You have been killed by pirates.");
-      return;
-    case kCabal:
-      SendLine(session, "You have been killed by the Cabal!", 1);
-      return;
-    default:
-      break;
+    case kSectorMine: SendLine(session, "You have been killed by a sector mine!"); return;
+    case kDeletedPlayer: SendLine(session, "You have been killed by a deleted player."); return;
+    case kPirates: SendLine(session, "You have been killed by pirates."); return;
+    case kCabal: SendLine(session, "You have been killed by the Cabal!", 1); return;
+    default: break;
   }
   if (killer == game.player) {
     SendLine(session);

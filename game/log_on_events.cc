@@ -33,7 +33,8 @@ void MoveIntoGalaxy(Game& game, const PlayerRecord& player) {
 void UseCloakCharge(Game& game, const PlayerRecord& player) {
   if (player.CloakDays >= 0) return;
   SendLine(game.session);
-  SendLine(game.session, player.CloakDays == -1 ? "Your Cloaking Device has run out of energy!" : "Uncloaking your ship");
+  SendLine(game.session,
+           player.CloakDays == -1 ? "Your Cloaking Device has run out of energy!" : "Uncloaking your ship");
   game.data.UpdatePlayer(game.player, [](PlayerRecord& p) {
     if (p.CloakDays < 0) ++p.CloakDays;
     p.Cloaked = 0;

@@ -1,8 +1,8 @@
 // The log-on of the real SL2 on a galaxy made by the real SLRI: new players,
 // returning players on the same and the next day, the refusals, the alias
 // dialogue, local passwords and the log-on events.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <functional>
 #include <optional>
@@ -33,7 +33,9 @@ bool QuitToTheBoard(Visit& v) {
 }
 
 // A visit that has ended on its own: the last text and a clean exit.
-bool EndsWith(Visit& v, const std::string& text) { return v.See(text) && v.See("Returning to DOS...") && v.Exit() == 0; }
+bool EndsWith(Visit& v, const std::string& text) {
+  return v.See(text) && v.See("Returning to DOS...") && v.Exit() == 0;
+}
 
 TEST(LogOn, NewPlayerFirstVisit) {
   GameDirectory game;
@@ -42,25 +44,16 @@ TEST(LogOn, NewPlayerFirstVisit) {
   ASSERT_TRUE(v.Answer("Tickets cost 10 Credits. ([Y]/N)? ", "N")) << v.Shown();
   ASSERT_TRUE(Quit(v)) << v.Shown();
 
-  EXPECT_EQ(MissingInOrder(v.Shown(), {"Starlane Version 2  Release 6.30\xE1",
-                                       "Initializing...",
-                                       "Written by the Starlane developers.",
-                                       "[Ctrl X] / [Ctrl K] aborts  [Ctrl S] suspends",
-                                       "Welcome John Smith!",
-                                       "Searching my records for your name.",
-                                       "I can't find your record, so I am assuming you are a new player.",
-                                       "Entering a new player...",
-                                       "Notice: If you don't play this game for 21 days, you will",
-                                       "be deleted to make room for someone else.",
-                                       "Your ship is being initialized.",
-                                       "Do you want instructions (Y/[N])? ",
-                                       "Checking for Radio Messages sent to you.",
-                                       "None Received.",
-                                       "Do you wish to play the Intergalactic pick-4 Lottery?",
-                                       "Sector: 1",
-                                       "Warps lead to:",
-                                       kMainPrompt,
-                                       "[Quit]"}),
+  EXPECT_EQ(MissingInOrder(v.Shown(),
+                           {"Starlane Version 2  Release 6.30\xE1", "Initializing...",
+                            "Written by the Starlane developers.", "[Ctrl X] / [Ctrl K] aborts  [Ctrl S] suspends",
+                            "Welcome John Smith!", "Searching my records for your name.",
+                            "I can't find your record, so I am assuming you are a new player.",
+                            "Entering a new player...", "Notice: If you don't play this game for 21 days, you will",
+                            "be deleted to make room for someone else.", "Your ship is being initialized.",
+                            "Do you want instructions (Y/[N])? ", "Checking for Radio Messages sent to you.",
+                            "None Received.", "Do you wish to play the Intergalactic pick-4 Lottery?", "Sector: 1",
+                            "Warps lead to:", kMainPrompt, "[Quit]"}),
             "")
       << v.Shown();
   // The plain opening screen (no ANSI yet) and the plain closing screen.
@@ -536,17 +529,28 @@ TEST(LogOn, TheLastScreenWaitsForAKey) {
        {},
        "You were killed today. You will be allowed to play tomorrow.",
        true},
-      {"no turns left", [](const GameDirectory& g) { g.ChangePlayer(2, [](PlayerRecord& p) { p.TurnsLeft = 0; }); },
-       {}, "You don't have any turns left today. You will be allowed to play tomorrow.", true},
+      {"no turns left",
+       [](const GameDirectory& g) { g.ChangePlayer(2, [](PlayerRecord& p) { p.TurnsLeft = 0; }); },
+       {},
+       "You don't have any turns left today. You will be allowed to play tomorrow.",
+       true},
       {"locked out",
        [](const GameDirectory& g) {
          g.ChangePlayer(2, [&g](PlayerRecord& p) { p.LastDayOn = static_cast<std::int16_t>(g.Today() + 2); });
        },
-       {}, "I'm sorry, but you won't be allowed on for another 2 day(s)", true},
-      {"in the game on another node", [](const GameDirectory&) {}, {}, "Your ship is already in the game on another node.",
+       {},
+       "I'm sorry, but you won't be allowed on for another 2 day(s)",
+       true},
+      {"in the game on another node",
+       [](const GameDirectory&) {},
+       {},
+       "Your ship is already in the game on another node.",
        false},
-      {"quit", [](const GameDirectory&) {}, {{kMainPrompt, "Q"}, {"Are you sure ([Y]/N)? ", ""}},
-       nullptr, true},  // the closing screen
+      {"quit",
+       [](const GameDirectory&) {},
+       {{kMainPrompt, "Q"}, {"Are you sure ([Y]/N)? ", ""}},
+       nullptr,
+       true},  // the closing screen
   };
   for (const Case& c : cases) {
     GalaxyOptions network;

@@ -60,11 +60,10 @@ int PlayLottery(Game& game, const std::string& ticket) {
     return 0;
   }
   const int prize = LotteryPrize(matches);
-  const PlayerRecord player = game.data.UpdatePlayer(game.player, [prize](PlayerRecord& p) {
-    p.Credits = ClampInt32(static_cast<long long>(p.Credits) + prize);
-  });
-  SendLine(session, "You won" + NumberText(prize) + " credits giving you a total of" + NumberText(player.Credits) +
-                        " credits!");
+  const PlayerRecord player = game.data.UpdatePlayer(
+      game.player, [prize](PlayerRecord& p) { p.Credits = ClampInt32(static_cast<long long>(p.Credits) + prize); });
+  SendLine(session,
+           "You won" + NumberText(prize) + " credits giving you a total of" + NumberText(player.Credits) + " credits!");
   PlaySound(session, 1);
   if (matches >= 3) {
     AppendNews(game.files, game.data, TrimRight(player.Name) + " won" + NumberText(prize) + " credits in the lottery!");

@@ -58,8 +58,8 @@ bool UnionPatrolStops(Game& game, int from, int to) {
   const int initial = game.general.InitialFighters;
   if (!UnionRefuses(from, to, game.data.GetPlayer(game.player).Fighters, initial)) return false;
   SendLine(game.session, game.Screen().Row21 + "The Union Sector Patrol Force will not allow you to enter");
-  SendLine(game.session,
-           game.Screen().Row22 + "the Union (sectors 1 thru 7) with more than" + NumberText(2LL * initial) + " fighters.");
+  SendLine(game.session, game.Screen().Row22 + "the Union (sectors 1 thru 7) with more than" +
+                             NumberText(2LL * initial) + " fighters.");
   PauseWithAnsi(game);
   DiscardTypeAhead(game);
   return true;

@@ -53,10 +53,11 @@ TEST(MoveRules, UnionPatrolAtTwiceAndOneMore) {
     int from, to, fighters;
     bool refused;
   } cases[] = {
-      {8, 7, 60, false}, {8, 7, 61, true}, {100, 1, 61, true}, {3, 4, 5000, false},
-      {7, 8, 5000, false}, {8, 9, 5000, false},
+      {8, 7, 60, false},   {8, 7, 61, true},    {100, 1, 61, true},
+      {3, 4, 5000, false}, {7, 8, 5000, false}, {8, 9, 5000, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(UnionRefuses(c.from, c.to, c.fighters, 30), c.refused) << c.from << "->" << c.to;
+  for (const auto& c : cases)
+    EXPECT_EQ(UnionRefuses(c.from, c.to, c.fighters, 30), c.refused) << c.from << "->" << c.to;
 }
 
 TEST(MoveRules, MinesDestroySmallShipsAndCostLargeOnesHolds) {
@@ -77,8 +78,8 @@ TEST(MoveRules, MinesSpareTheirLayerAndTheTeam) {
     int mine, player, team;
     bool spared;
   } cases[] = {
-      {0, 5, 0, true},       {5, 5, 0, true},       {6, 5, 0, false},  {1003, 5, 3, true},
-      {1003, 5, 4, false},   {1003, 5, 0, false},   {6, 5, 3, false},  // a team mate's own mine
+      {0, 5, 0, true},     {5, 5, 0, true},     {6, 5, 0, false}, {1003, 5, 3, true},
+      {1003, 5, 4, false}, {1003, 5, 0, false}, {6, 5, 3, false},  // a team mate's own mine
       {1000, 5, 0, false},
   };
   for (const auto& c : cases) EXPECT_EQ(MineSpares(c.mine, c.player, c.team), c.spared) << c.mine << " " << c.player;

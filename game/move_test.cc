@@ -179,7 +179,8 @@ TEST_F(MoveTest, SectorMinesDestroySmallShipsAndDamageLargeOnes) {
   SetSector(to, [](SectorRecord& s) { s.Mine = 3; });
   Answers({std::to_string(to)});
   EXPECT_FALSE(Run(MoveCommand)) << "the caller is logged off";
-  EXPECT_TRUE(InOrder(Screen(), {"Your ship has been destroyed by a sector mine!", "You will start over with a new ship."}));
+  EXPECT_TRUE(
+      InOrder(Screen(), {"Your ship has been destroyed by a sector mine!", "You will start over with a new ship."}));
   EXPECT_EQ(Me().KilledBy, kSectorMine);
   EXPECT_EQ(Me().Sector, 0);
   EXPECT_EQ(Data().GetSector(to).Mine, 0);

@@ -25,7 +25,8 @@ std::vector<int> FreeRecords(const Game& game) {
   SendLine(session, "I'm sorry but the game is full.");
   SendLine(session, "Please leave a message for the Sysop so");
   SendLine(session, "he can save a space for you when one opens up.");
-  AppendNews(game.files, game.data, "*** " + NewsStamp() + " " + game.playerName + ": New player not allowed - game full.");
+  AppendNews(game.files, game.data,
+             "*** " + NewsStamp() + " " + game.playerName + ": New player not allowed - game full.");
   RemoveNamesByRealName(game.files, session.caller.userFullName);
   ReturnToBBS(session);
 }
@@ -77,7 +78,8 @@ void EnterNewPlayer(Game& game) {
   if (FreeRecords(game).empty()) RefuseGameFull(game);
 
   BlankLines(session, 1);
-  SendLine(session, "Notice: If you don't play this game for" + NumberText(game.general.MaxInactiveDays) + " days, you will");
+  SendLine(session,
+           "Notice: If you don't play this game for" + NumberText(game.general.MaxInactiveDays) + " days, you will");
   SendLine(session, "be deleted to make room for someone else.");
   const bool withPassword = session.terminal.local && game.general.LocalPasswordRequired != 0;
   const std::string password = withPassword ? AskNewPassword(session) : "";

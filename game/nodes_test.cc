@@ -125,7 +125,8 @@ TEST(Nodes, OneAliasChosenOnTwoNodesAtOnceGoesToOne) {
   for (auto& v : visits) v->Type("secret");
   int kept = 0;
   for (auto& v : visits) {
-    const auto seen = v->SeeOneOf({"Do you want instructions (Y/[N])? ", "that name was just taken by another player."});
+    const auto seen =
+        v->SeeOneOf({"Do you want instructions (Y/[N])? ", "that name was just taken by another player."});
     ASSERT_TRUE(seen.has_value()) << v->Shown();
     if (*seen == 0) {
       ++kept;
@@ -159,9 +160,11 @@ TEST(Nodes, TenRefusedCallersAtOnceLeaveEveryAliasMapped) {
   GalaxyOptions options = WithAliases(5);
   options.network = true;
   GameDirectory game(options);
-  const std::vector<std::pair<std::string, std::string>> players = {
-      {"Ann Able", "Red Baron"}, {"Bob Baker", "Blue Max"}, {"Cid Cole", "Star Gazer"},
-      {"Dee Dunn", "Sky Pilot"}, {"Eve East", "Night Owl"}};
+  const std::vector<std::pair<std::string, std::string>> players = {{"Ann Able", "Red Baron"},
+                                                                    {"Bob Baker", "Blue Max"},
+                                                                    {"Cid Cole", "Star Gazer"},
+                                                                    {"Dee Dunn", "Sky Pilot"},
+                                                                    {"Eve East", "Night Owl"}};
   for (std::size_t i = 0; i < players.size(); ++i) {
     game.AddPlayer(static_cast<int>(i) + 2, players[i].second, game.Today());
     AddName(game.Files(), players[i].first, players[i].second);

@@ -32,7 +32,9 @@ constexpr std::array<int, kCommodities> kProductivityPrices = {200, 400, 700};
 
 // The planet's amount and the ship's cargo of commodity t (0 ore, 1 organics, 2 equipment).
 std::int16_t& Amount(PlanetRecord& p, int t) { return t == 0 ? p.Ore : t == 1 ? p.Organics : p.Equipment; }
-std::int16_t& Production(PlanetRecord& p, int t) { return t == 0 ? p.ProdOre : t == 1 ? p.ProdOrganics : p.ProdEquipment; }
+std::int16_t& Production(PlanetRecord& p, int t) {
+  return t == 0 ? p.ProdOre : t == 1 ? p.ProdOrganics : p.ProdEquipment;
+}
 std::int16_t& Cargo(PlayerRecord& r, int t) { return t == 0 ? r.Ore : t == 1 ? r.Organics : r.Equipment; }
 
 int MaxProduction(const GeneralRecord& g, int t) {
@@ -237,9 +239,10 @@ Next AttackPlanet(Game& game, const Landing& landing) {
   const BombingResult bombing = BombPlanet(game.data, landing.sector, launched, kShipBombing);
   const int lost = bombing.fightersLost;
   // The survivors come back aboard.
-  int fighters = game.data.UpdatePlayer(game.player, [&](PlayerRecord& me) {
-    me.Fighters = ClampInt16(me.Fighters + launched - lost);
-  }).Fighters;
+  int fighters =
+      game.data
+          .UpdatePlayer(game.player, [&](PlayerRecord& me) { me.Fighters = ClampInt16(me.Fighters + launched - lost); })
+          .Fighters;
   if (!bombing.bombed) {
     PlanetGone(game);
     return Next::kEnd;
@@ -266,10 +269,13 @@ Next AttackPlanet(Game& game, const Landing& landing) {
     PlaySound(s, 2);
     const int hits = PlanetDefenceHits(bombing.after);
     int shotDown = 0;
-    fighters = game.data.UpdatePlayer(game.player, [&](PlayerRecord& me) {
-      shotDown = std::clamp<int>(hits, 0, std::max<int>(me.Fighters, 0));
-      me.Fighters = ClampInt16(me.Fighters - shotDown);
-    }).Fighters;
+    fighters = game.data
+                   .UpdatePlayer(game.player,
+                                 [&](PlayerRecord& me) {
+                                   shotDown = std::clamp<int>(hits, 0, std::max<int>(me.Fighters, 0));
+                                   me.Fighters = ClampInt16(me.Fighters - shotDown);
+                                 })
+                   .Fighters;
     SendLine(s, "You lost" + NumberText(shotDown) + " fighters");
   }
   if (fighters >= 1) SendLine(s, "You have" + NumberText(fighters) + " fighters left.");
@@ -326,9 +332,7 @@ Next PlanetCommandOnce(Game& game, const Landing& landing) {
     case 'I': return IncreaseProductivity(game, landing);
     case 'L': return Next::kEnd;
     case 'R': return Next::kLandAgain;
-    default:
-      PlanetHelp(game);
-      return Next::kStay;
+    default: PlanetHelp(game); return Next::kStay;
   }
 }
 
@@ -428,8 +432,9 @@ void BuyPlanet(Game& game, int sector) {
     PauseWithAnsi(game);
     return;
   }
-  const std::string answer =
-      InputLine(s, rows.Row22 + "You have" + NumberText(credits) + " credits." + "Do you wish to buy a planet (Y/[N])? ").text;
+  const std::string answer = InputLine(s, rows.Row22 + "You have" + NumberText(credits) + " credits." +
+                                              "Do you wish to buy a planet (Y/[N])? ")
+                                 .text;
   // Only N (or Enter) declines; the name asked next still lets the player back out.
   if (answer.empty() || FirstLetter(answer) == 'N') return;
   if (!AnyFreePlanet(game)) return NoFreePlanet(game);
@@ -460,8 +465,7 @@ void BuyPlanet(Game& game, int sector) {
 
 }  // namespace
 
-bool ChangeLanded(Game& game, const Landing& landing,
-                  const std::function<void(PlayerRecord&, PlanetRecord&)>& change) {
+bool ChangeLanded(Game& game, const Landing& landing, const std::function<void(PlayerRecord&, PlanetRecord&)>& change) {
   bool landed = false;
   game.data.UpdateTogether(
       [&](PlayerRecord& me, SectorRecord& here, PlanetRecord& planet) {

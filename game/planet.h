@@ -16,8 +16,7 @@ struct Landing {
 // Changes the player's and the planet's records in one locked step on fresh
 // reads, while the ship is still landed there: false (nothing changed)
 // when the planet was destroyed or the ship is gone meanwhile.
-bool ChangeLanded(Game& game, const Landing& landing,
-                  const std::function<void(PlayerRecord&, PlanetRecord&)>& change);
+bool ChangeLanded(Game& game, const Landing& landing, const std::function<void(PlayerRecord&, PlanetRecord&)>& change);
 
 // The line that ends a landing whose planet is gone.
 void PlanetGone(Game& game);

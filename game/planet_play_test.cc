@@ -127,7 +127,8 @@ TEST(PlanetNodes, OneFactoryBuiltAndPaidOnce) {
   for (auto& v : visits) v->Type("Y");
   int built = 0;
   for (auto& v : visits) {
-    const auto seen = v->SeeOneOf({"Fighter factory construction completed", "Fighter factory already exists on this planet"});
+    const auto seen =
+        v->SeeOneOf({"Fighter factory construction completed", "Fighter factory already exists on this planet"});
     ASSERT_TRUE(seen.has_value()) << v->Shown();
     if (*seen == 0) ++built;
     ASSERT_TRUE(v->Answer("Factory command (B,F,H,I,L,M,R,T,W,?)? ", "L")) << v->Shown();
@@ -193,7 +194,8 @@ TEST(PlanetNodes, TwoAttackersDestroyAShipOnce) {
   for (auto& v : visits) v->Type("5");
   int destroyed = 0;
   for (auto& v : visits) {
-    const auto seen = v->SeeOneOf({"You managed to salvage 600 Bank credits!", "There are no other ships here to attack."});
+    const auto seen =
+        v->SeeOneOf({"You managed to salvage 600 Bank credits!", "There are no other ships here to attack."});
     ASSERT_TRUE(seen.has_value()) << v->Shown();
     if (*seen == 0) ++destroyed;
     ASSERT_TRUE(QuitFromMainPrompt(*v)) << v->Shown();

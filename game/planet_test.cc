@@ -210,12 +210,12 @@ TEST_F(PlanetTest, IncreasingProductivity) {
   SetMe([](PlayerRecord& p) { p.Credits = 1000; });
   Answers({"I", "2", "I", "1", "16", "6", "5", "I", "3", "1", "", "L"});
   ASSERT_TRUE(Run(PlanetCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"[Increase productivity]", "You have 1000 credits.", "1 - Ore costs 200",
-                                 "3 - Equipment costs 700.", "Which one do you want to increase (1,2,3)? ",
-                                 "It's at its maximum value.", "Ore: Increase by how many units? ",
-                                 "The most it can be is 20 units.", "You're too poor.  You only have 1000 credits.",
-                                 "[Land on Planet]", "Ore.......   10", "Equipment: Increase by how many units? ",
-                                 "You're too poor.  You only have 0 credits."}));
+  EXPECT_TRUE(InOrder(
+      Screen(),
+      {"[Increase productivity]", "You have 1000 credits.", "1 - Ore costs 200", "3 - Equipment costs 700.",
+       "Which one do you want to increase (1,2,3)? ", "It's at its maximum value.", "Ore: Increase by how many units? ",
+       "The most it can be is 20 units.", "You're too poor.  You only have 1000 credits.", "[Land on Planet]",
+       "Ore.......   10", "Equipment: Increase by how many units? ", "You're too poor.  You only have 0 credits."}));
   EXPECT_EQ(Planet().ProdOre, 10);
   EXPECT_EQ(Planet().ProdEquipment, 5);
   EXPECT_EQ(Me().Credits, 0);
@@ -310,10 +310,10 @@ TEST_F(PlanetTest, BuildingTheFactory) {
   SetMe([](PlayerRecord& p) { p.BankCredits = 19999; });
   Answers({"F", "H", "b", "L"});
   ASSERT_TRUE(Run(PlanetCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"Factory command (B,F,H,I,L,M,R,T,W,?)? ",
-                                 "Building a factory must be your first action", "B - [B]uild fighter plant",
-                                 "Construction of a Fighter Factory costs 20,000 BANK credits",
-                                 "You only have  19999 banked credits", "Planet command (1,2,3,4,[A],D,F,I,L,R,?)? "}));
+  EXPECT_TRUE(
+      InOrder(Screen(), {"Factory command (B,F,H,I,L,M,R,T,W,?)? ", "Building a factory must be your first action",
+                         "B - [B]uild fighter plant", "Construction of a Fighter Factory costs 20,000 BANK credits",
+                         "You only have  19999 banked credits", "Planet command (1,2,3,4,[A],D,F,I,L,R,?)? "}));
   EXPECT_EQ(Planet().FactoryActive, 0);
 
   SetMe([](PlayerRecord& p) { p.BankCredits = 25000; });
@@ -334,11 +334,11 @@ TEST_F(PlanetTest, HiringAndFiringStayWithinTheWorkforce) {
   });
   Answers({"F", "H", "150", "-5", "100", "F", "300", "50", "R", "L"});
   ASSERT_TRUE(Run(PlanetCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"Entering fighter factory", "All Factory workers must get paid or NONE will work",
-                                 "You currently have  100 workers employed",
-                                 "How many workers do you wish to hire (max 200)? ", "200 workers is the max",
-                                 "Number Of Workers: 200", "How many workers do you wish to FIRE? ",
-                                 "You don't have that many", "Number Of Workers: 150", "[Land on Planet]"}));
+  EXPECT_TRUE(
+      InOrder(Screen(), {"Entering fighter factory", "All Factory workers must get paid or NONE will work",
+                         "You currently have  100 workers employed", "How many workers do you wish to hire (max 200)? ",
+                         "200 workers is the max", "Number Of Workers: 200", "How many workers do you wish to FIRE? ",
+                         "You don't have that many", "Number Of Workers: 150", "[Land on Planet]"}));
   EXPECT_EQ(Planet().Workers, 150);
   MakePlanet([](PlanetRecord& p) { p.FactoryActive = 1; });
   Answers({"F", "F", "R", "L"});
@@ -359,13 +359,13 @@ TEST_F(PlanetTest, InvestingWagesAndRawMaterials) {
   });
   Answers({"F", "I", "99999999999", "5000", "1000", "W", "0", "501", "250", "T", "M", "R", "L"});
   ASSERT_TRUE(Run(PlanetCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"You have 5000 credits available",
-                                 "How many credits do you wish to invest in the factory? ", "Invalid amount of credits!",
-                                 "Invalid amount of credits!", "     Factory Cash: 2147481000",
-                                 "Daily Wage paid to the workers (1 - 500 credits)? ", "Cash used per day: 50000",
-                                 "Transfering ALL available raw materials from your ship", "    ORE Inventory: 32767",
-                                 "    ORG Inventory: 2", "For peak efficiency Factory MUST have 25 units each",
-                                 "of ORE, ORG, & EQP for use each night!"}));
+  EXPECT_TRUE(InOrder(
+      Screen(),
+      {"You have 5000 credits available", "How many credits do you wish to invest in the factory? ",
+       "Invalid amount of credits!", "Invalid amount of credits!", "     Factory Cash: 2147481000",
+       "Daily Wage paid to the workers (1 - 500 credits)? ", "Cash used per day: 50000",
+       "Transfering ALL available raw materials from your ship", "    ORE Inventory: 32767", "    ORG Inventory: 2",
+       "For peak efficiency Factory MUST have 25 units each", "of ORE, ORG, & EQP for use each night!"}));
   const PlanetRecord p = Planet();
   EXPECT_EQ(p.FactoryCash, 2147481000);
   EXPECT_EQ(p.Salaries, 250);

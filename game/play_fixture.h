@@ -30,7 +30,7 @@ struct ScriptEnded {};
 
 class ScriptedLine : public CallerLine {
  public:
-  std::string output;             // everything sent to the caller
+  std::string output;              // everything sent to the caller
   std::deque<std::string> script;  // answers still to come
   std::string pending;             // the answer being typed
 
@@ -237,7 +237,9 @@ class PlayTest : public ::testing::Test {
   PlayerRecord Me() { return Data().GetPlayer(kPlayer); }
   void SetMe(const std::function<void(PlayerRecord&)>& change) { Data().UpdatePlayer(kPlayer, change); }
   void SetSector(int s, const std::function<void(SectorRecord&)>& change) { Data().UpdateSector(s, change); }
-  int Warp(int sector, int slot) const { return game_->warps[static_cast<std::size_t>(sector)][static_cast<std::size_t>(slot)]; }
+  int Warp(int sector, int slot) const {
+    return game_->warps[static_cast<std::size_t>(sector)][static_cast<std::size_t>(slot)];
+  }
 
   std::optional<GameDirectory> galaxy_;
   int home_ = 0;  // the player's sector at the start

@@ -63,7 +63,7 @@ std::string MainPrompt(const Game& game) {
   const DoorSession& session = game.session;
   if (game.AnsiOn()) return game.Screen().Row21 + "Command? ";
   std::string prompt = session.caller.isSysop ? "Main Command (A,B,C,D,E,F,G,I,K,L,M,P,Q,R,S,T,Z"
-                                            : "Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z";
+                                              : "Main Command (A,B,C,D,F,G,I,K,L,M,P,Q,R,S,T,Z";
   if (session.terminal.graphics) prompt += ",1";
   return prompt + ",?)? ";
 }
@@ -96,8 +96,14 @@ void Dispatch(Game& game, int command) {
       ShowOwnSector(game);
       break;
     case 'A': AttackShipCommand(game); break;
-    case 'B': BankCommand(game); game.redisplay = true; break;
-    case 'C': ComputerCommand(game); game.redisplay = true; break;
+    case 'B':
+      BankCommand(game);
+      game.redisplay = true;
+      break;
+    case 'C':
+      ComputerCommand(game);
+      game.redisplay = true;
+      break;
     case 'D': DisplayCommand(game); break;
     case 'E': EditorHandover(game); break;
     case 'F':
@@ -121,7 +127,10 @@ void Dispatch(Game& game, int command) {
     case 'Q': QuitCommand(game); break;
     case 'R': ProbeCommand(game); break;
     case 'S': MineCommand(game); break;
-    case 'T': TeamCommand(game); game.redisplay = true; break;
+    case 'T':
+      TeamCommand(game);
+      game.redisplay = true;
+      break;
     case 'Z':
       SendLine(session, screen.Row20 + "[Instructions]");
       InstructionsOffer(game);

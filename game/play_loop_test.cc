@@ -113,7 +113,8 @@ TEST(SectorDisplay, Plain) {
                                      " * Bob Visible  Team [ 2] with 77 fighters\n", c.fighterText,
                                      "Warps lead to:" + WarpsText(game, ",") + "\n"}),
               "")
-        << c.owner << "\n" << shown;
+        << c.owner << "\n"
+        << shown;
     EXPECT_EQ(shown.find("Carl Cloaked"), std::string::npos) << "cloaked ships are not seen";
     EXPECT_EQ(shown.find("Dora Elsewhere"), std::string::npos);
     EXPECT_EQ(shown.find("John Smith with"), std::string::npos) << "the player's own ship is not listed";
@@ -161,7 +162,8 @@ TEST(SectorDisplay, AnsiWritesIntoThePanel) {
   };
   for (const Field& f : fields) {
     EXPECT_EQ(screen.At(f.row, f.column, static_cast<int>(f.value.size())), f.value)
-        << "row " << f.row << " column " << f.column << "\n" << screen.Row(f.row);
+        << "row " << f.row << " column " << f.column << "\n"
+        << screen.Row(f.row);
     const std::string before = screen.At(f.row, 1, f.column - 1);
     EXPECT_NE(before.find(f.label), std::string::npos) << "row " << f.row << ": " << screen.Row(f.row);
     EXPECT_EQ(screen.At(f.row, 80, 1), "\xBA") << "the frame of row " << f.row << " stays: " << screen.Row(f.row);
@@ -256,7 +258,7 @@ TEST(PlayLoop, AnsiToggleIsKeptInTheRecord) {
 TEST(PlayLoop, AnsiMusicOnlyForATerminalThatPlaysIt) {
   const struct {
     const char* name;
-    bool alreadyAnsi;   // ANSI on from an earlier visit, never asked
+    bool alreadyAnsi;    // ANSI on from an earlier visit, never asked
     const char* answer;  // to the music question after "1"
     bool music;
   } cases[] = {
@@ -378,7 +380,7 @@ TEST(PlayLoop, QuitAsksFirst) {
     const char* answer;
     bool quits;
   } cases[] = {
-      {"q", "", true},  {"Q", "y", true},   {"Q", "yes", true}, {"Q", "x", true},   {"q", "N", false},
+      {"q", "", true},   {"Q", "y", true},   {"Q", "yes", true}, {"Q", "x", true},     {"q", "N", false},
       {"Q", "n", false}, {"Q", "no", false}, {"Q", "No", false}, {"Q", "nope", false},
   };
   for (const Case& c : cases) {

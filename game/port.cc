@@ -61,8 +61,8 @@ void TradingPort(Game& game, int port, const PlayerRecord& docked) {
   if (!asked) SendLine(s, "You don't have anything they want, and they don't have anything you can buy", 6);
   SendLine(s, "");
   if (!me) me = game.data.GetPlayer(game.player);
-  SendLine(s, "You have" + NumberText(me->Credits) + " credits and" + NumberText(EmptyHolds(*me)) +
-                  " empty cargo holds.");
+  SendLine(s,
+           "You have" + NumberText(me->Credits) + " credits and" + NumberText(EmptyHolds(*me)) + " empty cargo holds.");
   if (game.AnsiOn()) ShowCommandHelp(s);
   game.reenter = true;
 }

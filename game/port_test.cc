@@ -84,7 +84,7 @@ TEST_F(PortTest, NothingToTradeCostsTheTurnAndSaysSo) {
 TEST_F(PortTest, ThirtyDaysAwayGrowTenDaysOfProductionAtMost) {
   Data().UpdatePort(port_, [&](PortRecord& r) {
     r.Ore = 0;
-    r.Organics = 70;      // 70 + 100 is capped at 100
+    r.Organics = 70;  // 70 + 100 is capped at 100
     r.Equipment = 5;
     r.EquipmentFraction = 6000;  // 5.6 rounds to 6
     r.UpdateDay = static_cast<std::int16_t>(game_->today - 30);
@@ -108,14 +108,13 @@ TEST_F(PortTest, AFirstOfferAtThePriceIsAccepted) {
   Answers({"5", Whole(ore * 5), "10", Whole(equipment * 10)});
   ASSERT_TRUE(Run(PortCommand));
   const std::string screen = Screen();
-  EXPECT_TRUE(InOrder(screen, {"You have 1000 credits and 15 empty cargo holds.",
-                               "We are buying up to 150.  You have 5 in your holds.",
-                               "How many holds of Ore do you want to sell [5]? ", "Agreed, 5 units.",
-                               "We'll buy them for", "Your offer? ", "We'll take them!",
-                               "Computer reports your Trading Efficiency is: 100%",
-                               "We are selling up to 60.  You have 0 in your holds.",
-                               "How many holds of Equipment do you want to buy [20]? ", "Agreed, 10 units.",
-                               "We'll sell them for", "Sold!", "Computer reports your Trading Efficiency is: 100%"}));
+  EXPECT_TRUE(InOrder(
+      screen,
+      {"You have 1000 credits and 15 empty cargo holds.", "We are buying up to 150.  You have 5 in your holds.",
+       "How many holds of Ore do you want to sell [5]? ", "Agreed, 5 units.", "We'll buy them for", "Your offer? ",
+       "We'll take them!", "Computer reports your Trading Efficiency is: 100%",
+       "We are selling up to 60.  You have 0 in your holds.", "How many holds of Equipment do you want to buy [20]? ",
+       "Agreed, 10 units.", "We'll sell them for", "Sold!", "Computer reports your Trading Efficiency is: 100%"}));
   EXPECT_FALSE(Shows(screen, "Organics do you want")) << "nothing to sell, so no question";
   const PlayerRecord me = Me();
   EXPECT_EQ(me.Ore, 0);
@@ -192,12 +191,11 @@ TEST_F(PortTest, QuantitiesThePortOrTheShipCannotTakeAreAskedAgain) {
   });
   Answers({"6", "0", "6", "61", "0"});
   ASSERT_TRUE(Run(PortCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"How many holds of Ore do you want to sell [5]? ", "You don't have that many in your holds.",
-                                 "How many holds of Ore do you want to sell [5]? ",
-                                 "How many holds of Equipment do you want to buy [5]? ",
-                                 "You don't have enough cargo holds.",
-                                 "How many holds of Equipment do you want to buy [5]? ",
-                                 "You don't have enough cargo holds."}));
+  EXPECT_TRUE(InOrder(Screen(),
+                      {"How many holds of Ore do you want to sell [5]? ", "You don't have that many in your holds.",
+                       "How many holds of Ore do you want to sell [5]? ",
+                       "How many holds of Equipment do you want to buy [5]? ", "You don't have enough cargo holds.",
+                       "How many holds of Equipment do you want to buy [5]? ", "You don't have enough cargo holds."}));
   EXPECT_EQ(Me().Ore, 5);
 }
 
@@ -205,8 +203,9 @@ TEST_F(PortTest, AnInsultingOfferFailsButThePortSellsTheGoodsAnyway) {
   const double value = Price(2) * 10;
   Answers({"10", Whole(value / 10 + 1)});
   ASSERT_TRUE(Run(PortCommand));
-  EXPECT_TRUE(InOrder(Screen(), {"Agreed, 10 units.", "Your offer? ", "You insult us.  We'll sell our goods to local traders.",
-                                 "You have 1000 credits and 20 empty cargo holds."}));
+  EXPECT_TRUE(
+      InOrder(Screen(), {"Agreed, 10 units.", "Your offer? ", "You insult us.  We'll sell our goods to local traders.",
+                         "You have 1000 credits and 20 empty cargo holds."}));
   EXPECT_EQ(Me().Credits, 1000);
   EXPECT_EQ(Me().Equipment, 0);
   EXPECT_EQ(Port().Equipment, 50) << "the units went elsewhere";
@@ -227,8 +226,8 @@ TEST_F(PortTest, FunnyAndUnaffordableOffersAreAskedAgain) {
   const double value = Price(2) * 10;
   const long long credits = static_cast<long long>(std::ceil(value)) + 5;
   SetMe([&](PlayerRecord& p) { p.Credits = static_cast<std::int32_t>(credits); });
-  Answers({"10", Whole(value / 10 - 1), Whole(value * 10 + 1), std::to_string(credits + 1),
-           std::to_string(credits - 5)});
+  Answers(
+      {"10", Whole(value / 10 - 1), Whole(value * 10 + 1), std::to_string(credits + 1), std::to_string(credits - 5)});
   ASSERT_TRUE(Run(PortCommand));
   const std::string screen = Screen();
   EXPECT_TRUE(InOrder(screen, {"That was pretty funny, Now make a serious offer.", "Your offer? ",
@@ -265,7 +264,9 @@ TEST_F(PortTest, ThePortGivesGroundUntilItsFinalOffer) {
     const std::string screen = Screen();
     for (int step = 1; step <= bids; ++step) {
       const std::string lead = step == bids ? "Our final offer is" : "We'll sell them for";
-      EXPECT_TRUE(Shows(screen, lead + NumberText(asked[static_cast<std::size_t>(step - 1)]) + " credits.")) << bids << "\n" << screen;
+      EXPECT_TRUE(Shows(screen, lead + NumberText(asked[static_cast<std::size_t>(step - 1)]) + " credits."))
+          << bids << "\n"
+          << screen;
     }
     EXPECT_TRUE(Shows(screen, "You insult us.")) << bids;
     EXPECT_EQ(Me().Credits, 5000);

@@ -105,7 +105,8 @@ void MeetMine(Game& game, Flight& flight, int h, int mine) {
     return;
   }
   flight.lost = true;
-  AppendNews(game.files, game.data, game.playerName + "'s probe was destroyed by a mine in sector" + NumberText(h) + "!");
+  AppendNews(game.files, game.data,
+             game.playerName + "'s probe was destroyed by a mine in sector" + NumberText(h) + "!");
   SendLine(game.session, screen.ClearLower + screen.Row21 + "Ships sensors reports an ANTI-MATTER explosion.", 1);
   // The mine is used up, unless another has been laid there meanwhile.
   game.data.UpdateSector(h, [mine](SectorRecord& r) {
@@ -136,7 +137,8 @@ void Pass(Game& game, Flight& flight, int h) {
   }
   if (game.data.Map().IsPlanet(sector.Planet)) {
     Report(game, flight,
-           Cut(game, "Sctr:" + NumberText(h) + " -- Planet: " + game.data.GetPlanet(sector.Planet).TrimmedName(), 38), 3);
+           Cut(game, "Sctr:" + NumberText(h) + " -- Planet: " + game.data.GetPlanet(sector.Planet).TrimmedName(), 38),
+           3);
   }
   if (flight.lost) return;
   for (const PlayerRecord& ship : VisibleShipsIn(game, h)) {
@@ -152,8 +154,9 @@ void Pass(Game& game, Flight& flight, int h) {
 // The target typed; 0 when the answer ends the command.
 int AskTarget(Game& game) {
   while (true) {
-    const Answer answer =
-        Ask(game, game.Screen().Row21 + "Launch Probe towards which Sector (1 to" + NumberText(game.SectorCount()) + ")? ", 4);
+    const Answer answer = Ask(
+        game, game.Screen().Row21 + "Launch Probe towards which Sector (1 to" + NumberText(game.SectorCount()) + ")? ",
+        4);
     if (answer.text.empty()) return 0;
     const long long target = WholeAnswer(answer);
     if (target >= 1 && target <= game.SectorCount()) return static_cast<int>(target);
@@ -206,7 +209,9 @@ void Telemetry(Game& game, const PlayerRecord& me, int target, const Course& cou
     PauseWithAnsi(game);
     return;
   }
-  SendLine(s, flight.Line(s, flight.reported ? "** Probe Telemetry Ends **" : "** Probe Telemetry has Nothing to Report **"), 7);
+  SendLine(
+      s, flight.Line(s, flight.reported ? "** Probe Telemetry Ends **" : "** Probe Telemetry has Nothing to Report **"),
+      7);
   SendLine(s);
   Homecoming(game, target);
 }

@@ -20,7 +20,8 @@ class ProbeTest : public PlayTest {
     std::vector<int> chain = {home_, route_[0], route_[1], route_[2]};
     for (std::size_t i = 0; i < chain.size(); ++i) {
       game_->warps[static_cast<std::size_t>(chain[i])] = {};
-      if (i + 1 < chain.size()) game_->warps[static_cast<std::size_t>(chain[i])][2] = static_cast<std::int16_t>(chain[i + 1]);
+      if (i + 1 < chain.size())
+        game_->warps[static_cast<std::size_t>(chain[i])][2] = static_cast<std::int16_t>(chain[i + 1]);
       if (i > 0) Clear(chain[i]);
     }
     SetMe([](PlayerRecord& p) {
@@ -29,9 +30,7 @@ class ProbeTest : public PlayTest {
     });
   }
   void Clear(int s) {
-    SetSector(s, [](SectorRecord& r) {
-      r.Port = r.Planet = r.Fighters = r.FighterOwner = r.Mine = 0;
-    });
+    SetSector(s, [](SectorRecord& r) { r.Port = r.Planet = r.Fighters = r.FighterOwner = r.Mine = 0; });
   }
   void Fighters(int s, int owner, int count) {
     SetSector(s, [&](SectorRecord& r) {
@@ -64,8 +63,8 @@ TEST_F(ProbeTest, NoProbeAndTargetsOutsideTheGalaxy) {
 
 TEST_F(ProbeTest, AProbeAtTheOwnSectorHasNothingToReport) {
   const std::string screen = Launch(home_);
-  EXPECT_TRUE(InOrder(screen, {"Plotting Course.", "** Probe Telemetry Report **",
-                               "** Probe Telemetry has Nothing to Report **"}));
+  EXPECT_TRUE(InOrder(
+      screen, {"Plotting Course.", "** Probe Telemetry Report **", "** Probe Telemetry has Nothing to Report **"}));
   EXPECT_EQ(Me().Probes, Shows(screen, "Your probe made it back to you from sector" + NumberText(home_)) ? 5 : 4);
   EXPECT_EQ(Shows(screen, "Probe no longer sending.  Presumed lost."), Me().Probes == 4);
 }
@@ -93,9 +92,10 @@ TEST_F(ProbeTest, TheTelemetryOfACourse) {
   EXPECT_TRUE(InOrder(screen, {"** Probe Telemetry Report **",
                                "Sector:" + NumberText(route_[0]) + " is defended by Tom Teammate with 40 fighters.",
                                Sctr(1) + " -- Port: " + record.TrimmedName() + " -- Class:" + NumberText(record.Class),
-                               Sctr(1) + " -- Planet: Terra Nova", Sctr(1) + " -- Found:Bob Visible who has 77 fighters.",
-                               "** Probe Telemetry Ends **"}));
-  for (const char* hidden : {"Carl", "Found:Tom", "Unknown Sector Mine", "under attack"}) EXPECT_FALSE(Shows(screen, hidden)) << hidden;
+                               Sctr(1) + " -- Planet: Terra Nova",
+                               Sctr(1) + " -- Found:Bob Visible who has 77 fighters.", "** Probe Telemetry Ends **"}));
+  for (const char* hidden : {"Carl", "Found:Tom", "Unknown Sector Mine", "under attack"})
+    EXPECT_FALSE(Shows(screen, hidden)) << hidden;
 }
 
 // A sector that holds nothing but a cloaked ship leaves the report empty.
@@ -121,7 +121,8 @@ TEST_F(ProbeTest, StrangersFightersDestroyTheProbe) {
     const std::string screen = Launch(route_[2]);
     EXPECT_TRUE(InOrder(screen, {"Sector:" + NumberText(route_[1]) + " is defended by " + c.name + " with 9 fighters.",
                                  "Your probe is under attack!", "Your Probe was obliterated!"}))
-        << c.name << "\n" << screen;
+        << c.name << "\n"
+        << screen;
     EXPECT_FALSE(Shows(screen, Sctr(2))) << c.name << ": the flight ended";
     EXPECT_FALSE(Shows(screen, "Telemetry Ends")) << c.name;
     EXPECT_EQ(Me().Probes, probes - 1) << c.name;
@@ -192,7 +193,7 @@ TEST(ProbePlay, PortLinesAndSilentMines) {
   struct Case {
     bool ansi;
     bool port;
-    int mine;  // 0, the player's own (2) or the player's team's (1001)
+    int mine;           // 0, the player's own (2) or the player's team's (1001)
     const char* shown;  // without a port
   } cases[] = {
       {true, true, 0, ""},
@@ -213,7 +214,8 @@ TEST(ProbePlay, PortLinesAndSilentMines) {
     }
     ASSERT_NE(target, 0);
     int port = 0;
-    for (int s = 1; s <= data.Map().SectorCount() && port == 0; ++s) port = data.Map().IsPort(data.GetSector(s).Port) ? data.GetSector(s).Port : 0;
+    for (int s = 1; s <= data.Map().SectorCount() && port == 0; ++s)
+      port = data.Map().IsPort(data.GetSector(s).Port) ? data.GetSector(s).Port : 0;
     game.Data().UpdatePort(port, [&](PortRecord& r) {
       r.Name = kLongName;
       r.NameLength = static_cast<std::int16_t>(std::string(kLongName).size());
@@ -251,7 +253,8 @@ TEST(ProbePlay, PortLinesAndSilentMines) {
     ASSERT_TRUE(v.See(c.ansi ? "Command? " : kMainPrompt)) << v.Shown();
     if (c.ansi) {
       // The screen as the report ends, before anything redraws the panel.
-      const std::size_t end = std::min(v.Raw().find("Telemetry Ends", before), v.Raw().find("Nothing to Report", before));
+      const std::size_t end =
+          std::min(v.Raw().find("Telemetry Ends", before), v.Raw().find("Nothing to Report", before));
       ASSERT_NE(end, std::string::npos);
       const Terminal was(v.Raw().substr(0, before));
       const Terminal shown(v.Raw().substr(0, end));

@@ -24,7 +24,9 @@ struct Draft {
   std::vector<std::string> lines = std::vector<std::string>(kRadioLines);
 };
 
-std::string Ruler(const char* lead, int width) { return lead + std::string(static_cast<std::size_t>(width), '-') + "]"; }
+std::string Ruler(const char* lead, int width) {
+  return lead + std::string(static_cast<std::size_t>(width), '-') + "]";
+}
 
 // One answer taken as typed, at most `width` characters.
 std::string Literal(Game& game, const std::string& prompt, int width, bool wrap = false) {
@@ -51,7 +53,8 @@ int AskRecipient(Game& game) {
 void AskText(Game& game, Draft& draft) {
   SendLine(game.session, Ruler("   [", kRadioLineWidth));
   for (int n = 0; n < kRadioLines; ++n) {
-    const std::string line = Literal(game, NumberText(n + 1) + ": ", RadioLineRoom(draft.lines, n), n + 1 < kRadioLines);
+    const std::string line =
+        Literal(game, NumberText(n + 1) + ": ", RadioLineRoom(draft.lines, n), n + 1 < kRadioLines);
     if (line.empty()) return;
     draft.lines[static_cast<std::size_t>(n)] = line;
   }
@@ -60,7 +63,8 @@ void AskText(Game& game, Draft& draft) {
 void ListDraft(Game& game, const Draft& draft) {
   DoorSession& s = game.session;
   SendLine(s, "Subject: " + draft.subject);
-  for (int n = 0; n < kRadioLines; ++n) SendLine(s, std::to_string(n + 1) + ". " + draft.lines[static_cast<std::size_t>(n)]);
+  for (int n = 0; n < kRadioLines; ++n)
+    SendLine(s, std::to_string(n + 1) + ". " + draft.lines[static_cast<std::size_t>(n)]);
 }
 
 // The subject (`line` -1) or line 0 .. 2, changed until the player accepts it.
@@ -75,8 +79,7 @@ void EditPart(Game& game, Draft& draft, int line) {
     }
     SendLine(s, "Change it to:");
     SendLine(s, Ruler("  [", subject ? kRadioSubjectWidth : kRadioLineWidth));
-    const std::string typed =
-        Literal(game, " ? ", subject ? kRadioSubjectWidth : RadioLineRoom(draft.lines, line));
+    const std::string typed = Literal(game, " ? ", subject ? kRadioSubjectWidth : RadioLineRoom(draft.lines, line));
     if (!IsYes(InputLine(s, "Is this okay (Y/[N])? ").text)) continue;
     if (subject) {
       draft.subject = ToUpper(typed);

@@ -21,19 +21,31 @@ class RadioTest : public PlayTest {
 TEST_F(RadioTest, ComposeEditListAndTransmit) {
   MakePlayer(3, "Bob Receiver", home_);
   MakePlayer(4, "Bobby Other", home_);
-  Answers({"bob", "N", "Y", "meet; me", "first; line", "second line", "", "L", "E", "1", "changed", "N", "changed one", "Y",
-           "E", "S", "new subject", "y", ""});
+  Answers({"bob", "N", "Y", "meet; me", "first; line", "second line", "", "L", "E", "1", "changed", "N", "changed one",
+           "Y", "E", "S", "new subject", "y", ""});
   Run(ComposeRadioMessage);
   const std::string screen = Screen();
-  EXPECT_TRUE(InOrder(screen, {"Warming up sub-space transmitter.", "Transmit this message to? (search string) or ALL? ",
-                               "Bob Receiver ([Y]/N)? ", "Bobby Other ([Y]/N)? ", "Tuning in to Bobby Other's frequency.",
+  EXPECT_TRUE(InOrder(screen, {"Warming up sub-space transmitter.",
+                               "Transmit this message to? (search string) or ALL? ",
+                               "Bob Receiver ([Y]/N)? ",
+                               "Bobby Other ([Y]/N)? ",
+                               "Tuning in to Bobby Other's frequency.",
                                "Pressing [ENTER] with no input aborts message",
                                "        [" + std::string(41, '-') + "]\nSubject: ",
-                               "   [" + std::string(72, '-') + "]\n 1: ", " 2: ", " 3: ", kMessageCommand,
-                               "Subject: MEET; ME\n1. first; line\n2. second line\n3. \n", kMessageCommand,
-                               "Edit which line, (S)ubject,1,2,3,[Q]uit? ", "Old Line 1: first; line", "Change it to:",
-                               "  [" + std::string(72, '-') + "]\n ? ", "Is this okay (Y/[N])? ",
-                               "Old Line 1: first; line", "Old Subject: MEET; ME", "Message sent."}));
+                               "   [" + std::string(72, '-') + "]\n 1: ",
+                               " 2: ",
+                               " 3: ",
+                               kMessageCommand,
+                               "Subject: MEET; ME\n1. first; line\n2. second line\n3. \n",
+                               kMessageCommand,
+                               "Edit which line, (S)ubject,1,2,3,[Q]uit? ",
+                               "Old Line 1: first; line",
+                               "Change it to:",
+                               "  [" + std::string(72, '-') + "]\n ? ",
+                               "Is this okay (Y/[N])? ",
+                               "Old Line 1: first; line",
+                               "Old Subject: MEET; ME",
+                               "Message sent."}));
   const RadioMessage m = At(2);
   EXPECT_EQ(m.Active, 1);
   EXPECT_EQ(m.To, 4);
@@ -45,9 +57,9 @@ TEST_F(RadioTest, ComposeEditListAndTransmit) {
 
 TEST_F(RadioTest, NothingIsSentWithoutRecipientSubjectOrWhenAborted) {
   MakePlayer(3, "Bob Receiver", home_);
-  for (const auto& answers : {std::vector<std::string>{"nobody"}, std::vector<std::string>{""},
-                              std::vector<std::string>{"bob", "Y", ""},
-                              std::vector<std::string>{"bob", "Y", "hi", "text", "", "a"}}) {
+  for (const auto& answers :
+       {std::vector<std::string>{"nobody"}, std::vector<std::string>{""}, std::vector<std::string>{"bob", "Y", ""},
+        std::vector<std::string>{"bob", "Y", "hi", "text", "", "a"}}) {
     for (const auto& a : answers) line_->script.push_back(a);
     EXPECT_TRUE(Run(ComposeRadioMessage));
     EXPECT_TRUE(line_->script.empty());

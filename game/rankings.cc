@@ -31,7 +31,8 @@ Rankings RankAll(Game& game, std::size_t named) {
   DoorSession& s = game.session;
   Progress(s, "Ranking players.");
   Rankings r;
-  r.players = RankPlayers(game.data, RankFormula::kGame, [&s] { Progress(s, "."); }, named);
+  r.players = RankPlayers(
+      game.data, RankFormula::kGame, [&s] { Progress(s, "."); }, named);
   SendRaw(s, "", true);
   Progress(s, "Ranking teams...");
   r.teams = RankTeams(game.files, game.data);

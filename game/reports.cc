@@ -27,8 +27,8 @@ DockPrices SpecialPortReport(Game& game, int port) {
   s.flow.lineCount = 0;
   if (game.holdSale >= 0.05 && game.holdSale <= 0.9) {
     prices.hold = OnSale(prices.hold, game.holdSale);
-    SendLine(s, "Special sale! Today only, holds on sale for" + NumberText(static_cast<long long>(game.holdSale * 100)) +
-                    "% off!");
+    SendLine(s, "Special sale! Today only, holds on sale for" +
+                    NumberText(static_cast<long long>(game.holdSale * 100)) + "% off!");
     BlankLines(s, 1);
     PlaySound(s, 1);
   }
@@ -67,8 +67,9 @@ void CommerceReport(Game& game, const PlayerRecord& me, const PortRecord& record
   const int holds[kCommodities] = {me.Ore, me.Organics, me.Equipment};
   for (int t = 0; t < kCommodities; ++t) {
     const CommodityState& g = goods[static_cast<std::size_t>(t)];
-    SendLine(s, std::string(names[t]) + (g.maxChange < 0 ? " Buying " : " Selling") + RightAlignedNumber(g.amount, 7) +
-                    RightAlignedNumber(holds[t], 9),
+    SendLine(s,
+             std::string(names[t]) + (g.maxChange < 0 ? " Buying " : " Selling") + RightAlignedNumber(g.amount, 7) +
+                 RightAlignedNumber(holds[t], 9),
              t + 2);
   }
 }

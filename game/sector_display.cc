@@ -129,8 +129,9 @@ void ShowShips(Game& game, int s, const ShownPlayers& players) {
   int row = kShipRow;
   for (std::size_t i = 0; i < shown; ++i) SendText(session, CursorTo(row++, 43) + Cut(ships[i], kPanelWidth));
   if (ships.size() > shown) {
-    SendText(session, CursorTo(row, 43) + Cut("   ... and" + NumberText(static_cast<long long>(ships.size() - shown)) +
-                                                  " more ships", kPanelWidth));
+    SendText(session, CursorTo(row, 43) +
+                          Cut("   ... and" + NumberText(static_cast<long long>(ships.size() - shown)) + " more ships",
+                              kPanelWidth));
   }
   if (!ships.empty()) return;
   blank.clear();
@@ -163,8 +164,8 @@ bool ShowFighters(Game& game, const SectorRecord& sector, const ShownPlayers& pl
   session.terminal.colour = 2;
   if (!game.AnsiOn()) SendText(session, "Fighters in sector:");
   const bool fighters = sector.Fighters > 0;
-  const std::string text =
-      fighters ? NumberText(sector.Fighters) + OwnerText(game, sector.FighterOwner, players) : " None" + std::string(30, ' ');
+  const std::string text = fighters ? NumberText(sector.Fighters) + OwnerText(game, sector.FighterOwner, players)
+                                    : " None" + std::string(30, ' ');
   if (game.AnsiOn()) {
     // Padded to the field, so that a longer owner shown before leaves no tail.
     SendText(session, CursorTo(18, 43) + PadText(Cut(text, kPanelWidth), kPanelWidth));

@@ -55,7 +55,8 @@ Answer Question(Game& game, const std::string& prompt, int width = 0) {
 
 // An answer taken as typed: blanks and ";" are part of it.
 std::string LiteralQuestion(Game& game, const std::string& prompt, int width, Echo echo = Echo::kNormal) {
-  return InputLine(game.session, game.Screen().Row21 + prompt, {.longest = width, .noStacking = true, .echo = echo}).text;
+  return InputLine(game.session, game.Screen().Row21 + prompt, {.longest = width, .noStacking = true, .echo = echo})
+      .text;
 }
 
 // Blanks the inside of the ANSI window from `first` to `last` row. Like a
@@ -99,7 +100,8 @@ bool MayFormOrJoin(Game& game, const PlayerRecord& me, const char* other, const 
 // The password of a new team, or nothing when the player gave up.
 std::optional<std::string> AskNewPassword(Game& game) {
   while (true) {
-    SendLine(game.session, game.Screen().Row20 + "To form a Team you will need to input up to an 8 character Team Password");
+    SendLine(game.session,
+             game.Screen().Row20 + "To form a Team you will need to input up to an 8 character Team Password");
     const std::string typed = LiteralQuestion(game, "Enter Password [ENTER]=quit? ", kPasswordWidth);
     if (typed.empty()) return std::nullopt;
     const std::string password = TrimRight(typed);
@@ -128,7 +130,8 @@ std::optional<std::string> AskTeamName(Game& game) {
 
 void CreateCommand(Game& game) {
   const PlayerRecord me = game.data.GetPlayer(game.player);
-  if (!MayFormOrJoin(game, me, "You must quit a team to form another Team.", "You must wait 1 day before creating a Team")) {
+  if (!MayFormOrJoin(game, me, "You must quit a team to form another Team.",
+                     "You must wait 1 day before creating a Team")) {
     return;
   }
   const std::optional<std::string> password = AskNewPassword(game);
@@ -147,7 +150,8 @@ void CreateCommand(Game& game) {
 void JoinCommand(Game& game) {
   while (true) {
     const PlayerRecord me = game.data.GetPlayer(game.player);
-    if (!MayFormOrJoin(game, me, "You must quit one team to join another Team.", "You must wait 1 day before joining a Team")) {
+    if (!MayFormOrJoin(game, me, "You must quit one team to join another Team.",
+                       "You must wait 1 day before joining a Team")) {
       return;
     }
     const Answer typed = Question(game, "What Team number do you wish to join (0=quit)? ");
@@ -166,7 +170,8 @@ void JoinCommand(Game& game) {
     if (record.Members >= kMaxTeamMembers) return Notice(game, "The Team you picked has a maximum amount of members!");
     const std::string name = TrimRight(record.TeamName);
     Say(game, "Team #" + NumberText(team) + (name.empty() ? "" : " the " + name));
-    const std::string password = LiteralQuestion(game, "Please enter Password to Join Team? ", kPasswordWidth, Echo::kMasked);
+    const std::string password =
+        LiteralQuestion(game, "Please enter Password to Join Team? ", kPasswordWidth, Echo::kMasked);
     switch (JoinTeam(game.files, game.data, game.player, static_cast<int>(team), JoinRules{password, game.today})) {
       case JoinResult::kJoined:
         AppendNews(game.files, game.data, game.playerName + " Joined Team" + NumberText(team));
@@ -216,8 +221,8 @@ struct Goods {
   const char* ownUnit;    // after the giver's amount
   const char* theirUnit;  // after the mate's amount
   const char* howMany;
-  int width;              // digits of the answer
-  const char* tooMany;    // more than the giver has
+  int width;            // digits of the answer
+  const char* tooMany;  // more than the giver has
   const char* done;
   long long (*held)(const PlayerRecord&);
   // Why the mate cannot take `amount` more; empty when it can.
@@ -226,8 +231,14 @@ struct Goods {
 };
 
 const Goods kCredits = {
-    "Credits", "You don't have any Credits.", " credits. ", " credits.", "How many Credits do you wish to Transfer? ", 5,
-    "You don't have that many Credits!", "Credits Transfered!",
+    "Credits",
+    "You don't have any Credits.",
+    " credits. ",
+    " credits.",
+    "How many Credits do you wish to Transfer? ",
+    5,
+    "You don't have that many Credits!",
+    "Credits Transfered!",
     [](const PlayerRecord& p) -> long long { return p.Credits; },
     [](const PlayerRecord& mate, long long amount) {
       return FitsInt32(mate.Credits + amount) ? std::string() : TrimRight(mate.Name) + " can't hold that many Credits!";
@@ -236,11 +247,18 @@ const Goods kCredits = {
 };
 
 const Goods kFighters = {
-    "Fighters", "You don't have any Fighters.", " Fighters. ", " fighters.", "How many Fighters do you wish to Transfer? ",
-    4, "You don't have that many Fighters.", "Fighters Transfered!",
+    "Fighters",
+    "You don't have any Fighters.",
+    " Fighters. ",
+    " fighters.",
+    "How many Fighters do you wish to Transfer? ",
+    4,
+    "You don't have that many Fighters.",
+    "Fighters Transfered!",
     [](const PlayerRecord& p) -> long long { return p.Fighters; },
     [](const PlayerRecord& mate, long long amount) {
-      return mate.Fighters + amount <= kMaxFighters ? std::string() : std::string("Maximum amount of fighters per player is 25000");
+      return mate.Fighters + amount <= kMaxFighters ? std::string()
+                                                    : std::string("Maximum amount of fighters per player is 25000");
     },
     [](PlayerRecord& p, long long amount) { p.Fighters = static_cast<std::int16_t>(p.Fighters + amount); },
 };

@@ -20,7 +20,8 @@ class TeamTest : public PlayTest {
     MakePlayer(3, "Bob Mate", home_);
     MakePlayer(4, "Carl Mate", home_);
     const int team = CreateTeam(game_->files, "Star Hawks", "hawk", kPlayer);
-    for (int p : {kPlayer, 3, 4}) Data().UpdatePlayer(p, [team](PlayerRecord& r) { r.Team = static_cast<std::int16_t>(team); });
+    for (int p : {kPlayer, 3, 4})
+      Data().UpdatePlayer(p, [team](PlayerRecord& r) { r.Team = static_cast<std::int16_t>(team); });
     UpdateTeam(game_->files, team, [](TeamRecord& t) { t.Members = 3; });
   }
   TeamRecord Team(int t) { return GetTeam(game_->files, t); }
@@ -41,14 +42,13 @@ TEST_F(TeamTest, CreateATeam) {
   Answers({"2", "ab", "   ", "abc d", "N", "secret", "", "xy", "the DARK star"});
   Run(TeamCommand);
   const std::string screen = Screen();
-  EXPECT_TRUE(InOrder(screen, {"[Team menu]", "1) Exit Team menu", "2) Create a Team", "3) Join a Team",
-                               "Team Command (1,2,3,?)? ", "Enter Password [ENTER]=quit? ",
-                               "Password MUST be more than 2 characters and no more than 8!",
-                               "Password MUST be more than 2 characters and no more than 8!",
-                               "[abc d]   Is this password correct ([Y]/N)? ", "[secret]   Is this password correct",
-                               "REMEMBER YOUR TEAM PASSWORD!  -=> secret",
-                               "Team name MUST be less than 30 chars and more than 2!",
-                               "Team number [ 2] the [The Dark Star] CREATED!", kMemberPrompt}));
+  EXPECT_TRUE(InOrder(
+      screen, {"[Team menu]", "1) Exit Team menu", "2) Create a Team", "3) Join a Team", "Team Command (1,2,3,?)? ",
+               "Enter Password [ENTER]=quit? ", "Password MUST be more than 2 characters and no more than 8!",
+               "Password MUST be more than 2 characters and no more than 8!",
+               "[abc d]   Is this password correct ([Y]/N)? ", "[secret]   Is this password correct",
+               "REMEMBER YOUR TEAM PASSWORD!  -=> secret", "Team name MUST be less than 30 chars and more than 2!",
+               "Team number [ 2] the [The Dark Star] CREATED!", kMemberPrompt}));
   EXPECT_FALSE(Shows(screen, "4) Quit a Team")) << "the menu was shown before the player had a team";
   const TeamRecord t = Team(2);
   EXPECT_EQ(TrimRight(t.TeamName), "The Dark Star");
@@ -76,12 +76,12 @@ TEST_F(TeamTest, JoinQuitAndTheDayToWait) {
   Answers({"3", "123", "3", "05", "3", "01", "Hawk", "3", "1", "hawk", "4", "", "4", "y", "3", "2"});
   Run(TeamCommand);
   const std::string screen = Screen();
-  EXPECT_TRUE(InOrder(screen, {"What Team number do you wish to join (0=quit)? ", "Team Command (1,2,3,?)? ",
-                               "Invalid Team number!", "Team # 1 the Star Hawks", "Please enter Password to Join Team? ",
-                               "Invalid Password entered!", "Team # 1 the Star Hawks",
-                               "Your Team info has been recorded!  Have fun!", kMemberPrompt,
-                               "Are you sure you wish to quit your Team [N]? ", kMemberPrompt,
-                               "You have been removed from Team play", "You must wait 1 day before creating a Team"}));
+  EXPECT_TRUE(InOrder(
+      screen, {"What Team number do you wish to join (0=quit)? ", "Team Command (1,2,3,?)? ", "Invalid Team number!",
+               "Team # 1 the Star Hawks", "Please enter Password to Join Team? ", "Invalid Password entered!",
+               "Team # 1 the Star Hawks", "Your Team info has been recorded!  Have fun!", kMemberPrompt,
+               "Are you sure you wish to quit your Team [N]? ", kMemberPrompt, "You have been removed from Team play",
+               "You must wait 1 day before creating a Team"}));
   EXPECT_TRUE(Shows(screen, "Please enter Password to Join Team? ****\n")) << "the password is not shown";
   EXPECT_EQ(Me().Team, 0);
   EXPECT_EQ(Me().DayQuitTeam, game_->today);
@@ -116,11 +116,11 @@ TEST_F(TeamTest, CashTransfer) {
   Answers({"5", "Y", "N", "Y", "1001", "1000", "5", "y"});
   Run(TeamCommand);
   const std::string screen = Screen();
-  EXPECT_TRUE(InOrder(screen, {"Transfer Credits to another Team member [N]? ", "Transfer Credits to Bob Mate (Y/[N])? ",
-                               "Transfer Credits to Carl Mate (Y/[N])? ",
-                               "You have 1000 credits. Carl Mate has 50 credits.",
-                               "How many Credits do you wish to Transfer? ", "You don't have that many Credits!",
-                               "Credits Transfered!", "You don't have any Credits."}));
+  EXPECT_TRUE(
+      InOrder(screen, {"Transfer Credits to another Team member [N]? ", "Transfer Credits to Bob Mate (Y/[N])? ",
+                       "Transfer Credits to Carl Mate (Y/[N])? ", "You have 1000 credits. Carl Mate has 50 credits.",
+                       "How many Credits do you wish to Transfer? ", "You don't have that many Credits!",
+                       "Credits Transfered!", "You don't have any Credits."}));
   EXPECT_EQ(Me().Credits, 0);
   EXPECT_EQ(Data().GetPlayer(4).Credits, 1050);
   EXPECT_EQ(Data().GetPlayer(3).Credits, 1000);
@@ -175,7 +175,8 @@ TEST_F(TeamTest, FighterTransfersNeverPassTheLimit) {
 TEST_F(TeamTest, TransferToAMateWhoLeftTheSector) {
   SetUpTeam();
   Answers({"6", "Y", "Y", "10"});
-  BeforeAnswer("10", [&] { Data().UpdatePlayer(3, [&](PlayerRecord& r) { r.Sector = static_cast<std::int16_t>(home_ + 1); }); });
+  BeforeAnswer(
+      "10", [&] { Data().UpdatePlayer(3, [&](PlayerRecord& r) { r.Sector = static_cast<std::int16_t>(home_ + 1); }); });
   Run(TeamCommand);
   EXPECT_TRUE(Shows(Screen(), "There is no one else in this sector"));
   EXPECT_EQ(Me().Fighters, 30);
@@ -192,9 +193,9 @@ TEST_F(TeamTest, SearchListsMatesButNotThePlayer) {
   Answers({"7"});
   Run(TeamCommand);
   const std::string screen = Screen();
-  EXPECT_TRUE(InOrder(screen, {"Locating Other Team members.", "Name                 Sector\n",
-                               "==================== ======\n", "Bob Mate             " + NumberText(home_) + "\n",
-                               "Carl Mate            Dead!\n"}));
+  EXPECT_TRUE(
+      InOrder(screen, {"Locating Other Team members.", "Name                 Sector\n", "==================== ======\n",
+                       "Bob Mate             " + NumberText(home_) + "\n", "Carl Mate            Dead!\n"}));
   EXPECT_FALSE(Shows(screen, "Tester  "));
   EXPECT_FALSE(Shows(screen, "Dora"));
   EXPECT_FALSE(Shows(screen, "None Found"));
@@ -278,7 +279,6 @@ TEST_F(TeamTest, MembersOnlyCommands) {
                                  "Team Command (1,2,3,?)? "}));
   EXPECT_TRUE(line_->script.empty());
 }
-
 
 // The real SL2 from here on: a player of team 1 in sector 500.
 void JoinTeamOne(const GameDirectory& game) {

@@ -73,11 +73,11 @@ TEST_F(TopTenTest, TheScreenListsEveryPlayer) {
   SetUpPlayers();
   Run(RankingsCommand);
   const std::string screen = Screen();
-  EXPECT_TRUE(InOrder(screen, {"Ranking players.", "Ranking teams...", "SL2 release 6 Player Rankings: ",
-                               "<Ctrl X> / <Ctrl K> aborts  <Ctrl S> suspends", "Rank     Value      Team  Player",
-                               "   1          1500        Pilot 16\n", "  12           300    1   Pilot 4\n",
-                               "  13           200    1   Pilot 3\n", "  14           100        Pilot 2\n",
-                               "  15          Dead    2   Pilot 5\n",
+  EXPECT_TRUE(InOrder(screen, {"Ranking players.", "Ranking teams...",
+                               "SL2 release 6 Player Rankings: ", "<Ctrl X> / <Ctrl K> aborts  <Ctrl S> suspends",
+                               "Rank     Value      Team  Player", "   1          1500        Pilot 16\n",
+                               "  12           300    1   Pilot 4\n", "  13           200    1   Pilot 3\n",
+                               "  14           100        Pilot 2\n", "  15          Dead    2   Pilot 5\n",
                                "Team Rankings", "   1           500   1   Star Hawks\n"}));
   EXPECT_FALSE(Shows(screen, "Lost Souls"));
   EXPECT_EQ(Data().GetPlayer(16).RankValue, 1500);

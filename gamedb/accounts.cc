@@ -76,9 +76,7 @@ long long BindingCheck(long long number, long long record, long long stamp) {
       Fnv1a(std::to_string(number) + " " + std::to_string(record) + " " + std::to_string(stamp)) & 0x7FFFFFFFu);
 }
 
-bool NameCharacter(unsigned char c) {
-  return std::isalnum(c) != 0 || c == ' ' || c == '.' || c == '\'' || c == '-';
-}
+bool NameCharacter(unsigned char c) { return std::isalnum(c) != 0 || c == ' ' || c == '.' || c == '\'' || c == '-'; }
 
 }  // namespace
 
@@ -168,7 +166,8 @@ std::map<int, Accounts::ShipBinding> Accounts::Bindings(const std::string& text)
         fields[2] < INT32_MIN || fields[2] > INT32_MAX || fields[3] != BindingCheck(fields[0], fields[1], fields[2])) {
       continue;
     }
-    bindings[static_cast<int>(fields[0])] = ShipBinding{static_cast<int>(fields[1]), static_cast<std::int32_t>(fields[2])};
+    bindings[static_cast<int>(fields[0])] =
+        ShipBinding{static_cast<int>(fields[1]), static_cast<std::int32_t>(fields[2])};
   }
   return bindings;
 }

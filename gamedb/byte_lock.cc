@@ -10,7 +10,7 @@ namespace starlane {
 namespace {
 
 struct flock Range(short type, off_t start, off_t length) {
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = start;

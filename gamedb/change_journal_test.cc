@@ -179,7 +179,11 @@ TEST_F(ChangeJournalTest, ADamagedIntentIsIgnored) {
   } damages[] = {
       {"a byte of a record", [](auto& s) { s[s.size() - 3] ^= 1; }},
       {"cut short", [](auto& s) { s.resize(s.size() - 40); }},
-      {"its length", [](auto& s) { s[4] = 0xff; s[5] = 0xff; }},
+      {"its length",
+       [](auto& s) {
+         s[4] = 0xff;
+         s[5] = 0xff;
+       }},
   };
   for (const Damage& d : damages) {
     std::vector<std::uint8_t> slot = intent;
@@ -201,7 +205,10 @@ TEST_F(ChangeJournalTest, TeamChangesKilledAtEachWriteKeepTheCountRight) {
     int team;
     std::function<void(GameData&)> change;
   } cases[] = {
-      {"join", 1, [this](GameData& d) { JoinTeam(Options(), d, 3, 1, JoinRules{"pw", 10}); }},
+      {"join", 1,
+       [this](GameData& d) {
+         JoinTeam(Options(), d, 3, 1, JoinRules{"pw", 10});
+       }},
       {"quit", 1, [this](GameData& d) { LeaveTeam(Options(), d, 2, 10); }},
       {"form", 2, [this](GameData& d) { FormTeam(Options(), d, "Comets", "pw", 4); }},
   };
@@ -213,7 +220,9 @@ TEST_F(ChangeJournalTest, TeamChangesKilledAtEachWriteKeepTheCountRight) {
       ASSERT_GE(TeamCount(Options()), c.team) << c.what << " " << killAt;
       const TeamRecord team = GetTeam(Options(), c.team);
       EXPECT_EQ(team.Members, TeamMembersCounted(data, c.team)) << c.what << " " << killAt;
-      EXPECT_EQ(team.Members, std::string(c.what) == "quit" ? 0 : c.what == std::string("join") ? 2 : 1)
+      EXPECT_EQ(team.Members, std::string(c.what) == "quit"   ? 0
+                              : c.what == std::string("join") ? 2
+                                                              : 1)
           << c.what << " " << killAt;
     }
   }
@@ -222,9 +231,7 @@ TEST_F(ChangeJournalTest, TeamChangesKilledAtEachWriteKeepTheCountRight) {
 // A new game made over an old one drops the old game's intents.
 TEST_F(ChangeJournalTest, ANewGameStartsWithoutTheOldIntents) {
   ASSERT_TRUE(KilledAt(0, [](GameData& d) { Transfer(d, 1'000); }));
-  {
-    GameData fresh = testing::MakeBlankGame(Options(), 4);
-  }
+  { GameData fresh = testing::MakeBlankGame(Options(), 4); }
   GameData data = GameData::Open(Options());
   EXPECT_EQ(data.GetPlayer(2).Credits, 0);
   EXPECT_EQ(data.GetPlayer(3).Credits, 0);

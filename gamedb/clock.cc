@@ -50,9 +50,7 @@ int DayNumber(const ClockReading& now, int startYear) {
 
 int MinuteOfDay(const ClockReading& now) { return now.hour * 60 + now.minute; }
 
-int SecondsAfterMidnight(const ClockReading& now) {
-  return now.hour * 3600 + now.minute * 60 + now.second;
-}
+int SecondsAfterMidnight(const ClockReading& now) { return now.hour * 3600 + now.minute * 60 + now.second; }
 
 double PreciseSecondsAfterMidnight(const ClockReading& now) {
   return SecondsAfterMidnight(now) + now.millisecond / 1000.0;

@@ -60,7 +60,8 @@ TEST(TextTest, NameCaseRule) {
   struct {
     const char* in;
     const char* out;
-  } cases[] = {{"jOHN SMITH", "John Smith"}, {"o'brien", "O'Brien"}, {"r2d2", "R2D2"}, {"", ""}, {"mc-DONALD x", "Mc-Donald X"}};
+  } cases[] = {
+      {"jOHN SMITH", "John Smith"}, {"o'brien", "O'Brien"}, {"r2d2", "R2D2"}, {"", ""}, {"mc-DONALD x", "Mc-Donald X"}};
   for (const auto& c : cases) EXPECT_EQ(NameCase(c.in), c.out) << c.in;
 }
 
@@ -68,7 +69,13 @@ TEST(TextTest, LeadingNumberOfAnAnswer) {
   struct {
     const char* in;
     double out;
-  } cases[] = {{"  42abc", 42}, {"-7", -7}, {"abc", 0}, {"", 0}, {"3.5", 3.5}, {"1e999", 1}, {"99999999999999999999999999999999999999999", 0}};
+  } cases[] = {{"  42abc", 42},
+               {"-7", -7},
+               {"abc", 0},
+               {"", 0},
+               {"3.5", 3.5},
+               {"1e999", 1},
+               {"99999999999999999999999999999999999999999", 0}};
   for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.in), c.out) << c.in;
 }
 
@@ -76,9 +83,16 @@ TEST(TextTest, WholeNumberIsAllOfTheText) {
   struct {
     const char* in;
     std::optional<long long> out;
-  } cases[] = {{" 42\t", 42},         {"+7", 7},          {"-300", -300},  {"", std::nullopt},
-               {"-", std::nullopt},  {"4 2", std::nullopt}, {"42x", std::nullopt}, {"3.5", std::nullopt},
-               {"2147483648", 2147483648LL}, {"99999999999999999999", std::nullopt}};
+  } cases[] = {{" 42\t", 42},
+               {"+7", 7},
+               {"-300", -300},
+               {"", std::nullopt},
+               {"-", std::nullopt},
+               {"4 2", std::nullopt},
+               {"42x", std::nullopt},
+               {"3.5", std::nullopt},
+               {"2147483648", 2147483648LL},
+               {"99999999999999999999", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(ParseWholeNumber(c.in), c.out) << c.in;
 }
 

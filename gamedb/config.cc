@@ -55,10 +55,10 @@ ConfigStatus ReadConfig(const FileOptions& options, GameConfig& config) {
 }
 
 void WriteConfig(const FileOptions& options, const GameConfig& c) {
-  WriteTextLines(options.PathOf(kConfigFile),
-                 {c.topTenFile, c.idleTime, NumberText(c.aliases), NumberText(c.maxMinutes), NumberText(c.debug),
-                  c.bbsInfoFile, NumberText(c.bbsType), NumberText(c.gmon), NumberText(c.externalMaintenance),
-                  NumberText(c.network)});
+  WriteTextLines(
+      options.PathOf(kConfigFile),
+      {c.topTenFile, c.idleTime, NumberText(c.aliases), NumberText(c.maxMinutes), NumberText(c.debug), c.bbsInfoFile,
+       NumberText(c.bbsType), NumberText(c.gmon), NumberText(c.externalMaintenance), NumberText(c.network)});
 }
 
 }  // namespace starlane

@@ -8,9 +8,7 @@
 
 namespace starlane {
 
-std::string DailyFiguresHeader() {
-  return "day,date,players,active,deleted,credits,bank,fighters,planets,cabal,teams";
-}
+std::string DailyFiguresHeader() { return "day,date,players,active,deleted,credits,bank,fighters,planets,cabal,teams"; }
 
 std::string DailyFiguresLine(const DailyFigures& f) {
   std::ostringstream out;
@@ -73,7 +71,8 @@ DailyFigures CountDailyFigures(const FileOptions& files, const GameData& data, i
     }
   }
   const std::vector<PlanetRecord> planets = data.GetPlanets();
-  for (int n = 1; n <= map.PlanetCount(); ++n) f.planets += map.IsPlayer(planets[static_cast<std::size_t>(n)].Owner) ? 1 : 0;
+  for (int n = 1; n <= map.PlanetCount(); ++n)
+    f.planets += map.IsPlayer(planets[static_cast<std::size_t>(n)].Owner) ? 1 : 0;
   if (RecordFile::Exists(files, kTeamFile)) {
     const int teams = TeamCount(files);
     for (int t = 1; t <= teams; ++t) f.teams += GetTeam(files, t).Captain != 0 ? 1 : 0;
@@ -92,8 +91,7 @@ std::vector<DailyFigures> ReadDailyFigures(const FileOptions& files) {
 
 bool AppendDailyFigures(const FileOptions& files, const DailyFigures& figures) {
   files.TraceOpening(kDailyFiguresFile);
-  std::vector<std::string> lines =
-      ReadTextLines(files.PathOf(kDailyFiguresFile)).value_or(std::vector<std::string>{});
+  std::vector<std::string> lines = ReadTextLines(files.PathOf(kDailyFiguresFile)).value_or(std::vector<std::string>{});
   const std::string day = std::to_string(figures.day) + ",";
   for (const std::string& line : lines) {
     if (line.compare(0, day.size(), day) == 0) return false;

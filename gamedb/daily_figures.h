@@ -17,8 +17,8 @@ inline constexpr const char* kDailyFiguresFile = "SLDAILY.CSV";
 constexpr int kActiveDays = 7;
 
 struct DailyFigures {
-  int day = 0;           // the day number of the run
-  std::string date;      // mm-dd-yyyy
+  int day = 0;             // the day number of the run
+  std::string date;        // mm-dd-yyyy
   long long players = 0;   // player slots in use
   long long active = 0;    // of them, played within kActiveDays days
   long long deleted = 0;   // deleted by the day's run

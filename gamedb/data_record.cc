@@ -31,7 +31,8 @@ std::string DecodeText(const std::uint8_t* p, int width) {
 
 void EncodeText(std::uint8_t* p, int width, std::string_view text) {
   for (int i = 0; i < width; ++i) {
-    p[i] = static_cast<std::size_t>(i) < text.size() ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]) : ' ';
+    p[i] =
+        static_cast<std::size_t>(i) < text.size() ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]) : ' ';
   }
 }
 

@@ -126,7 +126,9 @@ void GameData::WriteLocked(const std::vector<int>& numbers, const std::vector<Da
   }
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (after[i].bytes == before[i].bytes) continue;
-    writes.push_back({&file_, numbers[i], {before[i].bytes.begin(), before[i].bytes.end()},
+    writes.push_back({&file_,
+                      numbers[i],
+                      {before[i].bytes.begin(), before[i].bytes.end()},
                       {after[i].bytes.begin(), after[i].bytes.end()}});
   }
   if (journal_) {
@@ -214,8 +216,9 @@ void GameData::UpdatePlayerRun(int first, int count, const std::function<void(in
   LocationIndex* index = moves.empty() ? nullptr : Index();
   std::optional<LocationIndex::Changes> changes;
   if (index != nullptr) changes.emplace(*index, file_, std::move(moves));
-  const std::span<const std::uint8_t> changed(run.data() + static_cast<std::size_t>(firstChanged) * kDataRecordLength,
-                                              static_cast<std::size_t>(lastChanged - firstChanged + 1) * kDataRecordLength);
+  const std::span<const std::uint8_t> changed(
+      run.data() + static_cast<std::size_t>(firstChanged) * kDataRecordLength,
+      static_cast<std::size_t>(lastChanged - firstChanged + 1) * kDataRecordLength);
   file_.WriteRunUnlocked(first + firstChanged, changed);
   if (changes) changes->End();
 }
@@ -307,24 +310,24 @@ GeneralRecord GameData::UpdateGeneral(const std::function<void(GeneralRecord&)>&
   return result;
 }
 
-#define STARLANE_KIND_ACCESS(Kind, Noun, RecordNumber, Check)                               \
-  Kind##Record GameData::Get##Noun(int n) const {                                            \
-    Check;                                                                                   \
-    return Kind##Record::Decode(GetRecord(RecordNumber));                                    \
-  }                                                                                          \
-  void GameData::Put##Noun(int n, const Kind##Record& r) {                                   \
-    Check;                                                                                   \
-    PutRecord(RecordNumber, r.Encode());                                                     \
-  }                                                                                          \
+#define STARLANE_KIND_ACCESS(Kind, Noun, RecordNumber, Check)                                    \
+  Kind##Record GameData::Get##Noun(int n) const {                                                \
+    Check;                                                                                       \
+    return Kind##Record::Decode(GetRecord(RecordNumber));                                        \
+  }                                                                                              \
+  void GameData::Put##Noun(int n, const Kind##Record& r) {                                       \
+    Check;                                                                                       \
+    PutRecord(RecordNumber, r.Encode());                                                         \
+  }                                                                                              \
   Kind##Record GameData::Update##Noun(int n, const std::function<void(Kind##Record&)>& change) { \
-    Check;                                                                                   \
-    Kind##Record result;                                                                     \
-    UpdateRecord(RecordNumber, [&](DataRecord& raw) {                                        \
-      result = Kind##Record::Decode(raw);                                                    \
-      change(result);                                                                        \
-      raw = result.Encode();                                                                 \
-    });                                                                                      \
-    return result;                                                                           \
+    Check;                                                                                       \
+    Kind##Record result;                                                                         \
+    UpdateRecord(RecordNumber, [&](DataRecord& raw) {                                            \
+      result = Kind##Record::Decode(raw);                                                        \
+      change(result);                                                                            \
+      raw = result.Encode();                                                                     \
+    });                                                                                          \
+    return result;                                                                               \
   }
 
 STARLANE_KIND_ACCESS(Player, Player, n, CheckPlayer(n))

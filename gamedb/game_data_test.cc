@@ -93,11 +93,17 @@ TEST(RecordFileTest, DebugTraceNamesEveryOpening) {
 TEST(GameDataTest, UpdateChangesOnlyWhatTheCallerChanges) {
   testing::TempDir dir;
   GameData data = testing::MakeBlankGame(dir.Options(), 3);
-  data.UpdatePlayer(3, [](PlayerRecord& p) { p.Credits = 500; p.Fighters = 7; });
+  data.UpdatePlayer(3, [](PlayerRecord& p) {
+    p.Credits = 500;
+    p.Fighters = 7;
+  });
   PlayerRecord after = data.UpdatePlayer(3, [](PlayerRecord& p) { p.Credits += 25; });
   EXPECT_EQ(after.Credits, 525);
   EXPECT_EQ(data.GetPlayer(3).Fighters, 7);
-  data.UpdateCabalGroup(2, [](CabalGroup& g) { g.Location = 77; g.Goal = 12; });
+  data.UpdateCabalGroup(2, [](CabalGroup& g) {
+    g.Location = 77;
+    g.Goal = 12;
+  });
   EXPECT_EQ(data.GetSector(2).GroupLocation, 77);
   EXPECT_EQ(data.GetCabalGroup(2).Goal, 12);
 }
@@ -164,7 +170,8 @@ TEST(GameDataTest, PlayerSlotsPlaceEveryShipInUseAndDecodeAnyRecordWhole) {
     // The sector the location table gives the slot lists it, and only that one.
     for (const int s : {17, 40, 999}) {
       const std::vector<Occupant> here = data.Occupants(s);
-      const bool listed = std::any_of(here.begin(), here.end(), [&](const Occupant& o) { return o.record == c.record; });
+      const bool listed =
+          std::any_of(here.begin(), here.end(), [&](const Occupant& o) { return o.record == c.record; });
       EXPECT_EQ(listed, s == c.expected) << c.record << " in " << s;
     }
     EXPECT_EQ(slots.Get(c.record).Credits, 1000 + c.record) << c.record;
@@ -224,8 +231,8 @@ TEST(FindPlayerNamedTest, FindsNamesInEveryRunOfSlots) {
   const struct {
     const char* name;
     int found;
-  } cases[] = {{"End Of Run", 2049}, {"Start Of Run", 2050}, {"Last Slot", 4101},
-               {"Twice Named", 3000}, {"Gone Player", 0},   {"Nobody", 0}};
+  } cases[] = {{"End Of Run", 2049},  {"Start Of Run", 2050}, {"Last Slot", 4101},
+               {"Twice Named", 3000}, {"Gone Player", 0},     {"Nobody", 0}};
   for (const auto& c : cases) EXPECT_EQ(FindPlayerNamed(dir.Options(), data, c.name), c.found) << c.name;
 }
 

@@ -58,7 +58,8 @@ WarpTable GridGalaxy() {
       for (int d = 0; d < 6; ++d) {
         const int nx = x + dx[d], ny = y + dy[d];
         if (nx < 0 || nx >= kColumns || ny < 0 || ny >= kRows || (s + d) % 7 == 3) continue;
-        warps[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)] = static_cast<std::int16_t>(ny * kColumns + nx + 1);
+        warps[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)] =
+            static_cast<std::int16_t>(ny * kColumns + nx + 1);
       }
     }
   }

@@ -58,7 +58,8 @@ bool LocationIndex::HeaderValid() const {
   const std::int64_t records = file_.RecordCount();
   if (records < HeadRecord(map_.SectorCount())) return false;
   const Bucket h = file_.ReadUnlocked(kHeaderRecord);
-  return std::memcmp(h.data(), kMagic, sizeof kMagic) == 0 && DecodeInt32(h.data() + kLastPlayerAt) == map_.lastPlayerRecord &&
+  return std::memcmp(h.data(), kMagic, sizeof kMagic) == 0 &&
+         DecodeInt32(h.data() + kLastPlayerAt) == map_.lastPlayerRecord &&
          DecodeInt32(h.data() + kSectorsAt) == map_.SectorCount() && DecodeInt32(h.data() + kCompleteAt) == 1 &&
          DecodeId(h.data() + kDataIdAt) == dataId_;
 }

@@ -48,7 +48,9 @@ std::vector<int> SectorsListing(const GameData& data, int record) {
   return sectors;
 }
 
-std::uintmax_t IndexSize(const testing::TempDir& dir) { return std::filesystem::file_size(dir.File(kLocationIndexFile)); }
+std::uintmax_t IndexSize(const testing::TempDir& dir) {
+  return std::filesystem::file_size(dir.File(kLocationIndexFile));
+}
 
 TEST(LocationIndex, ListsTheShipsTheRecordsPutInTheSector) {
   testing::TempDir dir;
@@ -60,7 +62,7 @@ TEST(LocationIndex, ListsTheShipsTheRecordsPutInTheSector) {
   data.UpdatePlayer(5, [](PlayerRecord& p) { p.NameLength = 0; });  // deleted
   Place(data, 6, 500);
   data.UpdatePlayer(6, [](PlayerRecord& p) { p.Sector = 0; });  // destroyed
-  Place(data, 7, 1001);                                          // no sector of the map
+  Place(data, 7, 1001);                                         // no sector of the map
   EXPECT_EQ(Listed(data, 500), (std::vector<int>{3, 9})) << "in record order";
   EXPECT_EQ(Listed(data, 501), (std::vector<int>{4}));
   EXPECT_TRUE(Listed(data, 0).empty());
@@ -127,10 +129,17 @@ TEST(LocationIndex, AKillAtAnyWriteNeverShowsAShipInTwoSectorsOrInNone) {
   };
   const Case cases[] = {
       {"a move", [](GameData& d) { d.UpdatePlayer(3, [](PlayerRecord& p) { p.Sector = 20; }); }},
-      {"a kill", [](GameData& d) { d.UpdatePlayer(3, [](PlayerRecord& p) { p.Sector = 0; p.KilledBy = 4; }); }},
+      {"a kill",
+       [](GameData& d) {
+         d.UpdatePlayer(3, [](PlayerRecord& p) {
+           p.Sector = 0;
+           p.KilledBy = 4;
+         });
+       }},
       {"a deletion", [](GameData& d) { d.UpdatePlayer(3, [](PlayerRecord& p) { p.NameLength = 0; }); }},
       {"a new ship", [](GameData& d) { Place(d, 5, 10); }},
-      {"two ships at once", [](GameData& d) {
+      {"two ships at once",
+       [](GameData& d) {
          d.UpdateTogether(
              [](PlayerRecord& a, PlayerRecord& b) {
                a.Sector = 0;
@@ -162,8 +171,7 @@ TEST(LocationIndex, AKillAtAnyWriteNeverShowsAShipInTwoSectorsOrInNone) {
       GameData after = GameData::Open(dir.Options());
       for (const int p : {3, 4, 5, 20}) {
         const PlayerRecord r = after.GetPlayer(p);
-        const std::vector<int> expected =
-            r.InUse() && r.Sector > 0 ? std::vector<int>{r.Sector} : std::vector<int>{};
+        const std::vector<int> expected = r.InUse() && r.Sector > 0 ? std::vector<int>{r.Sector} : std::vector<int>{};
         EXPECT_EQ(SectorsListing(after, p), expected) << c.what << ", stopped at write " << stopAt << ", player " << p;
       }
       // Moving on from what was left keeps every list right.
@@ -201,7 +209,8 @@ TEST(LocationIndex, ADamagedIndexIsRebuiltFromTheRecords) {
       {"a chain running back", [&](const testing::TempDir& d) { poke(d, head10, 5); }},
       {"a chain beyond the file", [&](const testing::TempDir& d) { poke(d, head10, 1 << 30); }},
       {"a slot naming no player", [&](const testing::TempDir& d) { poke(d, head10 + 8, 7777); }},
-      {"the game file replaced", [](const testing::TempDir& d) {
+      {"the game file replaced",
+       [](const testing::TempDir& d) {
          const std::string path = d.File(kGameDataFile);
          std::filesystem::copy_file(path, path + ".copy");
          std::filesystem::rename(path + ".copy", path);

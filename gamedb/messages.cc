@@ -48,9 +48,7 @@ void SetRecord(std::string& bytes, std::int64_t n, const std::vector<std::uint8_
 constexpr std::int64_t kMessageRun = 512;
 
 // The last record a header names, bounded by what the file holds.
-std::int64_t BoundedLast(const RecordFile& file, int last) {
-  return std::min<std::int64_t>(last, file.RecordCount());
-}
+std::int64_t BoundedLast(const RecordFile& file, int last) { return std::min<std::int64_t>(last, file.RecordCount()); }
 
 std::int16_t NextRecordNumber(int last, const std::string& file) {
   if (last >= 32767) throw GameError(kErrOverflow, "AddRecord " + file, file + ": no room for another record");
@@ -185,9 +183,9 @@ std::vector<PlayerMessage> TakePlayerMessages(const FileOptions& options, int se
 void CompactPlayerMessages(const FileOptions& options) {
   RewriteSmallFile(options, kPlayerMessageForm, [](const std::string& bytes) {
     const PlayerMessage head = DecodePlayerMessage(RecordOf(bytes, 1, kPlayerMessageLength));
-    auto [compacted, last] = CompactEntries(bytes, kPlayerMessageLength, head.To, [](const std::vector<std::uint8_t>& b) {
-      return DecodePlayerMessage(b).Type != 0;
-    });
+    auto [compacted, last] =
+        CompactEntries(bytes, kPlayerMessageLength, head.To,
+                       [](const std::vector<std::uint8_t>& b) { return DecodePlayerMessage(b).Type != 0; });
     SetRecord(compacted, 1, EncodePlayerMessage({static_cast<std::int16_t>(last), 0, 0, 0}));
     return compacted;
   });
@@ -202,8 +200,8 @@ SmallRecordFile OpenRadioMessageFile(const FileOptions& options) {
   return SmallRecordFile::Open(options, kRadioMessageForm);
 }
 
-int SendRadioMessage(const FileOptions& options, int to, int from, const std::string& subject,
-                     const std::string& text, const ClockReading& now, int today) {
+int SendRadioMessage(const FileOptions& options, int to, int from, const std::string& subject, const std::string& text,
+                     const ClockReading& now, int today) {
   SmallRecordFile file = OpenRadioMessageFile(options);
   RecordFile& f = file.File();
   RecordLock header(f, 1);
@@ -266,9 +264,9 @@ bool UpdateRadioMessage(const FileOptions& options, int n, const RadioMessage& s
 void CompactRadioMessages(const FileOptions& options) {
   RewriteSmallFile(options, kRadioMessageForm, [](const std::string& bytes) {
     RadioMessage head = DecodeRadioMessage(RecordOf(bytes, 1, kRadioMessageLength));
-    auto [compacted, last] = CompactEntries(bytes, kRadioMessageLength, head.Active, [](const std::vector<std::uint8_t>& b) {
-      return DecodeRadioMessage(b).Active != 0;
-    });
+    auto [compacted, last] =
+        CompactEntries(bytes, kRadioMessageLength, head.Active,
+                       [](const std::vector<std::uint8_t>& b) { return DecodeRadioMessage(b).Active != 0; });
     // Only the count of the header changes; its other bytes stay as they are.
     std::vector<std::uint8_t> header = RecordOf(compacted, 1, kRadioMessageLength);
     EncodeInt16(&header[0], static_cast<std::int16_t>(last));

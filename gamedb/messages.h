@@ -32,8 +32,8 @@ constexpr int kRadioLines = 3;
 constexpr int kRadioSubjectWidth = 41;
 
 struct PlayerMessage {
-  std::int16_t To = 0;      // header: last message record
-  std::int16_t Type = 0;    // header: most recently added record
+  std::int16_t To = 0;    // header: last message record
+  std::int16_t Type = 0;  // header: most recently added record
   std::int16_t ByWhom = 0;
   std::int16_t Count = 0;
 };
@@ -76,8 +76,8 @@ SmallRecordFile OpenRadioMessageFile(const FileOptions& options);
 // last + 1; Active 20 for a message to all (To = kRadioToAll), else 1; Sent and
 // SentDay from `now` / `today`. Returns the record number used, 0 when the
 // file has no room for another record (nothing is stored).
-int SendRadioMessage(const FileOptions& options, int to, int from, const std::string& subject,
-                     const std::string& text, const ClockReading& now, int today);
+int SendRadioMessage(const FileOptions& options, int to, int from, const std::string& subject, const std::string& text,
+                     const ClockReading& now, int today);
 // Moves the active messages down to records 2, 3, ...; header Active = new
 // last. The file is replaced whole.
 void CompactRadioMessages(const FileOptions& options);

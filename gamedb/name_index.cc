@@ -16,11 +16,11 @@
 namespace starlane {
 namespace {
 
-constexpr int kLength = 128;           // every record of the file
+constexpr int kLength = 128;  // every record of the file
 constexpr int kBucketsPerRecord = kLength / 4;
 constexpr int kChecksumAt = kLength - 4;
 constexpr std::string_view kMagic = "SLNAMES2";  // 1: the keys of an earlier table
-constexpr std::size_t kTextWidth = 88;  // of a whole name kept as text
+constexpr std::size_t kTextWidth = 88;           // of a whole name kept as text
 constexpr std::size_t kHashWidth = 16;
 constexpr std::int32_t kEmptyBucket = 0;
 constexpr std::int32_t kDroppedBucket = -1;
@@ -93,7 +93,7 @@ constexpr std::uint8_t kFieldOnly = 2;  // only what the record's field holds is
 
 struct Entry {
   std::uint8_t state = kFree;
-  std::string text;   // the whole name (its first kTextWidth characters)
+  std::string text;  // the whole name (its first kTextWidth characters)
   std::size_t wholeLength = 0;
   std::array<std::uint8_t, kHashWidth> exact{};
   std::array<std::uint8_t, kHashWidth> folded{};
@@ -159,7 +159,8 @@ std::optional<Entry> DecodeEntry(const Bytes& b) {
 Entry EntryFromRecord(const PlayerRecord& r) {
   if (!r.InUse()) return Entry{};
   const std::string name = TrimRight(r.Name);
-  return Entry::Named(name, name.size() + 1 >= static_cast<std::size_t>(PlayerRecord::kNameFieldWidth) ? kFieldOnly : kWhole);
+  return Entry::Named(name,
+                      name.size() + 1 >= static_cast<std::size_t>(PlayerRecord::kNameFieldWidth) ? kFieldOnly : kWhole);
 }
 
 // Calls visit(p, run, i) for every player slot p, record i of `run`, the
@@ -193,7 +194,8 @@ int BucketCountFor(int slots) {
 // writing).
 class IndexFile {
  public:
-  IndexFile(const FileOptions& files) : file_(RecordFile::Open(files, kNameIndexFile, kLength, RecordFile::Mode::kCreate)) {}
+  IndexFile(const FileOptions& files)
+      : file_(RecordFile::Open(files, kNameIndexFile, kLength, RecordFile::Mode::kCreate)) {}
 
   RecordFile& File() { return file_; }
 
@@ -260,7 +262,9 @@ class IndexFile {
   }
 
  private:
-  std::int64_t BucketRecord(const Header& h, int bucket) const { return h.lastPlayerRecord + 1 + bucket / kBucketsPerRecord; }
+  std::int64_t BucketRecord(const Header& h, int bucket) const {
+    return h.lastPlayerRecord + 1 + bucket / kBucketsPerRecord;
+  }
 
   // Calls visit(bucket, value) along the probe sequence of `name` until it
   // returns true or every bucket was seen.
@@ -420,8 +424,8 @@ struct Found {
 // The slots whose entries `match` accepts and agree with their records,
 // looked up under `names`' keys, in record order.
 template <class Match>
-std::vector<Found> Search(IndexFile& index, const Header& h, const GameData& data, const std::vector<std::string>& names,
-                          Match match) {
+std::vector<Found> Search(IndexFile& index, const Header& h, const GameData& data,
+                          const std::vector<std::string>& names, Match match) {
   std::vector<Found> found;
   std::vector<int> seen;
   for (const std::string& key : names) {
@@ -455,7 +459,8 @@ std::vector<Found> SearchUsable(const FileOptions& files, const GameData& data, 
       ReadLocked lock(index);
       if (const auto h = UsableHeader(index, data)) return Search(index, *h, data, keys, match);
     }
-    if (attempt > 0) throw GameError(kErrDamagedFile, "NameIndex", std::string(kNameIndexFile) + " cannot be made usable");
+    if (attempt > 0)
+      throw GameError(kErrDamagedFile, "NameIndex", std::string(kNameIndexFile) + " cannot be made usable");
     MakeUsable(index, data);
   }
 }
@@ -519,13 +524,15 @@ int FindPlayerNamed(const FileOptions& files, const GameData& data, const std::s
   const auto exact = [&](const Entry& e) { return e.Matches(name); };
   std::vector<Found> found = SearchUsable(files, data, KeysOf(name), exact);
   if (found.empty() &&
-      IndexMissedOne(files, data, [&](const std::string& field) { return field == NameFieldPart(name); }, exact)) {
+      IndexMissedOne(
+          files, data, [&](const std::string& field) { return field == NameFieldPart(name); }, exact)) {
     RebuildNameIndex(files, data);
     found = SearchUsable(files, data, KeysOf(name), exact);
   }
   if (found.empty()) return 0;
   // A whole name that matches comes before one known only by its beginning.
-  const auto wholeMatch = std::find_if(found.rbegin(), found.rend(), [](const Found& f) { return f.entry.state == kWhole; });
+  const auto wholeMatch =
+      std::find_if(found.rbegin(), found.rend(), [](const Found& f) { return f.entry.state == kWhole; });
   const Found& last = wholeMatch != found.rend() ? *wholeMatch : found.back();
   if (last.entry.state == kFieldOnly && last.entry.text != name) {
     // The first caller to give a whole name that begins with a field-only
@@ -534,7 +541,8 @@ int FindPlayerNamed(const FileOptions& files, const GameData& data, const std::s
     WriteLocked lock(index);
     const std::optional<Header> h = index.ReadHeader();
     const std::optional<Entry> e = index.ReadEntry(last.record);
-    if (index.Usable(h, data.Map().lastPlayerRecord) && e && e->state == kFieldOnly && e->AgreesWith(data.GetPlayer(last.record))) {
+    if (index.Usable(h, data.Map().lastPlayerRecord) && e && e->state == kFieldOnly &&
+        e->AgreesWith(data.GetPlayer(last.record))) {
       const Entry whole = Entry::Named(name, kWhole);
       index.WriteEntry(last.record, whole);
       if (whole.Key() != e->Key()) {

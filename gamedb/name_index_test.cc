@@ -26,7 +26,8 @@ const std::string kLongB = "Bartholomew Fitzwilliam Montgomery Junior";
 const std::vector<std::string> kNames = {"Bob", "Bob Builder", "Ann", "Ann Pilot", kLongA, kLongB};
 
 int Claim(const FileOptions& files, GameData& data, const std::string& name) {
-  return ClaimPlayerSlot(files, data, name, [](int) { return true; }, [](PlayerRecord&) {});
+  return ClaimPlayerSlot(
+      files, data, name, [](int) { return true; }, [](PlayerRecord&) {});
 }
 
 // Players written straight into the records, as a game from before the
@@ -55,8 +56,8 @@ TEST(NameIndex, EveryNameFindsItsOwnSlotAndNoOther) {
     EXPECT_EQ(WholePlayerName(files, data, slots[i]), kNames[i]);
     EXPECT_EQ(WholePlayerNames(files, data)[static_cast<std::size_t>(slots[i])], kNames[i]);
   }
-  for (const std::string& stranger : {std::string("Bo"), std::string("Bob Build"), NameFieldPart(kLongA),
-                                      kLongA + " Third", std::string("ann")}) {
+  for (const std::string& stranger :
+       {std::string("Bo"), std::string("Bob Build"), NameFieldPart(kLongA), kLongA + " Third", std::string("ann")}) {
     SCOPED_TRACE(stranger);
     EXPECT_EQ(FindPlayerNamed(files, data, stranger), 0);
   }
@@ -132,7 +133,8 @@ TEST(NameIndex, AGroupOfSlotsFreedTogetherFreesOnlyWhatIsAccepted) {
     const int p = group[i];
     EXPECT_EQ(freed[i].has_value(), p != 5) << p;
     if (freed[i]) {
-      EXPECT_EQ(TrimRight(freed[i]->Name), NameFieldPart(names[static_cast<std::size_t>(p - 2)])) << "the record as it was";
+      EXPECT_EQ(TrimRight(freed[i]->Name), NameFieldPart(names[static_cast<std::size_t>(p - 2)]))
+          << "the record as it was";
     }
     EXPECT_EQ(data.GetPlayer(p).InUse(), p == 5) << p;
     EXPECT_EQ(FindPlayerNamed(files, data, names[static_cast<std::size_t>(p - 2)]), p == 5 ? 5 : 0) << p;
@@ -218,14 +220,18 @@ TEST(NameIndex, AKillAtAnyWriteNeverPointsANameAtTheWrongShip) {
   };
   const std::vector<Change> changes = {
       {"new player", [](const FileOptions& f, GameData& d) { Claim(f, d, kLongB); }, "", kLongB},
-      {"rename", [](const FileOptions& f, GameData& d) {
+      {"rename",
+       [](const FileOptions& f, GameData& d) {
          ChangePlayerNamed(f, d, 3, "Ann Pilot Two", [](PlayerRecord& r) { return r.InUse(); });
-       }, "Ann Pilot", "Ann Pilot Two"},
+       },
+       "Ann Pilot", "Ann Pilot Two"},
       {"deletion", [](const FileOptions& f, GameData& d) { DeletePlayer(f, GameConfig{}, d, 3); }, "Ann Pilot", ""},
-      {"a group of slots freed", [](const FileOptions& f, GameData& d) {
+      {"a group of slots freed",
+       [](const FileOptions& f, GameData& d) {
          const int group[] = {3, 5};  // slot 5 is free already
          FreePlayerSlots(f, d, group, [](int, const PlayerRecord& r) { return r.InUse(); });
-       }, "Ann Pilot", ""},
+       },
+       "Ann Pilot", ""},
   };
   for (const Change& change : changes) {
     for (int killAt = 1;; ++killAt) {

@@ -108,8 +108,12 @@ TEST(NetworkMode, ARangeReadSeesTheRunBetweenTwoLockedSteps) {
     const int last = data.Map().lastPlayerRecord;
     for (int i = 0; i < 3000; ++i) {
       if (node == 0) {
-        data.UpdateTogether([](PlayerRecord& a, PlayerRecord& b) { a.Credits -= 1; b.Credits += 1; }, PlayerRef(2),
-                            PlayerRef(last));
+        data.UpdateTogether(
+            [](PlayerRecord& a, PlayerRecord& b) {
+              a.Credits -= 1;
+              b.Credits += 1;
+            },
+            PlayerRef(2), PlayerRef(last));
         continue;
       }
       const std::vector<PlayerRecord> players = data.GetPlayers();

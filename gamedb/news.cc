@@ -26,7 +26,7 @@ void AppendNewsUnconditionally(const FileOptions& options, const std::string& li
 }
 
 long long NewsSize(const FileOptions& options) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(options.PathOf(kNewsFile).c_str(), &st) != 0) return 0;
   return static_cast<long long>(st.st_size);
 }

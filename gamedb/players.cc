@@ -10,8 +10,8 @@
 #include "gamedb/names.h"
 #include "gamedb/news.h"
 #include "gamedb/small_file.h"
-#include "gamedb/text.h"
 #include "gamedb/teams.h"
+#include "gamedb/text.h"
 
 namespace starlane {
 namespace {
@@ -51,8 +51,7 @@ void KillersDeleted(GameData& data, std::span<const int> killers) {
 // Records 2 .. last of a message file (as its header gives last), read
 // with one range read; `change` is applied to each again under its lock
 // when it changes the record as read.
-void ChangeMessages(RecordFile& f, std::int64_t last,
-                    const std::function<bool(std::vector<std::uint8_t>&)>& change) {
+void ChangeMessages(RecordFile& f, std::int64_t last, const std::function<bool(std::vector<std::uint8_t>&)>& change) {
   const std::int64_t count = std::min<std::int64_t>(last, f.RecordCount()) - 1;
   if (count < 1) return;
   const std::int64_t length = f.RecordLength();
@@ -132,7 +131,8 @@ PlayerRecord FreePlayerSlot(const FileOptions& options, GameData& data, int p) {
   for (;;) {
     if (data.GetPlayer(p).Team != 0) LeaveTeam(options, data, p, std::nullopt);
     // A team joined since the look above is left first.
-    const auto freed = FreePlayerSlots(options, data, std::span(&p, 1), [](int, const PlayerRecord& r) { return r.Team == 0; });
+    const auto freed =
+        FreePlayerSlots(options, data, std::span(&p, 1), [](int, const PlayerRecord& r) { return r.Team == 0; });
     if (freed.front()) return *freed.front();
   }
 }
@@ -145,12 +145,8 @@ void RemoveTraces(TracePass pass, const FileOptions& options, const GameConfig& 
   std::sort(gone.begin(), gone.end());
   const auto isGone = [&gone](int p) { return std::binary_search(gone.begin(), gone.end(), p); };
   switch (pass) {
-    case TracePass::kSectors:
-      FightersToPirates(data, gone);
-      return;
-    case TracePass::kKilledBy:
-      KillersDeleted(data, gone);
-      return;
+    case TracePass::kSectors: FightersToPirates(data, gone); return;
+    case TracePass::kKilledBy: KillersDeleted(data, gone); return;
     case TracePass::kPlayerMessages: {
       if (!RecordFile::Exists(options, kPlayerMessageFile)) return;
       SmallRecordFile file = OpenPlayerMessageFile(options);

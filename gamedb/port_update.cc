@@ -78,9 +78,7 @@ PortState UpdatePort(GameData& data, int port, int today, int minuteNow) {
 }
 
 PlanetRecord UpdatePlanet(GameData& data, int planet, int today, int minuteNow) {
-  return data.UpdatePlanet(planet, [&](PlanetRecord& r) {
-    GrowStocks(r, today, minuteNow, true);
-  });
+  return data.UpdatePlanet(planet, [&](PlanetRecord& r) { GrowStocks(r, today, minuteNow, true); });
 }
 
 }  // namespace starlane

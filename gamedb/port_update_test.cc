@@ -38,7 +38,7 @@ TEST_F(PortUpdateTest, ThirtyDaysGrowTenDaysCapped) {
 }
 
 TEST_F(PortUpdateTest, FractionsAndPartialDaysRound) {
-  SetPort(100, 720, 12, 5000, 10);  // 12.5 units, updated at noon
+  SetPort(100, 720, 12, 5000, 10);            // 12.5 units, updated at noon
   PortState s = UpdatePort(data, 1, 101, 0);  // half a day later: rounds to 1 day
   EXPECT_EQ(s.record.Ore, 13 + 10);
   EXPECT_EQ(s.record.UpdateDay, 101);  // the stamp moves by the day credited
@@ -76,7 +76,7 @@ TEST_F(PortUpdateTest, ClassZeroIsLeftAlone) {
 }
 
 TEST(PortPrice, FollowsStockAndMaxChange) {
-  EXPECT_EQ(CommodityPrice(10, 1000, 100, 50), 5);    // full stock of a selling port
+  EXPECT_EQ(CommodityPrice(10, 1000, 100, 50), 5);  // full stock of a selling port
   EXPECT_EQ(CommodityPrice(10, 0, 100, 50), 10);
   EXPECT_EQ(CommodityPrice(35, 1000, 100, -50), 53);  // a buying port that wants a lot: 35 * 1.5 + 0.5
   EXPECT_EQ(CommodityPrice(20, 10, 0, 50), 0);

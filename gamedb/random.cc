@@ -49,9 +49,7 @@ Generator& TheGenerator() {
 
 }  // namespace
 
-double RandomFraction() {
-  return static_cast<double>(TheGenerator().Next() >> 11) * 0x1.0p-53;
-}
+double RandomFraction() { return static_cast<double>(TheGenerator().Next() >> 11) * 0x1.0p-53; }
 
 int RandomNumber(int n) {
   if (n < 1) return 1;

@@ -90,7 +90,8 @@ PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::functi
                    [](const RankedPlayer& a, const RankedPlayer& b) { return a.value > b.value; });
   std::vector<std::int16_t> next(slots, -1);
   for (std::size_t k = 0; k + 1 < ranking.players.size(); ++k) {
-    next[static_cast<std::size_t>(ranking.players[k].record)] = static_cast<std::int16_t>(ranking.players[k + 1].record);
+    next[static_cast<std::size_t>(ranking.players[k].record)] =
+        static_cast<std::int16_t>(ranking.players[k + 1].record);
   }
   // The links a run at a time, each run with one locked read and, when a
   // link or value in it changed, one write.
@@ -108,14 +109,13 @@ PlayerRanking RankPlayers(GameData& data, RankFormula formula, const std::functi
   // else the slots a run at a time.
   const std::size_t shown = std::min(named, ranking.players.size());
   ranking.shown.resize(shown);
-  const auto keep = [&](std::size_t rank, const PlayerRecord& r) {
-    ranking.shown[rank] = ShownPlayer{r.Name, r.Team};
-  };
+  const auto keep = [&](std::size_t rank, const PlayerRecord& r) { ranking.shown[rank] = ShownPlayer{r.Name, r.Team}; };
   if (shown <= kReadAlone) {
     for (std::size_t k = 0; k < shown; ++k) keep(k, data.GetPlayer(ranking.players[k].record));
   } else {
     std::vector<int> rankOf(slots, -1);
-    for (std::size_t k = 0; k < shown; ++k) rankOf[static_cast<std::size_t>(ranking.players[k].record)] = static_cast<int>(k);
+    for (std::size_t k = 0; k < shown; ++k)
+      rankOf[static_cast<std::size_t>(ranking.players[k].record)] = static_cast<int>(k);
     for (int first = 2; first <= map.lastPlayerRecord; first += kRun) {
       const int count = std::min(kRun, map.lastPlayerRecord - first + 1);
       const RecordRun run = data.GetRecords(first, count);

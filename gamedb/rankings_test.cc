@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "gamedb/teams.h"
-#include "gamedb/text.h"
 #include "gamedb/testing.h"
+#include "gamedb/text.h"
 
 namespace starlane {
 namespace {
@@ -32,7 +32,9 @@ class RankingTest : public ::testing::Test {
       p.Sector = 1;
     });
   }
-  void Kill(int record) { data_.UpdatePlayer(record, [](PlayerRecord& p) { p.KilledBy = kCabal; }); }
+  void Kill(int record) {
+    data_.UpdatePlayer(record, [](PlayerRecord& p) { p.KilledBy = kCabal; });
+  }
   void Station(int sector, int fighters, int owner) {
     data_.UpdateSector(sector, [&](SectorRecord& s) {
       s.Fighters = static_cast<std::int16_t>(fighters);
@@ -49,9 +51,9 @@ class RankingTest : public ::testing::Test {
 };
 
 TEST_F(RankingTest, ValuesOfTheThreeFormulas) {
-  Ship(2, 10, 20, 1004, 0);         // 1000 + 10000 + 100
-  Ship(3, 100, 20, 5000, 100000);   // the daily run's top-player threshold
-  Ship(4, 0, 0, 15, 25);            // tenths rounded: 2 + 3
+  Ship(2, 10, 20, 1004, 0);        // 1000 + 10000 + 100
+  Ship(3, 100, 20, 5000, 100000);  // the daily run's top-player threshold
+  Ship(4, 0, 0, 15, 25);           // tenths rounded: 2 + 3
   Ship(5, 0, 0, 1, 0);
   Kill(5);
   Ship(6, 0, 0, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max());
@@ -62,8 +64,7 @@ TEST_F(RankingTest, ValuesOfTheThreeFormulas) {
   } cases[] = {
       {RankFormula::kGame, 11100, 10000 + 10000 + 500 + 10000, 5, 0, 2 * 214748365},
       {RankFormula::kDaily, 12004, 125000, 40, 0, std::numeric_limits<std::int32_t>::max()},
-      {RankFormula::kEditor, 12004, 10000 + 10000 + 5000, 15, 0,
-       std::numeric_limits<std::int32_t>::max()},
+      {RankFormula::kEditor, 12004, 10000 + 10000 + 5000, 15, 0, std::numeric_limits<std::int32_t>::max()},
   };
   for (const Case& c : cases) {
     data_.UpdatePlayer(5, [](PlayerRecord& p) { p.RankValue = 777; });  // the last ranking's value
@@ -79,15 +80,15 @@ TEST_F(RankingTest, ValuesOfTheThreeFormulas) {
 TEST_F(RankingTest, SectorAndPlanetBonusesGoOnlyToPlayerSlotsInUse) {
   Ship(2, 10, 20, 1004, 0);
   Ship(3, 0, 0, 0, 0);
-  Station(10, 5, 2);      // +500
+  Station(10, 5, 2);  // +500
   Station(11, 7, kCabal);
   Station(12, 9, 0);
-  Station(13, 4, 7);      // a free slot
-  Station(14, 3, 9999);   // no player record at all
-  Station(15, -3, 3);     // a negative count is nothing in the game's ranking
+  Station(13, 4, 7);     // a free slot
+  Station(14, 3, 9999);  // no player record at all
+  Station(15, -3, 3);    // a negative count is nothing in the game's ranking
   OwnPlanet(1, 2);
   OwnPlanet(2, 2);
-  OwnPlanet(3, 1);        // made in the editor
+  OwnPlanet(3, 1);  // made in the editor
   OwnPlanet(4, 4000);
 
   const PlayerRanking game = RankPlayers(data_, RankFormula::kGame);

@@ -58,7 +58,7 @@ RecordFile RecordFile::Open(const FileOptions& options, const std::string& name,
 }
 
 bool RecordFile::Exists(const FileOptions& options, const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(options.PathOf(name).c_str(), &st) == 0;
 }
 
@@ -83,13 +83,13 @@ void RecordFile::Close() {
 }
 
 std::int64_t RecordFile::Size() const {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) ThrowFileError(errno, "RecordCount", name_);
   return st.st_size;
 }
 
 std::int64_t RecordFile::RecordCount() const {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) ThrowFileError(errno, "RecordCount", name_);
   return length_ > 0 ? st.st_size / length_ : 0;
 }
@@ -140,7 +140,7 @@ void RecordFile::WriteRunUnlocked(std::int64_t first, std::span<const std::uint8
   if (err != 0) {
     // A record added at the end that a full disk cut short is taken back,
     // so that the file keeps whole records.
-    struct stat st{};
+    struct stat st {};
     if (done > 0 && ::fstat(fd_, &st) == 0 && st.st_size > offset && st.st_size < offset + length_) {
       if (::ftruncate(fd_, offset) != 0) {
         // The error below is reported all the same.
@@ -158,7 +158,7 @@ void RecordFile::Truncate(std::int64_t records) {
 }
 
 std::uint64_t RecordFile::FileId() const {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) ThrowFileError(errno, "Open", name_);
   return static_cast<std::uint64_t>(st.st_ino);
 }

@@ -232,7 +232,8 @@ std::optional<RecordMap> RecordMap::FromGeneral(const GeneralRecord& g, std::str
     if (error) *error = why;
     return std::nullopt;
   };
-  if (m.lastPlayerRecord < 2) return fail("no player slots (LastPlayerRecord " + std::to_string(m.lastPlayerRecord) + ")");
+  if (m.lastPlayerRecord < 2)
+    return fail("no player slots (LastPlayerRecord " + std::to_string(m.lastPlayerRecord) + ")");
   if (m.lastSectorRecord <= m.lastPlayerRecord || m.lastPortRecord < m.lastSectorRecord ||
       m.lastPlanetRecord < m.lastPortRecord) {
     return fail("record bounds out of order (" + std::to_string(m.lastPlayerRecord) + ", " +

@@ -86,9 +86,9 @@ struct PlayerRecord {
   static constexpr int kSectorSlot = 5;
   static constexpr int kNameLengthSlot = 12;
   static constexpr int kTeamSlot = 13;
-  static constexpr int kRankNextSlot = 17;       // a number slot
+  static constexpr int kRankNextSlot = 17;  // a number slot
   static constexpr int kAttackedBySlot = 24;
-  static constexpr int kRankValueLongSlot = 1;   // a long slot
+  static constexpr int kRankValueLongSlot = 1;  // a long slot
 
   std::string Name;           // text 0..32
   std::string LocalPassword;  // text 33..40

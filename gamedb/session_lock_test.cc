@@ -1,8 +1,8 @@
 // The session lock of a player: one holder at a time, gone with its process.
 #include "gamedb/session_lock.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

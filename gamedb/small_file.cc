@@ -42,7 +42,7 @@ std::string DirectoryOf(const std::string& path) {
 // The bytes of the file at `path` as they are now: its size, or -1 when it
 // is missing (the errno of any other failure is thrown).
 long long SizeOf(const std::string& path, const std::string& shownName) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return static_cast<long long>(st.st_size);
   if (errno == ENOENT) return -1;
   ThrowFileError(errno, "Open " + shownName, shownName);
@@ -56,8 +56,8 @@ void MakeAgain(const FileOptions& options, const SmallFileForm& form) {
   const long long size = SizeOf(path, form.name);
   if (size > 0) return;
   ReplaceFile(path, form.emptyForm(), form.name);
-  LogForSysop(options, std::string(form.name) + (size < 0 ? " was missing" : " was empty") +
-                           ": made again in its empty form");
+  LogForSysop(options,
+              std::string(form.name) + (size < 0 ? " was missing" : " was empty") + ": made again in its empty form");
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void SmallFileHold::Release() {
 
 void ReplaceFile(const std::string& path, std::string_view bytes, const std::string& shownName) {
   const std::string location = "WriteFile " + shownName;
-  struct stat old{};
+  struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
   // A file the sysop made read-only stays as it is, though the directory
   // would let a rename replace it.
@@ -145,7 +145,7 @@ std::vector<std::string> RemoveLeftReplacements(const std::string& directory, in
     const std::string name = entry.path().filename().string();
     const std::size_t at = name.rfind(kMark);
     if (at == std::string::npos || at == 0 || name.size() != at + kMark.size() + kSuffix) continue;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime > before) continue;
     if (::unlink(entry.path().c_str()) == 0) removed.push_back(name);
   }
@@ -230,8 +230,8 @@ void RewriteSmallFile(const FileOptions& options, const SmallFileForm& form,
     const bool missing = !old;
     old = form.emptyForm();
     ReplaceFile(path, *old, form.name);
-    LogForSysop(options, std::string(form.name) + (missing ? " was missing" : " was empty") +
-                             ": made again in its empty form");
+    LogForSysop(options,
+                std::string(form.name) + (missing ? " was missing" : " was empty") + ": made again in its empty form");
   }
   CheckWholeRecords(form.name, old->size(), form.recordLength);
   const std::string fresh = change(*old);

@@ -111,8 +111,7 @@ class SmallRecordFile {
 // the same way) before the new file replaces the old one. `change` must
 // keep whole records.
 void RewriteSmallFile(const FileOptions& options, const SmallFileForm& form,
-                      const std::function<std::string(const std::string&)>& change,
-                      const char* backupName = nullptr);
+                      const std::function<std::string(const std::string&)>& change, const char* backupName = nullptr);
 
 // Whole records of `length` in `size` bytes, or GameError code 62 naming `name`.
 void CheckWholeRecords(const std::string& name, std::size_t size, int length);

@@ -109,8 +109,8 @@ TEST(SmallFiles, AMissingOrEmptyFileIsMadeAgainAndLogged) {
         c.check(o);
         const auto log = ReadTextLines(dir.File(kErrorLogFile));
         ASSERT_TRUE(log && log->size() == 1) << c.file;
-        const std::string said = std::string(c.file) + (empty ? " was empty" : " was missing") +
-                                 ": made again in its empty form";
+        const std::string said =
+            std::string(c.file) + (empty ? " was empty" : " was missing") + ": made again in its empty form";
         EXPECT_NE(log->front().find(said), std::string::npos) << log->front();
       }
     }
@@ -164,7 +164,7 @@ TEST(SmallFiles, AFailedReplacementLeavesTheOldFile) {
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   ReplaceFile(path, "new", "SLNAME.DAT");
   EXPECT_EQ(Contents(path), "new");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -211,7 +211,8 @@ TEST(SmallFiles, NewsAppendedDuringDeletionsIsNeverLost) {
   const bool ok = InChildren(
       kNodes,
       [&](int c) {
-        for (int i = 0; i < kLines; ++i) AppendNewsUnconditionally(o, "node " + std::to_string(c) + " line " + std::to_string(i));
+        for (int i = 0; i < kLines; ++i)
+          AppendNewsUnconditionally(o, "node " + std::to_string(c) + " line " + std::to_string(i));
       },
       [&] {
         const auto shown = ReadTextLines(dir.File(kNewsFile)).value_or(std::vector<std::string>{});

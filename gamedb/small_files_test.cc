@@ -100,7 +100,7 @@ TEST(RadioMessages, AMessageMovedByACompactionIsChangedWhereItIsNow) {
   FileOptions o = dir.Options();
   CreateRadioMessageFile(o);
   const ClockReading now{2026, 12, 22, 9, 0, 0, 0};
-  SendRadioMessage(o, 4, 3, "Old", "gone", now, 356);  // record 2
+  SendRadioMessage(o, 4, 3, "Old", "gone", now, 356);    // record 2
   SendRadioMessage(o, 5, 3, "Shown", "read", now, 356);  // record 3
   const RadioMessage shown = RadioAt(o, 3);
   // While the player reads it: record 2 is erased, the file compacted (the
@@ -217,8 +217,14 @@ TEST(DeletePlayerTest, RemovesEveryTrace) {
     p.Team = 1;
     p.Sector = 10;
   });
-  data.UpdatePlayer(4, [](PlayerRecord& p) { p.KilledBy = victim; p.NameLength = 4; });
-  data.UpdateSector(10, [](SectorRecord& s) { s.Fighters = 50; s.FighterOwner = victim; });
+  data.UpdatePlayer(4, [](PlayerRecord& p) {
+    p.KilledBy = victim;
+    p.NameLength = 4;
+  });
+  data.UpdateSector(10, [](SectorRecord& s) {
+    s.Fighters = 50;
+    s.FighterOwner = victim;
+  });
   CreateTeam(o, "Solo", "pw", victim);
   AddName(o, "John Smith", "Raven");
   RecordFighterLoss(o, victim, 4, 5);
@@ -253,8 +259,15 @@ TEST(RecordDeathTest, FightersTurnPirateAndTheNewsNamesTheKiller) {
   testing::TempDir dir;
   FileOptions o = dir.Options();
   GameData data = testing::MakeBlankGame(o, 3);
-  data.UpdatePlayer(2, [](PlayerRecord& p) { p.Name = "Vega"; p.NameLength = 4; p.Sector = 44; });
-  data.UpdateSector(12, [](SectorRecord& s) { s.Fighters = 9; s.FighterOwner = 2; });
+  data.UpdatePlayer(2, [](PlayerRecord& p) {
+    p.Name = "Vega";
+    p.NameLength = 4;
+    p.Sector = 44;
+  });
+  data.UpdateSector(12, [](SectorRecord& s) {
+    s.Fighters = 9;
+    s.FighterOwner = 2;
+  });
   RecordDeath(o, data, 2, kSectorMine);
   EXPECT_EQ(data.GetPlayer(2).KilledBy, kSectorMine);
   EXPECT_EQ(data.GetPlayer(2).Sector, 0);

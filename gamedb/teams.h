@@ -48,9 +48,9 @@ constexpr int kMaxTeamMembers = 4;
 
 enum class JoinResult {
   kJoined,
-  kNoSuchTeam,     // not 1 .. the number of team records
-  kInactive,       // a free slot (Captain 0)
-  kFull,           // four members already
+  kNoSuchTeam,  // not 1 .. the number of team records
+  kInactive,    // a free slot (Captain 0)
+  kFull,        // four members already
   kWrongPassword,
   kAlreadyMember,  // the player has a team
   kMustWait,       // the player left a team today

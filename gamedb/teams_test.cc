@@ -48,12 +48,12 @@ TEST_F(TeamMembershipTest, JoinChecks) {
     const char* password;
     JoinResult result;
   } cases[] = {
-      {3, 0, "hawk", JoinResult::kNoSuchTeam}, {3, 3, "hawk", JoinResult::kNoSuchTeam},
-      {3, 2, "x", JoinResult::kInactive},      {3, 1, "Hawk", JoinResult::kWrongPassword},
-      {3, 1, "hawk ", JoinResult::kWrongPassword},
-      {6, 1, "hawk", JoinResult::kMustWait},   {7, 1, "hawk", JoinResult::kAlreadyMember},
-      {3, 1, "hawk", JoinResult::kJoined},     {4, 1, "hawk", JoinResult::kJoined},
-      {5, 1, "hawk", JoinResult::kJoined},     {8, 1, "hawk", JoinResult::kFull},
+      {3, 0, "hawk", JoinResult::kNoSuchTeam},     {3, 3, "hawk", JoinResult::kNoSuchTeam},
+      {3, 2, "x", JoinResult::kInactive},          {3, 1, "Hawk", JoinResult::kWrongPassword},
+      {3, 1, "hawk ", JoinResult::kWrongPassword}, {6, 1, "hawk", JoinResult::kMustWait},
+      {7, 1, "hawk", JoinResult::kAlreadyMember},  {3, 1, "hawk", JoinResult::kJoined},
+      {4, 1, "hawk", JoinResult::kJoined},         {5, 1, "hawk", JoinResult::kJoined},
+      {8, 1, "hawk", JoinResult::kFull},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Join(c.player, c.team, c.password), c.result) << c.player << " " << c.team << " " << c.password;

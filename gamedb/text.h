@@ -20,8 +20,8 @@ std::string RightAlignedNumber(long long value, std::size_t width);
 // A letter that follows a letter becomes lower case, every other letter upper case.
 std::string NameCase(std::string_view name);
 
-std::string DateText(const ClockReading& now);  // mm-dd-yyyy
-std::string TimeText(const ClockReading& now);  // hh:mm:ss
+std::string DateText(const ClockReading& now);      // mm-dd-yyyy
+std::string TimeText(const ClockReading& now);      // hh:mm:ss
 std::string DateTimeText(const ClockReading& now);  // mm-dd-yyyy hh:mm:ss
 
 std::string TrimRight(std::string_view text);  // drops trailing blanks

@@ -12,15 +12,15 @@
 #include <memory>
 
 #include "gamedb/errors.h"
-#include "gamedb/write_all.h"
 #include "gamedb/small_file.h"
+#include "gamedb/write_all.h"
 
 namespace starlane {
 namespace {
 
 // Anything but a directory, which opens but cannot be read as a file.
 bool IsFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -48,7 +48,7 @@ void AppendTextLine(const std::string& path, const std::string& line) {
   if (err != 0 && done > 0) {
     // A part of the line (a disk that filled up in the middle): taken back
     // while it is still the end of the file.
-    struct stat st{};
+    struct stat st {};
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     if (end >= 0 && ::fstat(fd, &st) == 0 && st.st_size == end) {
       if (::ftruncate(fd, end - static_cast<off_t>(done)) != 0) {

@@ -11,8 +11,8 @@ WriteOutcome WriteAllBytes(int fd, std::string_view bytes, off_t offset) {
   while (outcome.written < bytes.size()) {
     const char* from = bytes.data() + outcome.written;
     const std::size_t left = bytes.size() - outcome.written;
-    const ssize_t put = offset < 0 ? ::write(fd, from, left)
-                                   : ::pwrite(fd, from, left, offset + static_cast<off_t>(outcome.written));
+    const ssize_t put =
+        offset < 0 ? ::write(fd, from, left) : ::pwrite(fd, from, left, offset + static_cast<off_t>(outcome.written));
     if (put < 0) {
       if (errno == EINTR) continue;
       outcome.error = errno;

@@ -61,8 +61,8 @@ TEST(WriteAllBytes, AFailureGivesItsErrnoAndWhatWentOut) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ::close(ends[0]);
-  struct sigaction ignore{};
-  struct sigaction old{};
+  struct sigaction ignore {};
+  struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old), 0);
   const WriteOutcome noReader = WriteAllBytes(ends[1], "bytes");
@@ -78,8 +78,8 @@ void NoteSignal(int) {}
 // signal whose handler does not restart the call: each write comes back
 // short or with EINTR, and every byte still arrives once, in order.
 TEST(WriteAllBytes, GoesOnAfterShortWritesAndSignals) {
-  struct sigaction note{};
-  struct sigaction old{};
+  struct sigaction note {};
+  struct sigaction old {};
   note.sa_handler = NoteSignal;
   note.sa_flags = 0;  // no SA_RESTART
   ASSERT_EQ(::sigaction(SIGUSR1, &note, &old), 0);

@@ -66,10 +66,22 @@ int Neighbour(int id, int d) {
   switch (d) {
     case 0: nc = c + 1; break;
     case 3: nc = c - 1; break;
-    case 1: nr = r - 1; nc = odd ? c + 1 : c; break;
-    case 2: nr = r - 1; nc = odd ? c : c - 1; break;
-    case 4: nr = r + 1; nc = odd ? c : c - 1; break;
-    case 5: nr = r + 1; nc = odd ? c + 1 : c; break;
+    case 1:
+      nr = r - 1;
+      nc = odd ? c + 1 : c;
+      break;
+    case 2:
+      nr = r - 1;
+      nc = odd ? c : c - 1;
+      break;
+    case 4:
+      nr = r + 1;
+      nc = odd ? c : c - 1;
+      break;
+    case 5:
+      nr = r + 1;
+      nc = odd ? c + 1 : c;
+      break;
     default: break;
   }
   if (nr < 1 || nr > kGridRows || nc < 1 || nc > kGridColumns) return -1;
@@ -226,8 +238,7 @@ bool Build(Galaxy& g, Rng& rng) {
   for (int id = 0; id < kCells; ++id) g.remote[id] = IsRemote(id);
   for (const UnionCell& u : kUnionCells) g.isUnion[Id(u.row, u.column)] = true;
   const std::vector<Cluster> clusters = {
-      {25, 10, 3}, {6, 5, 2}, {5, 15, 3}, {14, 10, 2}, {17, 17, 2},
-      {33, 4, 3},  {35, 14, 2}, {44, 6, 2}, {48, 14, 1},
+      {25, 10, 3}, {6, 5, 2}, {5, 15, 3}, {14, 10, 2}, {17, 17, 2}, {33, 4, 3}, {35, 14, 2}, {44, 6, 2}, {48, 14, 1},
   };
   for (int id = 0; id < kCells; ++id) {
     for (const Cluster& c : clusters) {
@@ -266,7 +277,8 @@ bool Build(Galaxy& g, Rng& rng) {
       if (b >= 0 && FieldEdgeAllowed(g, a, b)) edges.emplace_back(a, d);
     }
   }
-  for (std::size_t i = edges.size(); i > 1; --i) std::swap(edges[i - 1], edges[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
+  for (std::size_t i = edges.size(); i > 1; --i)
+    std::swap(edges[i - 1], edges[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
   std::vector<bool> used(edges.size(), false);
   for (std::size_t i = 0; i < edges.size(); ++i) {
     auto [a, d] = edges[i];
@@ -304,7 +316,8 @@ bool Build(Galaxy& g, Rng& rng) {
       twoWay.emplace_back(a, d);
     }
   }
-  for (std::size_t i = twoWay.size(); i > 1; --i) std::swap(twoWay[i - 1], twoWay[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
+  for (std::size_t i = twoWay.size(); i > 1; --i)
+    std::swap(twoWay[i - 1], twoWay[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
   int oneWay = 0;
   for (auto [a, d] : twoWay) {
     if (oneWay == kWantedOneWay) break;
@@ -330,7 +343,8 @@ bool Build(Galaxy& g, Rng& rng) {
     if (g.isUnion[id] || g.kind[id] != Kind::kField || g.marker[id] != 0) continue;
     if (out[id] >= 2 && out[id] <= 4 && LinkDistances(graph, id)[home] <= 5) candidates.push_back(id);
   }
-  for (std::size_t i = candidates.size(); i > 1; --i) std::swap(candidates[i - 1], candidates[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
+  for (std::size_t i = candidates.size(); i > 1; --i)
+    std::swap(candidates[i - 1], candidates[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
   for (int c : candidates) {
     if (g.docks.size() == kDocks) break;
     bool apart = std::all_of(g.docks.begin(), g.docks.end(), [&](int d) { return HexDistance(c, d) >= 4; });
@@ -352,8 +366,10 @@ bool Build(Galaxy& g, Rng& rng) {
   std::sort(keys.begin(), keys.end(), std::greater<>());
   const char classes[] = {'!', '@', '#'};  // classes 1-3
   std::vector<int> chosen;
-  for (int i = 0; i < kPortCount - kPortClasses[0].count; ++i) chosen.push_back(keys[static_cast<std::size_t>(i)].second);
-  for (std::size_t i = chosen.size(); i > 1; --i) std::swap(chosen[i - 1], chosen[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
+  for (int i = 0; i < kPortCount - kPortClasses[0].count; ++i)
+    chosen.push_back(keys[static_cast<std::size_t>(i)].second);
+  for (std::size_t i = chosen.size(); i > 1; --i)
+    std::swap(chosen[i - 1], chosen[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
   std::size_t next = 0;
   for (int k = 1; k < 4; ++k) {
     for (int i = 0; i < kPortClasses[k].count; ++i) g.marker[chosen[next++]] = classes[k - 1];
@@ -377,9 +393,12 @@ std::vector<std::string> Draw(const Galaxy& g) {
     int east = Neighbour(id, 0);
     if (east >= 0) {
       bool toEast = g.link[id][0], toWest = g.link[east][3];
-      if (toEast && toWest) number.replace(p + 4, 4, "----");
-      else if (toEast) number.replace(p + 4, 4, "--->");
-      else if (toWest) number.replace(p + 4, 4, "<---");
+      if (toEast && toWest)
+        number.replace(p + 4, 4, "----");
+      else if (toEast)
+        number.replace(p + 4, 4, "--->");
+      else if (toWest)
+        number.replace(p + 4, 4, "<---");
     }
     if (r > 1) {
       std::string& above = lines[static_cast<std::size_t>(3 * r - 4)];

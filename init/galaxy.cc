@@ -9,7 +9,8 @@
 namespace starlane {
 
 GalaxyScan BuildGalaxy(Console& console, const FileOptions& files, GameData& data, const GalaxyTemplate& galaxy) {
-  data.UpdateGeneral([&](GeneralRecord& g) { g.LastSectorRecord = static_cast<std::int16_t>(data.Map().lastSectorRecord); });
+  data.UpdateGeneral(
+      [&](GeneralRecord& g) { g.LastSectorRecord = static_cast<std::int16_t>(data.Map().lastSectorRecord); });
   console.Line("INIT-ing 1000 sectors...");
   PlacementResult placement = PlaceSectors([&](int sector) { console.ShowPlacing(sector); });
   console.Placed(kSectorCount);
@@ -24,8 +25,8 @@ GalaxyScan BuildGalaxy(Console& console, const FileOptions& files, GameData& dat
   auto written = ReadTextLines(files.PathOf(kMapFile));
   if (!written) ThrowFileError(ENOENT, "Open", kMapFile);
   console.BeginWarpScan();
-  GalaxyScan scan = ScanMap(ReadMapText(*written),
-                            [&](const ScanWindow& window, int total) { console.ShowWindow(window, total); });
+  GalaxyScan scan =
+      ScanMap(ReadMapText(*written), [&](const ScanWindow& window, int total) { console.ShowWindow(window, total); });
   console.WarpScanDone(scan.sectorsFound);
 
   data.UpdateGeneral([&](GeneralRecord& g) {
@@ -41,7 +42,8 @@ GalaxyScan BuildGalaxy(Console& console, const FileOptions& files, GameData& dat
 
   for (int s = 1; s <= kSectorCount; ++s) {
     SectorRecord sector;
-    for (int d = 1; d <= 6; ++d) sector.Warp(d) = scan.warps[static_cast<std::size_t>(s)][static_cast<std::size_t>(d - 1)];
+    for (int d = 1; d <= 6; ++d)
+      sector.Warp(d) = scan.warps[static_cast<std::size_t>(s)][static_cast<std::size_t>(d - 1)];
     data.PutSector(s, sector);
   }
   return scan;

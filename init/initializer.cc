@@ -181,7 +181,8 @@ void WritePorts(Console& console, GameData& data, const std::vector<PortEntry>& 
                 const ClockReading& now) {
   console.Line("INIT-ing 320 ports...");
   console.Line("Ports started producing" + NumberText(kPortsStartedDaysAgo) + " days ago...");
-  data.UpdateGeneral([&](GeneralRecord& g) { g.LastPortRecord = static_cast<std::int16_t>(data.Map().lastPortRecord); });
+  data.UpdateGeneral(
+      [&](GeneralRecord& g) { g.LastPortRecord = static_cast<std::int16_t>(data.Map().lastPortRecord); });
   const int today = DayNumber(now, data.GetGeneral().StartYear);
   for (int n = 1; n <= kPortCount; ++n) {
     const PortEntry& e = ports[static_cast<std::size_t>(n - 1)];
@@ -213,7 +214,8 @@ void WritePorts(Console& console, GameData& data, const std::vector<PortEntry>& 
 void WritePlanetsAndCabal(Console& console, GameData& data, const GalaxyScan& scan) {
   console.Line("Initializing planets...");
   console.Line("Maximum number of planets:" + NumberText(kPlanetCount));
-  data.UpdateGeneral([&](GeneralRecord& g) { g.LastPlanetRecord = static_cast<std::int16_t>(data.Map().lastPlanetRecord); });
+  data.UpdateGeneral(
+      [&](GeneralRecord& g) { g.LastPlanetRecord = static_cast<std::int16_t>(data.Map().lastPlanetRecord); });
   for (int n = 1; n <= kPlanetCount; ++n) data.PutPlanet(n, PlanetRecord{});
   console.Line("Initializing the Cabal...");
   if (scan.headquarters == 0) return;  // a template without headquarters leaves the Cabal homeless
@@ -287,7 +289,8 @@ class StagedGame {
     namespace fs = std::filesystem;
     if (keepBackup) Move(game_.PathOf(kGameDataFile), game_.PathOf(kBackupFile), kGameDataFile);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(staged_.directory)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(staged_.directory))
+      names.push_back(entry.path().filename().string());
     for (const std::string& name : names) {
       if (name != kGameDataFile) Move(staged_.PathOf(name), game_.PathOf(name), name);
     }
@@ -341,8 +344,8 @@ int RunInitializer(Console& console, const InitOptions& options) {
     password = AskEditorPassword(console);
   }
   console.Line("Creating: SLDATA.DAT");
-  GameData data = options.nonDestructive ? CarryOverGame(console, files, backup)
-                                          : WriteNewGame(console, files, now, password);
+  GameData data =
+      options.nonDestructive ? CarryOverGame(console, files, backup) : WriteNewGame(console, files, now, password);
   GalaxyScan scan = BuildGalaxy(console, files, data, inputs.galaxy);
   WritePorts(console, data, inputs.ports, scan, now);
   WritePlanetsAndCabal(console, data, scan);

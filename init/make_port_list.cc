@@ -36,12 +36,14 @@ struct Rng {
   }
   int Between(int low, int high) { return low + static_cast<int>(Next() % static_cast<std::uint64_t>(high - low + 1)); }
   template <class T>
-  const T& Pick(const std::vector<T>& v) { return v[Next() % v.size()]; }
+  const T& Pick(const std::vector<T>& v) {
+    return v[Next() % v.size()];
+  }
 };
 
-const std::vector<std::string> kStarts = {"Al",  "Bel", "Cor", "Dra", "El",  "Fen", "Gal", "Hal", "Ir",  "Jor",
-                                          "Kel", "Lum", "Mar", "Nor", "Or",  "Pel", "Quel", "Ros", "Sar", "Tal",
-                                          "Ul",  "Var", "Wen", "Xan", "Yor", "Zel", "Ath", "Bren", "Cas", "Dun"};
+const std::vector<std::string> kStarts = {"Al",  "Bel", "Cor", "Dra", "El",  "Fen", "Gal",  "Hal",  "Ir",  "Jor",
+                                          "Kel", "Lum", "Mar", "Nor", "Or",  "Pel", "Quel", "Ros",  "Sar", "Tal",
+                                          "Ul",  "Var", "Wen", "Xan", "Yor", "Zel", "Ath",  "Bren", "Cas", "Dun"};
 const std::vector<std::string> kMiddles = {"a", "e", "i", "o", "u", "an", "en", "or", "ar", "is", "el", "y"};
 const std::vector<std::string> kEnds = {"dor", "mir", "th",  "ra",  "vin", "lis", "gard", "mont", "ros",
                                         "via", "nix", "ton", "lek", "mar", "sa",  "dune", "wick", "holm"};

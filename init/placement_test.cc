@@ -51,7 +51,8 @@ TEST(PlaceSectors, SequentialSectorsTakeFirstEmptyCellsColumnMajor) {
   // in the first empty cell of what was left.
   SectorGrid grid = result.grid;
   std::vector<Cell> where = CellsOf(grid);
-  for (int s = kSectorCount; s >= result.firstSequentialSector; --s) grid.Set(where[static_cast<std::size_t>(s)].column, where[static_cast<std::size_t>(s)].row, 0);
+  for (int s = kSectorCount; s >= result.firstSequentialSector; --s)
+    grid.Set(where[static_cast<std::size_t>(s)].column, where[static_cast<std::size_t>(s)].row, 0);
   for (int s = result.firstSequentialSector; s <= kSectorCount; ++s) {
     int column = 0, row = 0;
     ASSERT_TRUE(FirstEmptyCell(grid, &column, &row));

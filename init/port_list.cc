@@ -47,7 +47,8 @@ bool ParsePortList(const std::string& text, int wanted, std::vector<PortEntry>* 
     if (e.name.size() > static_cast<std::size_t>(kPortNameWidth)) e.name.resize(kPortNameWidth);
     for (int k = 0; k < 3; ++k) {
       bool ok = WholeNumber(item[1 + k], 0, kMaxPortProduction, &e.production[static_cast<std::size_t>(k)]) &&
-                WholeNumber(item[4 + k], -kMaxPortPriceChange, kMaxPortPriceChange, &e.maxChange[static_cast<std::size_t>(k)]);
+                WholeNumber(item[4 + k], -kMaxPortPriceChange, kMaxPortPriceChange,
+                            &e.maxChange[static_cast<std::size_t>(k)]);
       if (!ok) {
         *error = std::string(kPortListFile) + " entry " + std::to_string(n + 1) + " (" + e.name +
                  "): productions must be whole numbers from 0 to " + std::to_string(kMaxPortProduction) +

@@ -11,7 +11,8 @@ TEST(ParsePortList, ItemsRunAcrossLinesAndNamesMayBeQuoted) {
       "\r\n"
       "  Plain Name , 12, 8,5\n"
       "-40,-20,35\n"
-      "\"" + std::string(40, 'L') + "\",1,2,3,300,-300,+7\n";
+      "\"" +
+      std::string(40, 'L') + "\",1,2,3,300,-300,+7\n";
   std::vector<PortEntry> entries;
   std::string error;
   ASSERT_TRUE(ParsePortList(text, 3, &entries, &error)) << error;

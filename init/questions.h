@@ -35,8 +35,8 @@ int AskPlayerCount(Console& console);
 GameConfig AskConfiguration(Console& console);
 
 // Answer tests shared with the tests.
-bool IsYes(const std::string& answer);          // "Y" or "y"
-bool IsNo(const std::string& answer);           // "N" or "n"
+bool IsYes(const std::string& answer);  // "Y" or "y"
+bool IsNo(const std::string& answer);   // "N" or "n"
 std::optional<int> WholeNumberAnswer(const std::string& answer);
 
 }  // namespace starlane

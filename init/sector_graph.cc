@@ -54,7 +54,9 @@ std::vector<int> WarpDistances(const WarpGraph& graph, int from, const std::vect
 
 bool StronglyConnected(const WarpGraph& graph) {
   if (graph.out.size() < 2) return false;
-  auto all = [](const std::vector<int>& d) { return std::all_of(d.begin() + 1, d.end(), [](int x) { return x >= 0; }); };
+  auto all = [](const std::vector<int>& d) {
+    return std::all_of(d.begin() + 1, d.end(), [](int x) { return x >= 0; });
+  };
   return all(WarpDistances(graph, 1)) && all(WarpDistances(Reversed(graph), 1));
 }
 

@@ -108,7 +108,8 @@ TEST(ShippedTemplate, HasCorridorsAndClusters) {
   WarpGraph graph = GraphFromScan(scan);
   // A corridor: a chain of sectors with exactly two neighbours each.
   std::vector<int> degree(kSectorCount + 1, 0);
-  for (int s = 1; s <= kSectorCount; ++s) degree[static_cast<std::size_t>(s)] = static_cast<int>(graph.out[static_cast<std::size_t>(s)].size());
+  for (int s = 1; s <= kSectorCount; ++s)
+    degree[static_cast<std::size_t>(s)] = static_cast<int>(graph.out[static_cast<std::size_t>(s)].size());
   int longest = 0;
   std::vector<bool> seen(kSectorCount + 1, false);
   for (int s = 1; s <= kSectorCount; ++s) {

@@ -39,9 +39,9 @@ const std::string kPassword = "Open Sesame 7";
 // wrapper's semaphore, named after its process number, can be left behind by
 // a killed run and trip a later process of the same number).
 std::string FaketimeLibrary() {
-  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                           "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
+  for (const char* path :
+       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
     if (std::filesystem::exists(path)) return path;
   }
   return "";
@@ -74,8 +74,9 @@ SlriRun RunSlri(const TempDir& dir, const std::string& args, const std::vector<s
   std::string all;
   for (const auto& a : answers) all += a + "\n";
   WriteFile(io.File("answers"), all);
-  std::string command = "cd " + Quoted(dir.path()) + " && ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
-                        Quoted(FaketimeLibrary()) + " FAKETIME=" + Quoted(kFakeDate) + " " + Quoted(SLRI_PATH) + " " + args + " < " +
+  std::string command = "cd " + Quoted(dir.path()) +
+                        " && ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quoted(FaketimeLibrary()) +
+                        " FAKETIME=" + Quoted(kFakeDate) + " " + Quoted(SLRI_PATH) + " " + args + " < " +
                         Quoted(io.File("answers")) + " > " + Quoted(io.File("output")) + " 2>&1";
   SlriRun run;
   int raw = std::system(command.c_str());
@@ -187,7 +188,8 @@ TEST_F(NormalRun, PlayerSlotsAndPlanetsAreBlank) {
   GameData data = Data();
   const DataRecord blank = DataRecord::Blank();
   for (int n = 2; n <= 4; ++n) EXPECT_EQ(data.GetRecord(n).bytes, blank.bytes) << "player " << n;
-  for (int n = 1; n <= 100; ++n) EXPECT_EQ(data.GetRecord(data.Map().PlanetRecordNumber(n)).bytes, blank.bytes) << "planet " << n;
+  for (int n = 1; n <= 100; ++n)
+    EXPECT_EQ(data.GetRecord(data.Map().PlanetRecordNumber(n)).bytes, blank.bytes) << "planet " << n;
 }
 
 TEST_F(NormalRun, WarpsMatchTheWrittenMap) {
@@ -302,7 +304,8 @@ TEST_F(NormalRun, NewspaperGetsTheInitializationLine) {
   auto lines = ReadTextLines(dir_->File("SLMESG.DAT"));
   ASSERT_TRUE(lines);
   ASSERT_FALSE(lines->empty());
-  EXPECT_TRUE(std::regex_match(lines->back(), std::regex("12:00:[0-9]{2} 03-10-2025 \\*\\*\\* Starlane initialized \\*\\*\\*")))
+  EXPECT_TRUE(
+      std::regex_match(lines->back(), std::regex("12:00:[0-9]{2} 03-10-2025 \\*\\*\\* Starlane initialized \\*\\*\\*")))
       << lines->back();
 }
 
@@ -339,7 +342,9 @@ TEST(NonDestructiveRun, KeepsPlayersAndSettingsAndClearsPlanets) {
       p.Owner = 2;
     });
     // A name longer than the record's field: its whole form is kept.
-    ASSERT_EQ(ClaimPlayerSlot(files, data, kLongName, [](int) { return true; }, [](PlayerRecord&) {}), 3);
+    ASSERT_EQ(ClaimPlayerSlot(
+                  files, data, kLongName, [](int) { return true; }, [](PlayerRecord&) {}),
+              3);
   }
   WriteFile(dir.File("SLPMSG.DAT"), "old messages");
   const std::string oldGame = ReadFile(dir.File("SLDATA.DAT"));
@@ -370,7 +375,8 @@ TEST(NonDestructiveRun, KeepsPlayersAndSettingsAndClearsPlanets) {
   EXPECT_EQ(p.raw.Int(30), 0);
   // Asked first, a name with the same 33 characters would take a slot whose
   // whole name was lost.
-  EXPECT_EQ(FindPlayerNamed(files, data, kLongName.substr(0, 34) + "Other"), 0) << "the same 33 characters, another player";
+  EXPECT_EQ(FindPlayerNamed(files, data, kLongName.substr(0, 34) + "Other"), 0)
+      << "the same 33 characters, another player";
   EXPECT_EQ(FindPlayerNamed(files, data, kLongName), 3);
   GeneralRecord g = data.GetGeneral();
   EXPECT_EQ(g.EditorPassword, oldPassword);
@@ -412,7 +418,8 @@ TEST(FailedRun, LeavesTheOldGameAlone) {
   } cases[] = {
       {"no template", false, true, false, true, false, "", NormalAnswers("1", "n"), "TEMPLATE.SL2 was not found"},
       {"no port list", true, false, false, true, false, "", NormalAnswers("1", "n"), "PORTINIT.SL2 was not found"},
-      {"short port list", true, true, true, true, false, "", NormalAnswers("1", "n"), "PORTINIT.SL2 holds 319 port entries"},
+      {"short port list", true, true, true, true, false, "", NormalAnswers("1", "n"),
+       "PORTINIT.SL2 holds 319 port entries"},
       {"/N without a game", true, true, false, false, false, "/N", {"y"}, "SLDATA.DAT was not found"},
       {"/N with a backup", true, true, false, true, true, "/N", {"y"}, "SLDATA.BAK already exists"},
       {"/N with a damaged game", true, true, false, true, false, "/N", {"y"}, "SLDATA.DAT can't be used"},
@@ -473,8 +480,10 @@ TEST(StoppedRun, LeavesNoPartOfTheNewGame) {
       const std::vector<std::string> given(answers.begin(), answers.begin() + static_cast<long>(c.given));
       SlriRun run = RunSlri(dir, "", given);
       EXPECT_NE(run.status, 0) << c.question;
-      EXPECT_NE(run.output.find("The answers ended at the question \"" + std::string(c.question) + "\"."), std::string::npos)
-          << c.question << ":\n" << run.output;
+      EXPECT_NE(run.output.find("The answers ended at the question \"" + std::string(c.question) + "\"."),
+                std::string::npos)
+          << c.question << ":\n"
+          << run.output;
       for (const std::string& name : oldFiles) {
         if (oldGame) {
           EXPECT_EQ(ReadFile(dir.File(name)), "old " + name) << c.question;
@@ -557,7 +566,8 @@ TEST(DeclinedRun, WritesNothing) {
     InstallData(dir);
     SlriRun run = RunSlri(dir, "", {answer});
     EXPECT_EQ(run.status, 0) << answer;
-    EXPECT_TRUE(run.output.ends_with("Continue with Rand-Initialization (Y/N)? " + std::string(answer) + "\nHave Fun!!\n"))
+    EXPECT_TRUE(
+        run.output.ends_with("Continue with Rand-Initialization (Y/N)? " + std::string(answer) + "\nHave Fun!!\n"))
         << run.output;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir.path())) files += entry.is_regular_file() ? 1 : 0;

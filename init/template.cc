@@ -136,7 +136,8 @@ int ReadWindow(const ScanWindow& window, GalaxyScan& scan) {
     if (CharAt(window[static_cast<std::size_t>(place.connectorLine - 1)], place.connectorColumn) != place.connector) {
       continue;
     }
-    warps[d] = static_cast<std::int16_t>(SectorAt(window[static_cast<std::size_t>(place.numberLine - 1)], place.numberColumn));
+    warps[d] =
+        static_cast<std::int16_t>(SectorAt(window[static_cast<std::size_t>(place.numberLine - 1)], place.numberColumn));
   }
   switch (CharAt(window[3], 12)) {
     case '$': scan.portSectors[0].push_back(sector); break;

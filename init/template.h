@@ -32,7 +32,13 @@ struct UnionCell {
 };
 // The seven fixed cells of sectors 1-7.
 inline constexpr std::array<UnionCell, 7> kUnionCells = {{
-    {10, 25, 1}, {11, 25, 2}, {12, 24, 3}, {11, 24, 4}, {9, 25, 5}, {11, 26, 6}, {12, 26, 7},
+    {10, 25, 1},
+    {11, 25, 2},
+    {12, 24, 3},
+    {11, 24, 4},
+    {9, 25, 5},
+    {11, 26, 6},
+    {12, 26, 7},
 }};
 
 // Sector numbers on the 20 x 50 cell grid; 0 = empty.

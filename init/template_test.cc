@@ -93,13 +93,11 @@ TEST(ScanMap, ReadsEachCellsOwnConnectorsAndMarkers) {
     int sector;
     std::array<std::int16_t, 6> warps;  // east, NE, NW, west, SW, SE
   } cases[] = {
-      {8, {9, 0, 0, 0, 11, 1000}},
-      {9, {10, 0, 0, 8, 0, 0}},
-      {10, {0, 0, 0, 0, 0, 0}},
-      {11, {1000, 8, 0, 0, 0, 0}},
-      {1000, {0, 0, 8, 11, 0, 0}},
+      {8, {9, 0, 0, 0, 11, 1000}}, {9, {10, 0, 0, 8, 0, 0}},    {10, {0, 0, 0, 0, 0, 0}},
+      {11, {1000, 8, 0, 0, 0, 0}}, {1000, {0, 0, 8, 11, 0, 0}},
   };
-  for (const Case& c : cases) EXPECT_EQ(scan.warps[static_cast<std::size_t>(c.sector)], c.warps) << "sector " << c.sector;
+  for (const Case& c : cases)
+    EXPECT_EQ(scan.warps[static_cast<std::size_t>(c.sector)], c.warps) << "sector " << c.sector;
   EXPECT_EQ(scan.portSectors[1], std::vector<int>{9});
   EXPECT_EQ(scan.portSectors[3], std::vector<int>{10});
   EXPECT_TRUE(scan.portSectors[0].empty());
@@ -150,9 +148,9 @@ TEST(SectorAt, ReadsThreeCharacters) {
     const char* text;
     int column;
     int sector;
-  } cases[] = {{"123", 1, 123}, {"000", 1, 1000}, {"  7", 1, 7},  {"...", 1, 0},  {"   ", 1, 0},
+  } cases[] = {{"123", 1, 123}, {"000", 1, 1000}, {"  7", 1, 7},    {"...", 1, 0},   {"   ", 1, 0},
                {"12-", 1, 12},  {"-12", 1, 0},    {"x123", 2, 123}, {"1234", 3, 34}, {"123", 3, 3},
-               {"123", 4, 0},   {"123", 9, 0},    {"123", 0, 0},  {"123", -5, 0}, {"", 1, 0}};
+               {"123", 4, 0},   {"123", 9, 0},    {"123", 0, 0},    {"123", -5, 0},  {"", 1, 0}};
   for (const Case& c : cases) EXPECT_EQ(SectorAt(c.text, c.column), c.sector) << c.text << " at " << c.column;
 }
 

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 namespace starlane {
 namespace {

@@ -37,10 +37,10 @@ enum Phase : int {
 // Progress of one group's turn ("cabal.turn").
 enum Turn : int {
   kTurnStart = 0,
-  kHeading,  // the destination is chosen ("cabal.dest")
-  kMoved,    // the group made its step; its planet attack is next (a
-             // wandering group: its whole step is done)
-  kBombed,   // the planet attack is done; the attack on a player is next
+  kHeading,     // the destination is chosen ("cabal.dest")
+  kMoved,       // the group made its step; its planet attack is next (a
+                // wandering group: its whole step is done)
+  kBombed,      // the planet attack is done; the attack on a player is next
   kWanderedOn,  // a wandering group made its step; its planet attack is next
 };
 
@@ -52,10 +52,8 @@ constexpr const char* kKilledTexts[] = {
     "Next time Uss will bee less mersiful",
 };
 constexpr const char* kSparedTexts[] = {
-    "Uss attaked yoo for targett practiss hoo-man",
-    "That wass a meer demostrasion of ours powerr hoo-man",
-    "Hoo-man, uss dessided to spare thee.. thiss time",
-    "Next time thee will be desstroied hoo-man slyme",
+    "Uss attaked yoo for targett practiss hoo-man",     "That wass a meer demostrasion of ours powerr hoo-man",
+    "Hoo-man, uss dessided to spare thee.. thiss time", "Next time thee will be desstroied hoo-man slyme",
     "Our attak was rusht, therefor thee yet lives",
 };
 
@@ -195,9 +193,16 @@ struct MoveOutcome {
   int n = 0, owner = 0, cabalLosses = 0, defenderLosses = 0;
 
   StepValues Values(int k, int from, int to) const {
-    return {{"k", k},       {"from", from},   {"to", to},           {"owned", owned},
-            {"fought", fought}, {"repelled", repelled}, {"n", n}, {"owner", owner},
-            {"cabalLosses", cabalLosses}, {"defenderLosses", defenderLosses}};
+    return {{"k", k},
+            {"from", from},
+            {"to", to},
+            {"owned", owned},
+            {"fought", fought},
+            {"repelled", repelled},
+            {"n", n},
+            {"owner", owner},
+            {"cabalLosses", cabalLosses},
+            {"defenderLosses", defenderLosses}};
   }
   static MoveOutcome From(const StepValues& v) {
     const auto get = [&v](const char* key) { return static_cast<int>(v.at(key)); };
@@ -678,7 +683,10 @@ void AttackPlayer(Cabal& c, int player, int strength, int k) {
     data.UpdatePlayer(player, [](PlayerRecord& p) { p.AttackedBy = 0; });
   }
   c.m.News("      Group" + NumberText(k) + " --> " + name + ": lost" + NumberText(o.cabalLosses) + ", dstrd" +
-           NumberText(o.playerLosses) + (dissolved ? " (Cabal dstrd)" : o.destroyed ? " (Player dstrd)" : ""));
+           NumberText(o.playerLosses) +
+           (dissolved     ? " (Cabal dstrd)"
+            : o.destroyed ? " (Player dstrd)"
+                          : ""));
   if (dissolved) return;
   const bool killed = o.destroyed;
   const char* text = killed ? kKilledTexts[MaintenanceRandom(5) - 1] : kSparedTexts[MaintenanceRandom(5) - 1];

@@ -98,9 +98,9 @@ TEST(CabalMove, OccupiesEmptyMergesIntoCabalAndFightsOthers) {
   EXPECT_EQ(guarded.FighterOwner, 2);
   EXPECT_GT(guarded.Fighters, 4800);
   const int destroyed = 5000 - guarded.Fighters;
-  EXPECT_NE(f.News().find("      Group 3 in Sctr 13(Guard): lost 60, dstrd" + NumberText(destroyed) +
-                          " (Cabal ftrs dstrd)"),
-            std::string::npos)
+  EXPECT_NE(
+      f.News().find("      Group 3 in Sctr 13(Guard): lost 60, dstrd" + NumberText(destroyed) + " (Cabal ftrs dstrd)"),
+      std::string::npos)
       << f.News();
   const PlayerMessage loss = DecodePlayerMessage(RecordFile::Open(f.m.files, kPlayerMessageFile, 8).Get(2));
   EXPECT_EQ(loss.To, 2);
@@ -237,7 +237,8 @@ TEST(CabalAttack, APlayerMetOnTheWayIsAttackedWithThreeTimesTheStrength) {
       << f.News();
   EXPECT_EQ(f.Sector(11).Fighters, 300 - cabalLost) << "only the group's losses leave the sector";
   EXPECT_TRUE(f.Shown("Cabal Group 5 is attacking Victim"));
-  const RadioMessage radio = DecodeRadioMessage(RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength).Get(2));
+  const RadioMessage radio =
+      DecodeRadioMessage(RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength).Get(2));
   EXPECT_EQ(radio.To, 2);
   EXPECT_EQ(radio.From, kCabal);
   EXPECT_EQ(TrimRight(radio.Subject), "USS ATTACK ON THEE HOO-MAN");
@@ -266,7 +267,8 @@ TEST(CabalAttack, AShipWithoutFightersIsDestroyed) {
   EXPECT_TRUE(f.m.data.Occupants(11).empty()) << "the wreck is in no sector";
   EXPECT_NE(f.News().find("  -  The Cabal killed Easy Prey"), std::string::npos);
   EXPECT_NE(f.News().find(" (Player dstrd)"), std::string::npos);
-  const RadioMessage radio = DecodeRadioMessage(RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength).Get(2));
+  const RadioMessage radio =
+      DecodeRadioMessage(RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength).Get(2));
   EXPECT_EQ(TrimRight(radio.Subject), "THEE QWIK DEMIZE");
   EXPECT_EQ(DecodePlayerMessage(RecordFile::Open(f.m.files, kPlayerMessageFile, 8).Get(2)).To, 0)
       << "no fighters, no fighter-loss report";
@@ -339,7 +341,8 @@ TEST(CabalBombing, ADestroyedPlanetKeepsAMergedGroupsFighters) {
   EXPECT_EQ(f.m.data.GetPlanet(1).Owner, 0);
   EXPECT_NE(f.News().find("Cabal group 3 attacked the planet \"Tiny\""), std::string::npos);
   EXPECT_NE(f.News().find("Planet \"Tiny\" destroyed!"), std::string::npos);
-  const RadioMessage radio = DecodeRadioMessage(RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength).Get(2));
+  const RadioMessage radio =
+      DecodeRadioMessage(RecordFile::Open(f.m.files, kRadioMessageFile, kRadioMessageLength).Get(2));
   EXPECT_EQ(TrimRight(radio.Subject), "USS ATTACK ON THEE PLANET");
 }
 
@@ -473,10 +476,17 @@ TEST(CabalResume, AnOlderMoveNoteIsStillCompleted) {
   CabalFixture f;
   f.Fighters(20, 5000, kCabal);
   f.m.data.UpdateCabalGroup(1, [](CabalGroup& g) { g.Location = 20; });
-  f.m.state.cursor = {{"move.from", 45}, {"move.from.was", 20},    {"move.from.wasOwner", kCabal},
-                      {"move.from.now", 0}, {"move.from.nowOwner", 0}, {"move.to", 44},
-                      {"move.to.was", 0},    {"move.to.wasOwner", 0}, {"move.to.now", 20},
-                      {"move.to.nowOwner", kCabal}, {"cabal.phase", 2}};
+  f.m.state.cursor = {{"move.from", 45},
+                      {"move.from.was", 20},
+                      {"move.from.wasOwner", kCabal},
+                      {"move.from.now", 0},
+                      {"move.from.nowOwner", 0},
+                      {"move.to", 44},
+                      {"move.to.was", 0},
+                      {"move.to.wasOwner", 0},
+                      {"move.to.now", 20},
+                      {"move.to.nowOwner", kCabal},
+                      {"cabal.phase", 2}};
   RunCabal(f.m);
   EXPECT_EQ(CabalFighters(f), 5000 + 1000 + 20) << "the fighters in flight arrived";
 }

@@ -19,8 +19,8 @@
 #include "gamedb/news.h"
 #include "gamedb/planets.h"
 #include "gamedb/players.h"
-#include "gamedb/session_lock.h"
 #include "gamedb/random.h"
+#include "gamedb/session_lock.h"
 #include "gamedb/teams.h"
 #include "gamedb/text.h"
 #include "maint/maintenance.h"
@@ -69,7 +69,8 @@ constexpr const char* kNextPass = "deletions.pass";
 std::string EncodeDeletions(const std::vector<DeletedPlayer>& list) {
   std::string out;
   for (const DeletedPlayer& d : list) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<std::uint32_t>(d.record) >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<char>((static_cast<std::uint32_t>(d.record) >> (8 * i)) & 0xFF));
     const DataRecord raw = d.before.Encode();
     out.append(reinterpret_cast<const char*>(raw.bytes.data()), raw.bytes.size());
   }
@@ -82,7 +83,8 @@ std::optional<std::vector<DeletedPlayer>> DecodeDeletions(const std::string& byt
   std::vector<DeletedPlayer> list;
   for (std::size_t at = 0; at < bytes.size(); at += kEntry) {
     std::uint32_t record = 0;
-    for (int i = 3; i >= 0; --i) record = (record << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+      record = (record << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
     if (record > static_cast<std::uint32_t>(map.lastPlayerRecord) || !map.IsPlayer(static_cast<int>(record))) {
       return std::nullopt;
     }
@@ -202,7 +204,8 @@ void DeleteInactivePlayers(Maintenance& m) {
         deleted[i] = resumed && start == next;  // else freed by someone else since the choice
         continue;
       }
-      if (!session || now.ShipStamp != d.before.ShipStamp || !Inactive(m, limit, now.NameLength, now.LastDayOn)) continue;
+      if (!session || now.ShipStamp != d.before.ShipStamp || !Inactive(m, limit, now.NameLength, now.LastDayOn))
+        continue;
       m.Show("Deleting " + d.before.TrimmedName() + "...");
       freeing.push_back(d.record);
       at.push_back(i);
@@ -211,12 +214,15 @@ void DeleteInactivePlayers(Maintenance& m) {
     // for those of its members the group holds.
     std::vector<int> inTeams;
     for (std::size_t k = 0; k < freeing.size(); ++k) {
-      if (records.Int(static_cast<std::size_t>(freeing[k] - first), PlayerRecord::kTeamSlot) != 0) inTeams.push_back(freeing[k]);
+      if (records.Int(static_cast<std::size_t>(freeing[k] - first), PlayerRecord::kTeamSlot) != 0)
+        inTeams.push_back(freeing[k]);
     }
     LeaveTeams(m.files, m.data, inTeams, std::nullopt);
     const auto freed = FreePlayerSlots(m.files, m.data, freeing, [&](int p, const PlayerRecord& r) {
-      const DeletedPlayer& d = chosen[at[static_cast<std::size_t>(std::find(freeing.begin(), freeing.end(), p) - freeing.begin())]];
-      return r.InUse() && r.Team == 0 && r.ShipStamp == d.before.ShipStamp && Inactive(m, limit, r.NameLength, r.LastDayOn);
+      const DeletedPlayer& d =
+          chosen[at[static_cast<std::size_t>(std::find(freeing.begin(), freeing.end(), p) - freeing.begin())]];
+      return r.InUse() && r.Team == 0 && r.ShipStamp == d.before.ShipStamp &&
+             Inactive(m, limit, r.NameLength, r.LastDayOn);
     });
     for (std::size_t k = 0; k < freed.size(); ++k) deleted[at[k]] = freed[k].has_value();
     std::vector<std::string> lines;
@@ -309,8 +315,7 @@ void SetCabalBounty(Maintenance& m) {
 // The day's line of SLDAILY.CSV; a resumed run whose line is written adds none.
 void WriteDailyFigures(Maintenance& m) {
   m.Show(std::string("Writing the day's figures to ") + kDailyFiguresFile);
-  AppendDailyFigures(m.files,
-                     CountDailyFigures(m.files, m.data, m.today, m.state.Get(kDeletedTally), ReadClock()));
+  AppendDailyFigures(m.files, CountDailyFigures(m.files, m.data, m.today, m.state.Get(kDeletedTally), ReadClock()));
 }
 
 }  // namespace starlane

@@ -8,9 +8,9 @@
 #include "gamedb/daily_figures.h"
 #include "gamedb/name_index.h"
 #include "gamedb/names.h"
-#include "gamedb/small_file.h"
 #include "gamedb/players.h"
 #include "gamedb/session_lock.h"
+#include "gamedb/small_file.h"
 #include "gamedb/text.h"
 #include "maint/maint_fixture.h"
 
@@ -102,8 +102,9 @@ void MakeDeletionGame(MaintFixture& f, const std::vector<int>& inactive) {
   for (const auto& [victim, killer] : {std::pair(4, 3), std::pair(7, 2), std::pair(8, 9), std::pair(9, kPirates)}) {
     f.m.data.UpdatePlayer(victim, [killer](PlayerRecord& r) { r.KilledBy = static_cast<std::int16_t>(killer); });
   }
-  for (const auto& [to, by, count] : {std::tuple(2, 3, 5), std::tuple(3, 2, 7), std::tuple(4, 9, 1), std::tuple(6, 3, 2),
-                                      std::tuple(6, 3, 4), std::tuple(8, 5, 3), std::tuple(5, 8, 6)}) {
+  for (const auto& [to, by, count] :
+       {std::tuple(2, 3, 5), std::tuple(3, 2, 7), std::tuple(4, 9, 1), std::tuple(6, 3, 2), std::tuple(6, 3, 4),
+        std::tuple(8, 5, 3), std::tuple(5, 8, 6)}) {
     RecordFighterLoss(o, to, by, count);
   }
   TakePlayerMessages(o, 8);  // a read message among them
@@ -255,9 +256,8 @@ TEST(Interest, RatesBalancesAndOncePerRun) {
     int rate;
     std::int32_t balance, after;
   } cases[] = {
-      {5, 1000, 1050},        {5, 0, 0},           {10, 50'000'000, 50'000'000},
-      {10, 49'999'999, 54'999'998}, {0, 1000, 1000}, {3, -10, -10},
-      {9, 11, 11},
+      {5, 1000, 1050}, {5, 0, 0},   {10, 50'000'000, 50'000'000}, {10, 49'999'999, 54'999'998}, {0, 1000, 1000},
+      {3, -10, -10},   {9, 11, 11},
   };
   for (const auto& c : cases) {
     MaintFixture f;
@@ -387,8 +387,9 @@ TEST(DailyFigures, TheDaysLineCountsTheGameOnce) {
   WriteDailyFigures(f.m);
   const auto lines = ReadTextLines(f.m.files.PathOf(kDailyFiguresFile));
   ASSERT_TRUE(lines);
-  EXPECT_EQ(*lines, (std::vector<std::string>{"day,date,players,active,deleted,credits,bank,fighters,planets,cabal,teams",
-                                               "60,03-01-2026,3,2,2,150,2000001000,305,1,4000,1"}));
+  EXPECT_EQ(*lines,
+            (std::vector<std::string>{"day,date,players,active,deleted,credits,bank,fighters,planets,cabal,teams",
+                                      "60,03-01-2026,3,2,2,150,2000001000,305,1,4000,1"}));
 }
 
 // A run killed among its deletions and resumed counts each deleted player

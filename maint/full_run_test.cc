@@ -18,9 +18,9 @@
 namespace starlane {
 namespace {
 
+using harness::FakeNoon;
 using testing::GameDirectory;
 using testing::WithDailyRunInGame;
-using harness::FakeNoon;
 
 constexpr int kPlayers = 250;
 

@@ -173,7 +173,8 @@ long long Journal::WriteBlock(std::string_view bytes) {
   PutNumber(block, bytes.size());
   PutNumber(block, static_cast<std::uint64_t>(sum));
   block.append(bytes);
-  if (const int err = WriteAllBytes(fd_, block, kBlockAt).error; err != 0) ThrowFileError(err, "PutRecord " + name_, name_);
+  if (const int err = WriteAllBytes(fd_, block, kBlockAt).error; err != 0)
+    ThrowFileError(err, "PutRecord " + name_, name_);
   return sum;
 }
 
@@ -187,7 +188,8 @@ std::optional<std::string> Journal::ReadBlock(long long checksum) const {
   std::string bytes(static_cast<std::size_t>(length), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, kBlockAt + static_cast<off_t>(kBlockHeader + got));
+    const ssize_t n =
+        ::pread(fd_, bytes.data() + got, bytes.size() - got, kBlockAt + static_cast<off_t>(kBlockHeader + got));
     if (n <= 0) return std::nullopt;
     got += static_cast<std::size_t>(n);
   }
@@ -202,7 +204,8 @@ void Journal::Save(const JournalState& state, bool flush) {
   if (text.size() > kSlotSize) throw GameError(kErrOverflow, "PutRecord " + name_, name_ + ": the state is too long");
   text.resize(kSlotSize, ' ');
   const off_t offset = static_cast<off_t>((sequence_ % 2) * kSlotSize);
-  if (const int err = WriteAllBytes(fd_, text, offset).error; err != 0) ThrowFileError(err, "PutRecord " + name_, name_);
+  if (const int err = WriteAllBytes(fd_, text, offset).error; err != 0)
+    ThrowFileError(err, "PutRecord " + name_, name_);
   if (flush && ::fdatasync(fd_) != 0) ThrowFileError(errno, "PutRecord " + name_, name_);
 }
 

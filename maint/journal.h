@@ -42,9 +42,9 @@ class RunLock {
 };
 
 struct JournalState {
-  int day = 0;   // the day the run is for
-  int run = 0;   // its run number (GeneralRecord.MaintenanceRun)
-  int step = 0;  // the next step to run
+  int day = 0;                              // the day the run is for
+  int run = 0;                              // its run number (GeneralRecord.MaintenanceRun)
+  int step = 0;                             // the next step to run
   std::map<std::string, long long> cursor;  // the step's progress
 
   long long Get(const std::string& key, long long otherwise = 0) const;

@@ -33,14 +33,16 @@ TEST(JournalBlock, ReadBackOnlyWholeAndUnderItsChecksum) {
     bool found;
   } cases[] = {
       {"as written", [](Journal&, const std::string&, long long&) {}, true},
-      {"with saves after it", [](Journal& j, const std::string&, long long&) {
+      {"with saves after it",
+       [](Journal& j, const std::string&, long long&) {
          for (int i = 0; i < 3; ++i) j.Save(JournalState{1, 2, i, {{"deletions", 7}}}, false);
-       }, true},
+       },
+       true},
       {"under another checksum", [](Journal&, const std::string&, long long& sum) { ++sum; }, false},
-      {"a byte of it changed", [&](Journal&, const std::string& path, long long&) { damage(path, 2 * 8192 + 16 + 4000, 1); },
-       false},
-      {"its end cut off", [&](Journal&, const std::string& path, long long&) { damage(path, 2 * 8192 + 16 + 4000, -1); },
-       false},
+      {"a byte of it changed",
+       [&](Journal&, const std::string& path, long long&) { damage(path, 2 * 8192 + 16 + 4000, 1); }, false},
+      {"its end cut off",
+       [&](Journal&, const std::string& path, long long&) { damage(path, 2 * 8192 + 16 + 4000, -1); }, false},
       {"a shorter block written over it", [](Journal& j, const std::string&, long long&) { j.WriteBlock("short"); },
        false},
   };

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <chrono>
-#include <cstdio>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -181,7 +181,8 @@ class Check {
       if (std::chrono::steady_clock::now() >= until) return NoPartner(waitSeconds);
       std::this_thread::sleep_for(kPoll);
     }
-    if (!WaitFor(kFirstFile, 1, kStepSeconds, true)) return Fail(failure_.empty() ? "the other copy stopped" : failure_);
+    if (!WaitFor(kFirstFile, 1, kStepSeconds, true))
+      return Fail(failure_.empty() ? "the other copy stopped" : failure_);
     show_("The first copy is " + partner_ + ".");
     Say(kSecondFile, 1);
     if (!WaitFor(kFirstFile, 2, kStepSeconds)) return Fail(failure_.empty() ? "the other copy stopped" : failure_);

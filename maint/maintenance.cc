@@ -18,13 +18,14 @@ constexpr int kStepStamped = kStepFinished + 1;
 
 using StepFunction = void (*)(Maintenance&);
 constexpr StepFunction kSteps[] = {
-    WriteRunNewsLine, CompactMessageFiles, ExpireNews,      DeleteInactivePlayers,
-    ClearPlayerMarks, RunFactories,        PayInterest,     SetFighterPrice,
-    SetCabalBounty,   MovePirates,         RunCabal,        WriteDailyFigures,
+    WriteRunNewsLine, CompactMessageFiles, ExpireNews,     DeleteInactivePlayers, ClearPlayerMarks, RunFactories,
+    PayInterest,      SetFighterPrice,     SetCabalBounty, MovePirates,           RunCabal,         WriteDailyFigures,
 };
 static_assert(std::size(kSteps) == kStepFinished);
 
-std::int16_t NextRunNumber(std::int16_t run) { return run >= 1 && run < 32767 ? static_cast<std::int16_t>(run + 1) : 1; }
+std::int16_t NextRunNumber(std::int16_t run) {
+  return run >= 1 && run < 32767 ? static_cast<std::int16_t>(run + 1) : 1;
+}
 
 // Decides what this run does; false when today's run is already done.
 bool PrepareRun(Maintenance& m) {

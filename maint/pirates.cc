@@ -213,8 +213,7 @@ bool Meet(Maintenance& m, Fleet& fleet, int s) {
     ForgetStep(m, kMeetStep);
   }
   switch (outcome) {
-    case Outcome::kPassed:
-      return false;
+    case Outcome::kPassed: return false;
     case Outcome::kJoined:
       m.News("   " + NumberText(n) + " Pirates grew tired of pillaging and joined the defense");
       m.News("    force in sector" + NumberText(s));
@@ -227,11 +226,10 @@ bool Meet(Maintenance& m, Fleet& fleet, int s) {
       }
       fleet.size = 0;
       return true;
-    case Outcome::kFought:
-      break;
+    case Outcome::kFought: break;
   }
   m.News("   " + NumberText(n) + " Pirate Ships attacking" + NumberText(defenders) + " fighters belonging to " +
-           DefenderName(data, owner));
+         DefenderName(data, owner));
   m.News(std::string("    - The Pirates ") + (survivors > 0 ? "WON!" : "LOST!"));
   if (data.Map().IsPlayer(owner) && defenderLosses > 0) {
     m.InSmallFiles([&] { RecordFighterLoss(m.files, owner, kPirates, defenderLosses); });

@@ -135,7 +135,7 @@ TEST(PirateDay, EveryPileSailsAndNoFighterIsMadeOrLost) {
   f.Link(1000, 1);
   f.Fighters(1, 70, kPirates);
   f.Fighters(500, 24990, kPirates);
-  f.Fighters(600, 0, kPirates);  // nothing to launch
+  f.Fighters(600, 0, kPirates);      // nothing to launch
   f.Fighters(700, 32000, kPirates);  // beyond the cap: the rest stays home
   MovePirates(f.m);
   long long total = 0;
@@ -224,7 +224,8 @@ TEST(PirateResume, AFleetKilledAtAnyOfItsStepsSailsOnce) {
       EXPECT_EQ(all, c.guarded ? 1300 : 300) << c.kind << " " << written;
       EXPECT_EQ(pirates, c.guarded ? 0 : 300) << c.kind << " " << written;
       EXPECT_EQ(f.NewsCount("    300 Pirates grew tired of pillaging and joined the defense\n"), c.guarded ? 1 : 0)
-          << c.kind << " " << written << "\n" << f.News();
+          << c.kind << " " << written << "\n"
+          << f.News();
     }
   }
 }

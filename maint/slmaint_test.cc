@@ -26,8 +26,8 @@ namespace {
 using harness::MissingInOrder;
 using harness::StripAnsi;
 using testing::GameDirectory;
-using testing::WithDailyRunInGame;
 using testing::StartProgram;
+using testing::WithDailyRunInGame;
 
 void SetAllBanks(const GameDirectory& game, std::int32_t credits) {
   GameData data = game.Data();
@@ -54,18 +54,17 @@ TEST(Slmaint, RunsTheDayShowsItsStepsAndEndsWithM) {
   ASSERT_EQ(run->WaitExit(), 0) << run->Line().Output();
   const std::string raw = run->Line().Output();
   const std::string shown = StripAnsi(raw);
-  EXPECT_EQ(MissingInOrder(shown, {"             Starlane maintence program", "This program is run once per day.",
-                                   "Compressing Message Base's", "Deleting Galactic Newspaper",
-                                   "Deleting inactive players", "Deleting Old One...", "Deleting Old Two...",
-                                   "Calculating Fighter Factory Production",
-                                   "Posting Interest into FIRST INTERGALACTIC savings accounts", "Todays interest is",
-                                   "Setting Cabal Bounty for Today",
-                                   " - The Pirates are now pummeling and pillaging the players...",
-                                   "Cabal Maintenance may take several minutes, Please be patient.",
-                                   "Moving the Cabal...", "Moving Cabal Group 2 from Sector",
-                                   "Cabal Defense force in Sector", "Secondary Defense force in Sector",
-                                   "Ranking players.", "Moving Cabal Group 20 from Sector"}),
-            "")
+  EXPECT_EQ(
+      MissingInOrder(shown,
+                     {"             Starlane maintence program", "This program is run once per day.",
+                      "Compressing Message Base's", "Deleting Galactic Newspaper", "Deleting inactive players",
+                      "Deleting Old One...", "Deleting Old Two...", "Calculating Fighter Factory Production",
+                      "Posting Interest into FIRST INTERGALACTIC savings accounts", "Todays interest is",
+                      "Setting Cabal Bounty for Today", " - The Pirates are now pummeling and pillaging the players...",
+                      "Cabal Maintenance may take several minutes, Please be patient.", "Moving the Cabal...",
+                      "Moving Cabal Group 2 from Sector", "Cabal Defense force in Sector",
+                      "Secondary Defense force in Sector", "Ranking players.", "Moving Cabal Group 20 from Sector"}),
+      "")
       << shown;
   EXPECT_NE(raw.find("\x1b[25;24H"), std::string::npos);
   EXPECT_NE(raw.find("Starlane Maintenance Program 6.31"), std::string::npos);
@@ -343,8 +342,9 @@ TEST(Slmaint, AHangUpWhileTheFirstCallerWaitsForTheRunEndsTheDoor) {
     GameDirectory game(WithDailyRunInGame(10, c.recordHeld));
     game.AddPlayer(2, "Jane Doe", game.Today());
     game.WriteDoor32("Jane Doe", false, false, "DOOR32.SYS", c.handle);
-    auto held = c.recordHeld ? std::make_unique<HeldLock>(game.Path() + "/SLDATA.DAT", kDataRecordLength, kDataRecordLength)
-                             : std::make_unique<HeldLock>(game.Path() + "/SLMAINT.LCK", 0, 0);
+    auto held = c.recordHeld
+                    ? std::make_unique<HeldLock>(game.Path() + "/SLDATA.DAT", kDataRecordLength, kDataRecordLength)
+                    : std::make_unique<HeldLock>(game.Path() + "/SLMAINT.LCK", 0, 0);
     testing::VisitOptions o = testing::Caller();
     o.day = 1;
     o.args = {"3"};
@@ -357,7 +357,8 @@ TEST(Slmaint, AHangUpWhileTheFirstCallerWaitsForTheRunEndsTheDoor) {
     EXPECT_NE(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1)) << c.name << ": the run could not go on";
     held->Release();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (game.Data().GetGeneral().LastMaintenanceDay != game.Today(1) && std::chrono::steady_clock::now() < deadline) {
+    while (game.Data().GetGeneral().LastMaintenanceDay != game.Today(1) &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1)) << c.name << ": the day was run";
@@ -407,10 +408,9 @@ TEST(Slmaint, RemovesTheReplacementFilesThatStoppedProgramsLeft) {
     bool removed;
   };
   const std::vector<Left> files = {
-      {"SLPMSG.DAT.NEW-a1B2c3", 11, true},
-      {"SLNAME.DAT.NEW-zzzzzz", 60 * 24, true},
-      {"SLRMSG.DAT.NEW-d4E5f6", 2, false},   // another program may be writing it
-      {"SLMESG.DAT.NEW-short", 60, false},   // not a name a replacement gets
+      {"SLPMSG.DAT.NEW-a1B2c3", 11, true}, {"SLNAME.DAT.NEW-zzzzzz", 60 * 24, true},
+      {"SLRMSG.DAT.NEW-d4E5f6", 2, false},  // another program may be writing it
+      {"SLMESG.DAT.NEW-short", 60, false},  // not a name a replacement gets
       {"NOTES.NEW-a1B2c3.TXT", 60, false},
   };
   for (const Left& f : files) {
@@ -424,7 +424,8 @@ TEST(Slmaint, RemovesTheReplacementFilesThatStoppedProgramsLeft) {
   for (const Left& f : files) {
     EXPECT_EQ(game.Exists(f.name), !f.removed) << f.name;
     EXPECT_EQ(log.find(f.name + " was left by a program that was stopped: removed") != std::string::npos, f.removed)
-        << f.name << "\n" << log;
+        << f.name << "\n"
+        << log;
   }
   EXPECT_EQ(game.Data().GetGeneral().LastMaintenanceDay, game.Today(1));
 }

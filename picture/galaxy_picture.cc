@@ -75,8 +75,8 @@ GalaxyPicture ReadGalaxyPicture(const FileOptions& files, const GameData& data, 
   GalaxyPicture picture;
   picture.live = live;
   const ClockReading now = ReadClock();
-  picture.title = std::string(live ? "Starlane galaxy on " : "Starlane galaxy made on ") + DateText(now) + " at " +
-                  TimeText(now);
+  picture.title =
+      std::string(live ? "Starlane galaxy on " : "Starlane galaxy made on ") + DateText(now) + " at " + TimeText(now);
   const auto cells = MapCells(ReadMapText(MapLines(files)));
   const RecordMap& map = data.Map();
   const GeneralRecord general = data.GetGeneral();
@@ -192,8 +192,12 @@ class Drawing {
 
   Agraph_t* Graph() { return graph_; }
   void GraphAttribute(const char* name, const std::string& value) { agattr(graph_, AGRAPH, C(name), C(value)); }
-  Agsym_t* NodeAttribute(const char* name, const char* fallback) { return agattr(graph_, AGNODE, C(name), C(fallback)); }
-  Agsym_t* EdgeAttribute(const char* name, const char* fallback) { return agattr(graph_, AGEDGE, C(name), C(fallback)); }
+  Agsym_t* NodeAttribute(const char* name, const char* fallback) {
+    return agattr(graph_, AGNODE, C(name), C(fallback));
+  }
+  Agsym_t* EdgeAttribute(const char* name, const char* fallback) {
+    return agattr(graph_, AGEDGE, C(name), C(fallback));
+  }
 
   Agnode_t* Node(const std::string& name) { return agnode(graph_, C(name), 1); }
   Agedge_t* Edge(Agnode_t* from, Agnode_t* to) { return agedge(graph_, from, to, nullptr, 1); }
@@ -251,8 +255,7 @@ struct Symbols {
 };
 
 std::string Position(const MapCell& cell) {
-  return Number(cell.position * kPointsPerCharacter) + "," + Number((kMapLines + 1 - cell.line) * kPointsPerLine) +
-         "!";
+  return Number(cell.position * kPointsPerCharacter) + "," + Number((kMapLines + 1 - cell.line) * kPointsPerLine) + "!";
 }
 
 // Who holds a sector or owns a mine or planet, in the node's few letters
@@ -269,8 +272,8 @@ Owner OwnerOf(const GalaxyPicture& picture, int owner) {
   if (owner >= kTeamMineBase) {
     const int team = owner - kTeamMineBase;
     const auto at = picture.teams.find(team);
-    return {"T" + std::to_string(team), "team " + std::to_string(team) + (at == picture.teams.end() ? "" : " " + at->second),
-            team};
+    return {"T" + std::to_string(team),
+            "team " + std::to_string(team) + (at == picture.teams.end() ? "" : " " + at->second), team};
   }
   const auto at = picture.players.find(owner);
   if (at == picture.players.end()) return {"?", "an unknown owner (" + std::to_string(owner) + ")", 0};

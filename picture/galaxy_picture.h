@@ -25,11 +25,11 @@ inline constexpr const char* kNewGalaxyPicture = "NEWMAP.SVG";
 inline constexpr const char* kLiveGalaxyPicture = "GALAXY.SVG";
 
 struct PictureSector {
-  MapCell cell;                 // column 0: not on the map, not drawn
-  std::array<int, 6> warps{};   // in the sector record's direction order
-  int portClass = -1;           // -1 = no port
+  MapCell cell;                // column 0: not on the map, not drawn
+  std::array<int, 6> warps{};  // in the sector record's direction order
+  int portClass = -1;          // -1 = no port
   std::string portName;
-  int planet = 0;               // planet number, 0 = none
+  int planet = 0;  // planet number, 0 = none
   int planetOwner = 0;
   std::string planetName;
   int fighters = 0;

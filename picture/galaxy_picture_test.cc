@@ -26,9 +26,9 @@ using testing::GameDirectory;
 struct Shape {
   std::string id;
   std::string cls;
-  std::string text;    // its text lines joined by "\n"
+  std::string text;  // its text lines joined by "\n"
   std::string tooltip;
-  double cx = NAN;     // centre of its first ellipse or polygon
+  double cx = NAN;  // centre of its first ellipse or polygon
   double cy = NAN;
   int polygons = 0;
 };
@@ -219,7 +219,8 @@ TEST_F(NewGalaxyPicture, MarksEveryPortClassTheUnionAndTheCabal) {
     EXPECT_TRUE(HasClass(svg_->nodes.at("s" + std::to_string(g.CabalBase(i))), "cabal-hangout")) << i;
   }
   const std::string& legend = svg_->nodes.at("legend").text;
-  for (int k = 0; k < 4; ++k) EXPECT_NE(legend.find("class " + std::to_string(k) + " port"), std::string::npos) << legend;
+  for (int k = 0; k < 4; ++k)
+    EXPECT_NE(legend.find("class " + std::to_string(k) + " port"), std::string::npos) << legend;
 }
 
 // Each sector's node stands where its number stands in NEWMAP.SL2: its

@@ -72,7 +72,8 @@ void RunMoves(benchmark::State& state, bool drawing) {
     const auto start = std::chrono::steady_clock::now();
     Move(data, 2 + step % kPlayers, step);
     ++step;
-    worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    worst =
+        std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   stop = true;
   if (painter.joinable()) painter.join();

@@ -1,8 +1,8 @@
 #include "testing/play_testing.h"
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,10 +30,10 @@ std::string BinPath(const std::string& program) {
 
 // Runs the real SLRI in `directory` with the answers of a normal set-up.
 void RunInitializer(const std::string& directory, const GalaxyOptions& options) {
-  harness::RunInitializer(directory, STARLANE_DATA_DIR, BinPath("SLRI"),
-                          {"y", "editor secret", std::to_string(options.players), "SL2RANK.DAT", "5",
-                           options.aliases ? "Y" : "N", "30", "8", "DOOR32.SYS", options.externalDailyRun ? "Y" : "N",
-                           options.network ? "Y" : "N"});
+  harness::RunInitializer(
+      directory, STARLANE_DATA_DIR, BinPath("SLRI"),
+      {"y", "editor secret", std::to_string(options.players), "SL2RANK.DAT", "5", options.aliases ? "Y" : "N", "30",
+       "8", "DOOR32.SYS", options.externalDailyRun ? "Y" : "N", options.network ? "Y" : "N"});
 }
 
 // The galaxies made so far, one per kind of options; removed at the end.
@@ -113,7 +113,8 @@ void GameDirectory::AddPlayer(int record, const std::string& name, int lastDay) 
 void GameDirectory::WriteDoor32(const std::string& name, bool sysop, bool ansi, const std::string& file,
                                 int handle) const {
   const std::vector<std::string> lines = {
-      "2", std::to_string(handle), "38400", "Test Board", sysop ? "1" : "7", name, name, "100", "60", ansi ? "1" : "0", "1"};
+      "2",  std::to_string(handle), "38400", "Test Board", sysop ? "1" : "7", name, name, "100",
+      "60", ansi ? "1" : "0",       "1"};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   fs::create_directories((fs::path(path_) / file).parent_path());
@@ -124,7 +125,12 @@ void GameDirectory::WriteDoorSys(const std::string& port, const std::string& nam
   std::string text = port + "\r\n38400\r\n8\r\n1\r\n";
   const std::string userRecord = sysop ? "1" : "7";
   for (int line = 5; line <= 52; ++line) {
-    text += line == 10 ? name : line == 19 ? "60" : line == 20 ? "NG" : line == 26 ? userRecord : line == 35 ? "Sam Sysop" : "x";
+    text += line == 10   ? name
+            : line == 19 ? "60"
+            : line == 20 ? "NG"
+            : line == 26 ? userRecord
+            : line == 35 ? "Sam Sysop"
+                         : "x";
     text += "\r\n";
   }
   WriteFile("DOOR.SYS", text);

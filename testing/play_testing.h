@@ -28,7 +28,7 @@ inline constexpr const char* kMainPrompt = "Main Command (A,B,C,D,F,G,I,K,L,M,P,
 struct GalaxyOptions {
   int players = 10;
   bool aliases = false;
-  bool network = false;  // several nodes: records locked
+  bool network = false;          // several nodes: records locked
   bool externalDailyRun = true;  // the daily run left to SLMAINT (N: the game's first caller runs it)
 };
 
@@ -97,13 +97,13 @@ using harness::FakeNoon;
 using harness::FakeTime;
 
 struct VisitOptions {
-  bool local = true;       // the sysop at the keyboard (/L) or a caller on DOOR32.SYS
+  bool local = true;           // the sysop at the keyboard (/L) or a caller on DOOR32.SYS
   bool localDropFile = false;  // with `local`: no /L, a drop file that says local names the sysop
-  int day = 0;             // days after the galaxy was made
+  int day = 0;                 // days after the galaxy was made
   std::string first = "John";
   std::string last = "Smith";
   std::vector<std::string> args;  // more SL2 options
-  std::string program;     // empty = the SL2 that was built
+  std::string program;            // empty = the SL2 that was built
   // A caller's line: the socket of a telnet BBS, or the pseudo-terminal or
   // pipes of a BBS that runs its doors on standard I/O.
   harness::LineKind line = harness::LineKind::kSocket;

@@ -19,9 +19,9 @@ constexpr auto kBaseDay = sys_days{year{2030} / March / 10};
 // faketime wrapper keeps a semaphore named after its process number, which a
 // killed run leaves behind for a later process of the same number to trip on.
 std::string FaketimeLibrary() {
-  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                           "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
+  for (const char* path :
+       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
     if (fs::exists(path)) return path;
   }
   throw std::runtime_error("faketime is not installed: the tests move days with it");

@@ -28,10 +28,9 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 
-#include "testing/play_testing.h"
 #include "gamedb/config.h"
 #include "gamedb/daily_figures.h"
 #include "gamedb/messages.h"
@@ -41,6 +40,7 @@
 #include "gamedb/teams.h"
 #include "gamedb/text.h"
 #include "gamedb/text_file.h"
+#include "testing/play_testing.h"
 
 namespace starlane::testing {
 namespace {
@@ -63,8 +63,8 @@ bool LongForm() {
 // top-ten file SL2 replaces at a caller's exit and the daily figures
 // SLMAINT replaces at the end of its day.
 std::vector<std::string> SmallFiles() {
-  return {kTeamFile, kNewsFile, kPlayerMessageFile, kRadioMessageFile, kNameFile, "SLNAME.BAK",
-          GameConfig{}.topTenFile, kDailyFiguresFile};
+  return {kTeamFile, kNewsFile,    kPlayerMessageFile,      kRadioMessageFile,
+          kNameFile, "SLNAME.BAK", GameConfig{}.topTenFile, kDailyFiguresFile};
 }
 // The small files and SLMAINT's journal, whose saves mark the day's progress.
 std::vector<std::string> DayFiles() {
@@ -82,9 +82,9 @@ std::vector<std::string> AllFiles() {
 struct FileWrite {
   int pid = 0;
   std::string call;
-  int ordinal = 0;       // its number among its process's calls of its kind
-  bool onFiles = false;  // numbered among those on the files and the directory alone
-  std::string target;  // the files it touched, a replacement's random part as "*"
+  int ordinal = 0;           // its number among its process's calls of its kind
+  bool onFiles = false;      // numbered among those on the files and the directory alone
+  std::string target;        // the files it touched, a replacement's random part as "*"
   bool replacement = false;  // it touched a replacement file before its rename
   std::string line;
 };
@@ -142,12 +142,12 @@ class WriteLog {
       const std::string args = rest.substr(open + 1);
       if (w.call.find("rename") == 0 || w.call.find("unlink") == 0 || w.call == "truncate") {
         for (const std::string& path : QuotedPaths(args)) Touch(w, directory_ / path);
-      } else if (const auto fd = args.find('<'), close = args.find('>'); fd != std::string::npos && close > fd &&
-                                                                            fd == args.find_first_not_of("0123456789")) {
+      } else if (const auto fd = args.find('<'), close = args.find('>');
+                 fd != std::string::npos && close > fd && fd == args.find_first_not_of("0123456789")) {
         Touch(w, fs::path(args.substr(fd + 1, close - fd - 1)));
       }
-      w.onFiles = w.call.find("rename") != 0 && w.call.find("unlink") != 0 && w.call != "truncate" &&
-                  w.call != "fchmod";
+      w.onFiles =
+          w.call.find("rename") != 0 && w.call.find("unlink") != 0 && w.call != "truncate" && w.call != "fchmod";
       if (w.onFiles && w.replacement) w.target.clear();
       if (w.onFiles && !w.target.empty()) w.ordinal = ++fileCounts[{w.pid, w.call}];
       if (w.call == "fchmod" && !w.replacement) w.target.clear();
@@ -207,8 +207,12 @@ std::vector<std::string> Counter(const std::string& log) {
 // strace killing the program at `write` (one of the writes to `files`).
 std::vector<std::string> Killer(const GameDirectory& game, const std::vector<std::string>& files,
                                 const FileWrite& write, const std::string& log) {
-  std::vector<std::string> w = {kStrace, "-f", "-qq", "-y", "-s", "64", "-o", log, "-e", "trace=" + write.call,
-                                "-e", "inject=" + write.call + ":signal=KILL:when=" + std::to_string(write.ordinal)};
+  std::vector<std::string> w = {kStrace, "-f",
+                                "-qq",   "-y",
+                                "-s",    "64",
+                                "-o",    log,
+                                "-e",    "trace=" + write.call,
+                                "-e",    "inject=" + write.call + ":signal=KILL:when=" + std::to_string(write.ordinal)};
   if (write.onFiles) {
     const fs::path directory = fs::canonical(game.Path());
     w.insert(w.end(), {"-P", directory.string()});
@@ -305,8 +309,8 @@ std::vector<FileWrite> KillAtEachWrite(const GameDirectory& game, int day, const
   for (int at : choose(writes)) {
     if (::testing::Test::HasFatalFailure()) break;
     const FileWrite& write = writes.at(static_cast<std::size_t>(at - 1));
-    const std::string when = "killed at write " + std::to_string(at) + " of " + std::to_string(writes.size()) +
-                             " (" + write.call + " #" + std::to_string(write.ordinal) + " on " + write.target + ")";
+    const std::string when = "killed at write " + std::to_string(at) + " of " + std::to_string(writes.size()) + " (" +
+                             write.call + " #" + std::to_string(write.ordinal) + " on " + write.target + ")";
     snapshot.Restore();
     operation(game, Killer(game, files, write, log));
     const std::optional<FileWrite> killed = WriteLog(log, game.Path(), files).Killed();
@@ -667,9 +671,9 @@ struct DayGame {
     game.AddPlayer(4, "Carl Free", game.Today());
     game.AddPlayer(5, "Far Away", game.Today() - 40);
     game.AddPlayer(6, "Lost Soul", game.Today() - 25);
-    for (const auto& [real, alias] : {std::pair("John Real", "John Smith"), std::pair("Old Real", "Old Timer"),
-                                      std::pair("Carl Real", "Carl Free"), std::pair("Far Real", "Far Away"),
-                                      std::pair("Lost Real", "Lost Soul")}) {
+    for (const auto& [real, alias] :
+         {std::pair("John Real", "John Smith"), std::pair("Old Real", "Old Timer"), std::pair("Carl Real", "Carl Free"),
+          std::pair("Far Real", "Far Away"), std::pair("Lost Real", "Lost Soul")}) {
       AddName(files, real, alias);
     }
     CreateTeamFile(files);
@@ -701,7 +705,8 @@ struct DayGame {
     // The newspaper is not due for emptying, so that the day's lines stay.
     const int today = game.Today();
     game.ChangeGeneral([today](GeneralRecord& g) { g.NewsDeleteDay = static_cast<std::int16_t>(today + 30); });
-    UpdateRadioMessage(files, 3, DecodeRadioMessage(RecordFile::Open(files, kRadioMessageFile, kRadioMessageLength).Get(3)),
+    UpdateRadioMessage(files, 3,
+                       DecodeRadioMessage(RecordFile::Open(files, kRadioMessageFile, kRadioMessageLength).Get(3)),
                        [](RadioMessage& m) { m.Active = 0; });
   }
 };
@@ -778,7 +783,8 @@ void CheckDay(const GameDirectory& game, const std::string& when) {
   // The aliases of the players kept, and the team's count.
   EXPECT_EQ(LookUpAlias(files, "John Real"), "John Smith") << when;
   EXPECT_EQ(LookUpAlias(files, "Carl Real"), "Carl Free") << when;
-  for (const char* gone : {"Old Real", "Far Real", "Lost Real"}) EXPECT_EQ(LookUpAlias(files, gone), std::nullopt) << when;
+  for (const char* gone : {"Old Real", "Far Real", "Lost Real"})
+    EXPECT_EQ(LookUpAlias(files, gone), std::nullopt) << when;
   EXPECT_EQ(GetTeam(files, 1).Members, 1) << when;
   EXPECT_EQ(GetTeam(files, 1).Members, TeamMembers(data, 1)) << when;
 }

@@ -39,7 +39,7 @@ struct TempDirectory {
 
 // Runs `program` with `args` in `directory`; its exit status, its output in `output`.
 int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
-        std::string& output) {
+               std::string& output) {
   SpawnOptions o;
   o.program = program;
   o.args = args;
@@ -53,7 +53,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 
 void Install(const std::string& prefix) {
   std::string output;
-  ASSERT_EQ(RunProgram(STARLANE_CMAKE, {"--install", STARLANE_BUILD_DIR, "--prefix", prefix}, prefix, output), 0) << output;
+  ASSERT_EQ(RunProgram(STARLANE_CMAKE, {"--install", STARLANE_BUILD_DIR, "--prefix", prefix}, prefix, output), 0)
+      << output;
 }
 
 // Every file under `root`, as a path relative to it.
@@ -88,16 +89,19 @@ TEST(Install, PlacesTheProgramsTheDataFilesAndTheDocuments) {
   }
   std::ifstream shipped(prefix.path + "/share/starlane/TEMPLATE.SL2", std::ios::binary);
   std::ifstream tree(std::string(STARLANE_DATA_DIR) + "/TEMPLATE.SL2", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(shipped), {}), std::string(std::istreambuf_iterator<char>(tree), {}));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(shipped), {}),
+            std::string(std::istreambuf_iterator<char>(tree), {}));
 }
 
 // The package holds the files of the install under /opt/starlane.
 TEST(Install, TheDebianPackageHoldsTheSameFilesUnderOptStarlane) {
   TempDirectory out;
   std::string output;
-  ASSERT_EQ(RunProgram(STARLANE_CPACK, {"-G", "DEB", "-B", out.path, "--config", std::string(STARLANE_BUILD_DIR) + "/CPackConfig.cmake"},
-                STARLANE_BUILD_DIR, output),
-            0)
+  ASSERT_EQ(
+      RunProgram(STARLANE_CPACK,
+                 {"-G", "DEB", "-B", out.path, "--config", std::string(STARLANE_BUILD_DIR) + "/CPackConfig.cmake"},
+                 STARLANE_BUILD_DIR, output),
+      0)
       << output;
   std::string deb;
   for (const auto& entry : fs::directory_iterator(out.path)) {

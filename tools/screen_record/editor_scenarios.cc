@@ -50,8 +50,7 @@ Script LoggedIn(const Script& steps) {
 std::vector<Scenario> EditorScenarios() {
   return {
       {"sledit-main-menu", Program::kEditor, Populated, LoggedIn({"", "?", "W", "Z", "N"})},
-      {"sledit-user-editor", Program::kEditor, Populated,
-       LoggedIn({"U", "2", "?", "D", "25", "", "Ann", "Y", "", ""})},
+      {"sledit-user-editor", Program::kEditor, Populated, LoggedIn({"U", "2", "?", "D", "25", "", "Ann", "Y", "", ""})},
       {"sledit-team-editor", Program::kEditor, Populated, LoggedIn({"A", "1", "?", "", ""})},
       {"sledit-cabal-editor", Program::kEditor, Populated, LoggedIn({"C", "1", "?", "", "C", "?", "", ""})},
       {"sledit-daily-messages", Program::kEditor, Populated, LoggedIn({"D", "A", "2", "B", "2", "", ""})},

@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::cout << played << " scenarios, " << files << " files, " << bytes << " bytes in " << out.string()
-            << "\n";
+  std::cout << played << " scenarios, " << files << " files, " << bytes << " bytes in " << out.string() << "\n";
   if (failed > 0) std::cout << failed << " plays did not end as their scripts have it\n";
   return failed > 0 ? 1 : 0;
 }

@@ -157,8 +157,9 @@ void WriteDropFile(const std::string& directory, DropFile drop, bool ansi) {
   switch (drop) {
     case DropFile::kDoor32:
     case DropFile::kDoor32Sysop:
-      WriteLines(directory + "/DOOR32.SYS", {"2", "-1", "38400", "Test Board", drop == DropFile::kDoor32Sysop ? "1" : "7",
-                                             kPlayerName, kPlayerName, "100", "60", ansi ? "1" : "0", "1"});
+      WriteLines(directory + "/DOOR32.SYS",
+                 {"2", "-1", "38400", "Test Board", drop == DropFile::kDoor32Sysop ? "1" : "7", kPlayerName,
+                  kPlayerName, "100", "60", ansi ? "1" : "0", "1"});
       return;
     case DropFile::kDoorSys: {
       std::vector<std::string> lines = {"COM1:", "38400", "8", "1"};
@@ -177,8 +178,7 @@ void WriteDropFile(const std::string& directory, DropFile drop, bool ansi) {
       WriteLines(directory + "/DORINFO1.DEF", {"Test Board", "SAM", "SYSOP", "COM1", "38400 BAUD,N,8,1", " 0", "JOHN",
                                                "SMITH", "ANYTOWN", ansi ? "1" : "0", "100", "60", "0"});
       return;
-    case DropFile::kMissing:
-      return;
+    case DropFile::kMissing: return;
   }
 }
 

@@ -59,7 +59,7 @@ struct World {
   int today;
   int sectorCount;
   std::map<std::string, std::string> values;  // for the script's "$NAME" steps
-  DropFile drop = DropFile::kDoor32;           // remote forms
+  DropFile drop = DropFile::kDoor32;          // remote forms
 };
 using Setup = std::function<void(World&)>;
 

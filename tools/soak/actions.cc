@@ -125,11 +125,17 @@ Tally Refusal(const char* text) {
 std::vector<Action> MakeActions() {
   std::vector<Action> t;
 
-  t.push_back({"log on", Where::kLogOn, 1, {}, "",
+  t.push_back({"log on",
+               Where::kLogOn,
+               1,
+               {},
+               "",
                {Ask(R"(Do you want instructions \(Y/\[N\]\)\? )", [](Caller&, const std::smatch&) { return "N"; }),
                 // Private radio messages (the pirates' among them) are erased or kept.
                 Ask(R"(Message Command \(Q\)uit, \(E\)rase, continue to \[R\]ead\? )",
-                    [](Caller& c, const std::smatch&) { return c.Chance(0.7) ? "E" : c.Chance(0.5) ? "" : "Q"; }),
+                    [](Caller& c, const std::smatch&) { return c.Chance(0.7)   ? "E"
+                                                               : c.Chance(0.5) ? ""
+                                                                               : "Q"; }),
                 Ask(R"(Tickets cost 10 Credits\. \(\[Y\]/N\)\? )",
                     [](Caller& c, const std::smatch&) { return c.Chance(0.3) ? "Y" : "N"; }),
                 Ask(R"(Enter a 4 digit number for the lottery computer: )",
@@ -144,14 +150,20 @@ std::vector<Action> MakeActions() {
                   ++c.Books().events["game full"];
                 })}});
 
-  t.push_back({"move", Where::kMain, 40, {}, "M",
+  t.push_back({"move",
+               Where::kMain,
+               40,
+               {},
+               "M",
                {Ask(R"(To which sector\? )", [](Caller& c, const std::smatch&) { return NextSector(c); })},
                {Count(R"(You can't get there from here\.)",
                       [](Caller& c, const std::smatch&) { ++c.Books().events["no such warp"]; })}});
 
   // A trading port's haggles or a space dock's purchases.
   t.push_back(
-      {"port", Where::kMain, 30,
+      {"port",
+       Where::kMain,
+       30,
        [](const Caller& c) { return Goods(c).first > 0 && !c.tradedHere; },
        "P",
        {Ask(R"(How many holds of (Ore|Organics|Equipment) do you want to (?:buy|sell) \[(\d+)\]\? )",
@@ -220,7 +232,11 @@ std::vector<Action> MakeActions() {
         Count(R"(Sorry, but you don't have any turns left\.)",
               [](Caller& c, const std::smatch&) { ++c.Books().events["no turns to dock"]; })}});
 
-  t.push_back({"drop or take fighters", Where::kMain, 20, [](const Caller& c) { return c.sector > 7; }, "F",
+  t.push_back({"drop or take fighters",
+               Where::kMain,
+               20,
+               [](const Caller& c) { return c.sector > 7; },
+               "F",
                {Ask(R"(How many fighters do you want defending this sector\? )",
                     [](Caller& c, const std::smatch&) {
                       static const std::regex available(R"(You have ?(\d+) fighters available\.)");
@@ -235,13 +251,17 @@ std::vector<Action> MakeActions() {
   // The team menu: one or two of its commands, then back to the main prompt.
   // Every soak team has the same password, so that callers join each other.
   t.push_back(
-      {"team", Where::kMain, 8, {}, "T",
+      {"team",
+       Where::kMain,
+       8,
+       {},
+       "T",
        {Ask(R"(Team Command \((1,2,3|1,2,3,4,5,6,7,8),\?\)\? )",
             [](Caller& c, const std::smatch& m) {
               static const std::regex asked(R"(Team Command \()");
               const std::string before(c.Before());
-              const auto times = std::distance(std::sregex_iterator(before.begin(), before.end(), asked),
-                                               std::sregex_iterator());
+              const auto times =
+                  std::distance(std::sregex_iterator(before.begin(), before.end(), asked), std::sregex_iterator());
               if (times > 2 || c.Chance(0.2)) return std::string("1");
               if (m[1].length() == 5) return std::string(c.Chance(0.3) ? "2" : "3");
               const int pick = c.Draw(1, 20);
@@ -267,16 +287,20 @@ std::vector<Action> MakeActions() {
               if (have <= 0 || c.Chance(0.2)) return std::string("0");
               const long long most = m[1] == "Credits" ? std::min(have, 5000LL) : std::min(have, 30LL);
               return std::to_string(c.Draw(1, static_cast<int>(most)));
-            }, true),
+            },
+            true),
         Ask(R"(How many fighters do you wish to transfer \[0\]\? )",
             [](Caller& c, const std::smatch&) {
               static const std::regex held(R"(You have ?(\d+) fighters\.)");
               const long long have = LastNumber(c.Before(), held, 0);
-              return have <= 0 || c.Chance(0.2) ? std::string("0") : std::to_string(c.Draw(1, static_cast<int>(std::min(have, 20LL))));
-            }, true)},
+              return have <= 0 || c.Chance(0.2) ? std::string("0")
+                                                : std::to_string(c.Draw(1, static_cast<int>(std::min(have, 20LL))));
+            },
+            true)},
        {Count(R"(Team number \[ ?\d+\] the \[.*\] CREATED!)",
               [](Caller& c, const std::smatch&) { ++c.Books().events["teams created"]; }),
-        Count(R"(Your Team info has been recorded!)", [](Caller& c, const std::smatch&) { ++c.Books().events["teams joined"]; }),
+        Count(R"(Your Team info has been recorded!)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["teams joined"]; }),
         Count(R"(Credits Transfered!|Fighters Transfered!|Fighters transfered)",
               [](Caller& c, const std::smatch&) { ++c.Books().events["team transfers"]; }),
         Count(R"(Maximum amount of fighters per player is 25000|The maximum amount of fighters on defense is 25,000!)",
@@ -285,24 +309,30 @@ std::vector<Action> MakeActions() {
   // The computer: one of its reports, then its exit. The autopilot is never
   // engaged: its keys would answer the prompts this caller reacts to.
   const auto sector = [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(0, 1001)); };
-  t.push_back({"computer", Where::kMain, 6, {}, "C",
-               {Ask(R"(Computer Command \(1,2,3,4,5,6,7,8,9,\?\)\? )",
-                    [](Caller& c, const std::smatch&) {
-                      if (c.Before().find("Computer Command") != std::string_view::npos) return std::string("1");
-                      static const char* kReports[] = {"2", "3", "6", "7", "9", "?"};
-                      return std::string(kReports[c.Draw(0, 5)]);
-                    }),
-                Ask(R"(What sector number is the port in\? )", sector),
-                Ask(R"(What sector do you want to get to\? )", sector),
-                Ask(R"(Enter course into AutoPilot \(Y/\[N\]\)\? )", [](Caller&, const std::smatch&) { return "N"; }),
-                Ask(R"(Scan which sector\? )",
-                    [](Caller& c, const std::smatch&) {
-                      const Galaxy& g = c.Map();
-                      if (c.sector < 1 || c.sector > g.map.SectorCount() || c.Chance(0.2)) return std::to_string(c.Draw(0, 2001));
-                      return std::to_string(g.warps[static_cast<std::size_t>(c.sector)][static_cast<std::size_t>(c.Draw(0, 5))]);
-                    })},
-               {Count(R"(\*\* Computer Malfunction \*\*)",
-                      [](Caller& c, const std::smatch&) { ++c.Books().events["computer malfunctions"]; })}});
+  t.push_back(
+      {"computer",
+       Where::kMain,
+       6,
+       {},
+       "C",
+       {Ask(R"(Computer Command \(1,2,3,4,5,6,7,8,9,\?\)\? )",
+            [](Caller& c, const std::smatch&) {
+              if (c.Before().find("Computer Command") != std::string_view::npos) return std::string("1");
+              static const char* kReports[] = {"2", "3", "6", "7", "9", "?"};
+              return std::string(kReports[c.Draw(0, 5)]);
+            }),
+        Ask(R"(What sector number is the port in\? )", sector), Ask(R"(What sector do you want to get to\? )", sector),
+        Ask(R"(Enter course into AutoPilot \(Y/\[N\]\)\? )", [](Caller&, const std::smatch&) { return "N"; }),
+        Ask(R"(Scan which sector\? )",
+            [](Caller& c, const std::smatch&) {
+              const Galaxy& g = c.Map();
+              if (c.sector < 1 || c.sector > g.map.SectorCount() || c.Chance(0.2))
+                return std::to_string(c.Draw(0, 2001));
+              return std::to_string(
+                  g.warps[static_cast<std::size_t>(c.sector)][static_cast<std::size_t>(c.Draw(0, 5))]);
+            })},
+       {Count(R"(\*\* Computer Malfunction \*\*)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["computer malfunctions"]; })}});
 
   // The computer's rankings and radio: a message to another caller or to
   // all, written, listed and edited; the review that shows and frees them.
@@ -312,7 +342,11 @@ std::vector<Action> MakeActions() {
     return n;
   };
   t.push_back(
-      {"radio and rankings", Where::kMain, 4, {}, "C",
+      {"radio and rankings",
+       Where::kMain,
+       4,
+       {},
+       "C",
        {Ask(R"(Computer Command \(1,2,3,4,5,6,7,8,9,\?\)\? )",
             [](Caller& c, const std::smatch&) {
               if (c.Before().find("Computer Command") != std::string_view::npos) return std::string("1");
@@ -320,13 +354,18 @@ std::vector<Action> MakeActions() {
               return std::string(kEntries[c.Draw(0, 3)]);
             }),
         Ask(R"(Transmit this message to\? \(search string\) or ALL\? )",
-            [](Caller& c, const std::smatch&) { return c.Chance(0.3) ? "all" : c.Chance(0.9) ? "node" : "nobody at all"; }),
+            [](Caller& c, const std::smatch&) {
+              return c.Chance(0.3) ? "all" : c.Chance(0.9) ? "node" : "nobody at all";
+            }),
         Ask(R"([^\n]* \(\[Y\]/N\)\? )", [](Caller& c, const std::smatch&) { return c.Chance(0.4) ? "" : "N"; }),
         Ask(R"(\]\nSubject: )",
-            [](Caller& c, const std::smatch&) { return c.Chance(0.1) ? std::string() : "soak " + std::to_string(c.Draw(1, 999)); }),
+            [](Caller& c, const std::smatch&) {
+              return c.Chance(0.1) ? std::string() : "soak " + std::to_string(c.Draw(1, 999));
+            }),
         Ask(R"(\n [123]: )",
             [](Caller& c, const std::smatch&) {
-              return c.Chance(0.2) ? std::string() : "a line; of " + std::string(static_cast<std::size_t>(c.Draw(0, 60)), 'x');
+              return c.Chance(0.2) ? std::string()
+                                   : "a line; of " + std::string(static_cast<std::size_t>(c.Draw(0, 60)), 'x');
             }),
         Ask(R"(Message Command \(A\)bort, \(E\)dit, \(L\)ist, \[T\]ransmit\? )",
             [times](Caller& c, const std::smatch&) {
@@ -341,9 +380,13 @@ std::vector<Action> MakeActions() {
             }),
         Ask(R"(\]\n \? )", [](Caller& c, const std::smatch&) { return "edited " + std::to_string(c.Draw(1, 99)); }),
         Ask(R"(Is this okay \(Y/\[N\]\)\? )",
-            [times](Caller& c, const std::smatch&) { return times(c, "Is this okay") > 1 || c.Chance(0.7) ? "Y" : "N"; }),
+            [times](Caller& c, const std::smatch&) {
+              return times(c, "Is this okay") > 1 || c.Chance(0.7) ? "Y" : "N";
+            }),
         Ask(R"(Message Command \(Q\)uit, \(E\)rase, continue to \[R\]ead\? )",
-            [](Caller& c, const std::smatch&) { return c.Chance(0.5) ? "E" : c.Chance(0.5) ? "" : "Q"; })},
+            [](Caller& c, const std::smatch&) { return c.Chance(0.5)   ? "E"
+                                                       : c.Chance(0.5) ? ""
+                                                                       : "Q"; })},
        {Count(R"(Message sent\.)", [](Caller& c, const std::smatch&) { ++c.Books().events["radio messages sent"]; }),
         Count(R"(The radio message file is full\.)",
               [](Caller& c, const std::smatch&) { ++c.Books().events["radio file full"]; }),
@@ -361,20 +404,29 @@ std::vector<Action> MakeActions() {
     const long long most = std::min(credits[have == "Banking"], 99999LL);
     return std::to_string(c.Chance(0.1) ? most + 1 : c.Draw(0, static_cast<int>(most)));
   };
-  t.push_back({"bank", Where::kMain, 4, {}, "B",
-               {Ask(R"(Auto-Transactor Command \(1,2,3\)\? )",
-                    [](Caller& c, const std::smatch&) {
-                      const std::string_view before = c.Before();
-                      const bool moved = before.find("Deposit How Many") != std::string_view::npos ||
-                                         before.find("withdraw [0]") != std::string_view::npos;
-                      return std::string(moved ? "1" : c.Chance(0.6) ? "2" : "3");
-                    }),
-                Ask(R"(Deposit How Many \[0\]\? )", [amount](Caller& c, const std::smatch&) { return amount(c, "Trading"); }),
-                Ask(R"(How much do you wish to withdraw \[0\]\? )",
-                    [amount](Caller& c, const std::smatch&) { return amount(c, "Banking"); })},
-               {}});
+  t.push_back(
+      {"bank",
+       Where::kMain,
+       4,
+       {},
+       "B",
+       {Ask(R"(Auto-Transactor Command \(1,2,3\)\? )",
+            [](Caller& c, const std::smatch&) {
+              const std::string_view before = c.Before();
+              const bool moved = before.find("Deposit How Many") != std::string_view::npos ||
+                                 before.find("withdraw [0]") != std::string_view::npos;
+              return std::string(moved ? "1" : c.Chance(0.6) ? "2" : "3");
+            }),
+        Ask(R"(Deposit How Many \[0\]\? )", [amount](Caller& c, const std::smatch&) { return amount(c, "Trading"); }),
+        Ask(R"(How much do you wish to withdraw \[0\]\? )",
+            [amount](Caller& c, const std::smatch&) { return amount(c, "Banking"); })},
+       {}});
 
-  t.push_back({"gamble", Where::kMain, 3, {}, "G",
+  t.push_back({"gamble",
+               Where::kMain,
+               3,
+               {},
+               "G",
                {Ask(R"(99999 max or \[0\]\? )",
                     [](Caller& c, const std::smatch&) {
                       static const std::regex have(R"(You have ?(\d+) credits\.)");
@@ -383,7 +435,11 @@ std::vector<Action> MakeActions() {
                     })},
                {}});
 
-  t.push_back({"mine", Where::kMain, 3, [](const Caller& c) { return c.sector > 7; }, "S",
+  t.push_back({"mine",
+               Where::kMain,
+               3,
+               [](const Caller& c) { return c.sector > 7; },
+               "S",
                {Ask(R"(Drop a mine in this sector \(Y/\[N\]\)\? )",
                     [](Caller& c, const std::smatch&) { return c.Chance(0.8) ? "Y" : "N"; }),
                 Ask(R"(this sector unharmed \(\[Y\]/N\)\? )",
@@ -391,21 +447,31 @@ std::vector<Action> MakeActions() {
                {Count(R"(This sector now contains a mine\.)",
                       [](Caller& c, const std::smatch&) { ++c.Books().events["mines laid"]; })}});
 
-  t.push_back({"probe", Where::kMain, 3, {}, "R",
-               {Ask(R"(Launch Probe towards which Sector \(1 to \d+\)\? )",
-                    [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(0, c.Map().map.SectorCount())); })},
-               {Count(R"(Ships sensors reports an ANTI-MATTER explosion\.)",
-                      [](Caller& c, const std::smatch&) { ++c.Books().events["probes lost to mines"]; })}});
+  t.push_back(
+      {"probe",
+       Where::kMain,
+       3,
+       {},
+       "R",
+       {Ask(R"(Launch Probe towards which Sector \(1 to \d+\)\? )",
+            [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(0, c.Map().map.SectorCount())); })},
+       {Count(R"(Ships sensors reports an ANTI-MATTER explosion\.)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["probes lost to mines"]; })}});
 
   // L: buying a planet where there is none, else a few commands on it.
   t.push_back(
-      {"planet", Where::kMain, 8, [](const Caller& c) { return c.sector > 7; }, "L",
+      {"planet",
+       Where::kMain,
+       8,
+       [](const Caller& c) { return c.sector > 7; },
+       "L",
        {Ask(R"(Do you wish to buy a planet \(Y/\[N\]\)\? )",
             [](Caller& c, const std::smatch&) { return c.Chance(0.6) ? "Y" : "N"; }),
         Ask(R"(Press \[ENTER\] to quit\? )",
             [](Caller& c, const std::smatch&) {
               return c.Chance(0.9) ? "World " + std::to_string(c.Draw(1, 999)) : std::string();
-            }, true),
+            },
+            true),
         Ask(R"(Planet command \(1,2,3,4,\[A\],D,F,I,L,R,\?\)\? )",
             [](Caller& c, const std::smatch&) {
               if (Occurrences(c.Before(), "Planet command (") > 4) return std::string("L");
@@ -421,8 +487,8 @@ std::vector<Action> MakeActions() {
         Ask(R"((?:Ore|Organics|Equipment): Increase by how many units\? )",
             [](Caller& c, const std::smatch&) {
               const std::string_view before = c.Before();
-              const bool refused = EndsAfterLast(before, "Increase by how many units? ",
-                                                 {"The most it can be is", "You're too poor."});
+              const bool refused =
+                  EndsAfterLast(before, "Increase by how many units? ", {"The most it can be is", "You're too poor."});
               return refused ? std::string() : std::to_string(c.Draw(1, 2));
             }),
         // A long think before bombing: other ships may land meanwhile.
@@ -430,7 +496,8 @@ std::vector<Action> MakeActions() {
         Ask(R"(You have ?(\d+) fighters\.\nHow many fighters do you wish to use \[0\]\? )",
             [](Caller& c, const std::smatch& m) {
               return std::to_string(c.Draw(0, static_cast<int>(std::min(Number(m[1]), 10LL))));
-            }, true),
+            },
+            true),
         Ask(R"(Factory command \(B,F,H,I,L,M,R,T,W,\?\)\? )",
             [](Caller& c, const std::smatch&) {
               if (Occurrences(c.Before(), "Factory command (") > 4) return std::string(c.Chance(0.8) ? "R" : "L");
@@ -462,17 +529,22 @@ std::vector<Action> MakeActions() {
   // A: a fight with another ship in the sector. What the target loses is
   // counted from its owner's fighter-loss reports (a destroyed ship's losses
   // are not shown to the attacker).
-  t.push_back({"attack a ship", Where::kMain, 8, [](const Caller& c) { return c.sector > 7; }, "A",
-               {Ask(R"(Attack .+ \(\[Y\]/N\)\? )", [](Caller& c, const std::smatch&) { return c.Chance(0.7) ? "Y" : "N"; }),
-                // A long think: another attacker or the target may act meanwhile.
-                Ask(R"(How many fighters do you wish to use \[0\]\? )",
-                    [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(0, 8)); }, true)},
-               {Count(R"(You lost ?(\d+) fighter\(s\),)",
-                      [](Caller& c, const std::smatch& m) { c.Books().fighters["lost attacking ships"] -= Number(m[1]); }),
-                Count(R"(You destroyed the ship)",
-                      [](Caller& c, const std::smatch&) { ++c.Books().events["ships destroyed in fights"]; }),
-                Count(R"(There are no other ships here to attack\.)",
-                      [](Caller& c, const std::smatch&) { ++c.Books().events["no ship to attack"]; })}});
+  t.push_back(
+      {"attack a ship",
+       Where::kMain,
+       8,
+       [](const Caller& c) { return c.sector > 7; },
+       "A",
+       {Ask(R"(Attack .+ \(\[Y\]/N\)\? )", [](Caller& c, const std::smatch&) { return c.Chance(0.7) ? "Y" : "N"; }),
+        // A long think: another attacker or the target may act meanwhile.
+        Ask(R"(How many fighters do you wish to use \[0\]\? )",
+            [](Caller& c, const std::smatch&) { return std::to_string(c.Draw(0, 8)); }, true)},
+       {Count(R"(You lost ?(\d+) fighter\(s\),)",
+              [](Caller& c, const std::smatch& m) { c.Books().fighters["lost attacking ships"] -= Number(m[1]); }),
+        Count(R"(You destroyed the ship)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["ships destroyed in fights"]; }),
+        Count(R"(There are no other ships here to attack\.)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["no ship to attack"]; })}});
 
   t.push_back({"info", Where::kMain, 4, {}, "I", {}, {}});
   t.push_back({"display", Where::kMain, 4, {}, "D", {}, {}});
@@ -483,24 +555,33 @@ std::vector<Action> MakeActions() {
   });
   t.push_back({"quit", Where::kMain, 2, {}, "Q", {sure}, {}});
 
-  t.push_back({"attack", Where::kAttack, 60, [](const Caller& c) { return c.shipFighters > 0; }, "A",
-               {Ask(R"(How many fighters do you wish to use\? )",
-                    [](Caller& c, const std::smatch&) {
-                      return std::to_string(c.Chance(0.7) ? c.shipFighters : c.Draw(1, c.shipFighters));
-                    }),
-                // A long think at the surrender: the sector's owner may act meanwhile.
-                Ask(R"(Will you accept our surrender \(\[Y\]/N\)\? )",
-                    [](Caller& c, const std::smatch&) { return c.Chance(0.8) ? "Y" : "N"; }, true)},
-               {Count(R"(You lost ?(\d+) fighter\(s\))",
-                      [](Caller& c, const std::smatch& m) { c.Books().fighters["lost attacking"] -= Number(m[1]); }),
-                Count(R"(You destroyed ?(\d+) enemy fighters\.)",
-                      [](Caller& c, const std::smatch& m) { c.Books().fighters["destroyed attacking"] -= Number(m[1]); }),
-                Count(R"(The defence of this sector has changed!|The surrender is off)",
-                      [](Caller& c, const std::smatch&) { ++c.Books().events["defence changed during a fight"]; }),
-                Count(R"(fighters surrendered!)",
-                      [](Caller& c, const std::smatch&) { ++c.Books().events["surrenders"]; })}});
+  t.push_back(
+      {"attack",
+       Where::kAttack,
+       60,
+       [](const Caller& c) { return c.shipFighters > 0; },
+       "A",
+       {Ask(R"(How many fighters do you wish to use\? )",
+            [](Caller& c, const std::smatch&) {
+              return std::to_string(c.Chance(0.7) ? c.shipFighters : c.Draw(1, c.shipFighters));
+            }),
+        // A long think at the surrender: the sector's owner may act meanwhile.
+        Ask(R"(Will you accept our surrender \(\[Y\]/N\)\? )",
+            [](Caller& c, const std::smatch&) { return c.Chance(0.8) ? "Y" : "N"; }, true)},
+       {Count(R"(You lost ?(\d+) fighter\(s\))",
+              [](Caller& c, const std::smatch& m) { c.Books().fighters["lost attacking"] -= Number(m[1]); }),
+        Count(R"(You destroyed ?(\d+) enemy fighters\.)",
+              [](Caller& c, const std::smatch& m) { c.Books().fighters["destroyed attacking"] -= Number(m[1]); }),
+        Count(R"(The defence of this sector has changed!|The surrender is off)",
+              [](Caller& c, const std::smatch&) { ++c.Books().events["defence changed during a fight"]; }),
+        Count(R"(fighters surrendered!)", [](Caller& c, const std::smatch&) { ++c.Books().events["surrenders"]; })}});
 
-  t.push_back({"retreat", Where::kAttack, 25, {}, "R", {},
+  t.push_back({"retreat",
+               Where::kAttack,
+               25,
+               {},
+               "R",
+               {},
                {Count(R"(ENEMY COUNTER-ATTACK! You lost ?(\d+) fighters)",
                       [](Caller& c, const std::smatch& m) { c.Books().fighters["lost retreating"] -= Number(m[1]); }),
                 Count(R"(You have been captured by the Cabal!)",
@@ -513,9 +594,8 @@ std::vector<Action> MakeActions() {
 
 std::vector<Tally> MakeCommonTallies() {
   std::vector<Tally> t;
-  t.push_back(Count(R"(Your ship is being initialized\.)", [](Caller& c, const std::smatch&) {
-    c.Books().fighters["new ships"] += c.Map().initialFighters;
-  }));
+  t.push_back(Count(R"(Your ship is being initialized\.)",
+                    [](Caller& c, const std::smatch&) { c.Books().fighters["new ships"] += c.Map().initialFighters; }));
   t.push_back(Count(R"((?:^|\n)Sector: ?(\d+)\n)", [](Caller& c, const std::smatch& m) {
     const int s = static_cast<int>(Number(m[1]));
     if (s != c.sector) c.tradedHere = false;
@@ -527,24 +607,25 @@ std::vector<Tally> MakeCommonTallies() {
                     [](Caller& c, const std::smatch& m) { c.Books().fighters["made by the Cabal"] += Number(m[1]); }));
   // The log-on's report of fighters destroyed by another ship (a destroyed
   // ship's losses are told only there; the rest are read off SLPMSG.DAT).
-  t.push_back(Count(R"((?:^|\n)Node\d+ Pilot\d+(?:  Team \[ ?\d+\](?: \[[^\]\n]*\])?)? destroyed ?(\d+) of your fighters\.)",
-                    [](Caller& c, const std::smatch& m) {
-                      c.Books().fighters["destroyed in ship fights, reported"] -= Number(m[1]);
-                    }));
+  t.push_back(
+      Count(R"((?:^|\n)Node\d+ Pilot\d+(?:  Team \[ ?\d+\](?: \[[^\]\n]*\])?)? destroyed ?(\d+) of your fighters\.)",
+            [](Caller& c, const std::smatch& m) {
+              c.Books().fighters["destroyed in ship fights, reported"] -= Number(m[1]);
+            }));
   // Destroyed by another ship while on line: the attack notice ends the visit.
-  t.push_back(Count(R"(You have been attacked and killed by a currently active player!)", [](Caller& c, const std::smatch&) {
-    c.visitEnds = true;
-    ++c.Books().events["ships destroyed while on line"];
-  }));
+  t.push_back(
+      Count(R"(You have been attacked and killed by a currently active player!)", [](Caller& c, const std::smatch&) {
+        c.visitEnds = true;
+        ++c.Books().events["ships destroyed while on line"];
+      }));
   t.push_back(Count(R"(Your ship has been destroyed)", [](Caller& c, const std::smatch&) {
     c.visitEnds = true;
     ++c.Books().events["ships destroyed"];
   }));
   // The fighters on board go with the ship; the check finds them in the
   // record of each ship a mine destroyed.
-  t.push_back(Count(R"(Your ship has been destroyed by a sector mine!)", [](Caller& c, const std::smatch&) {
-    ++c.Books().events[kMineDeaths];
-  }));
+  t.push_back(Count(R"(Your ship has been destroyed by a sector mine!)",
+                    [](Caller& c, const std::smatch&) { ++c.Books().events[kMineDeaths]; }));
   return t;
 }
 

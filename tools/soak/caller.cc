@@ -60,9 +60,7 @@ int Caller::Draw(int low, int high) {
 
 bool Caller::Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
 
-std::string_view Caller::Before() const {
-  return std::string_view(screen_).substr(segment_, promptAt_ - segment_);
-}
+std::string_view Caller::Before() const { return std::string_view(screen_).substr(segment_, promptAt_ - segment_); }
 
 std::string Caller::PlayerFirst() const { return "Node" + std::to_string(node_); }
 std::string Caller::PlayerLast() const { return "Pilot" + std::to_string(identity_); }
@@ -84,8 +82,9 @@ void Caller::StartVisit() {
   }
   const std::string name = PlayerFirst() + " " + PlayerLast();
   if (names_.empty() || names_.back() != name) names_.push_back(name);
-  const std::vector<std::string> lines = {"SOAK BBS", "SAM", "SYSOP", "COM1", "38400 BAUD,N,8,1", " 0",
-                                          PlayerFirst(), PlayerLast(), "SOAKVILLE", "0", "100", "120", "-1"};
+  const std::vector<std::string> lines = {"SOAK BBS", "SAM",         "SYSOP",      "COM1",      "38400 BAUD,N,8,1",
+                                          " 0",       PlayerFirst(), PlayerLast(), "SOAKVILLE", "0",
+                                          "100",      "120",         "-1"};
   std::ofstream drop(options_.directory + "/DORINFO" + nodeChar_ + ".DEF", std::ios::binary | std::ios::trunc);
   for (const std::string& line : lines) drop << line << "\r\n";
   drop.close();
@@ -111,8 +110,8 @@ void Caller::EndVisit() {
   Finish(screen_.size());
   const std::optional<int> status = program_->WaitExit(std::chrono::seconds(10));
   if (status != 0) {
-    Fail("SL2 ended with status " + (status ? std::to_string(*status) : std::string("(none)")) + "\n" +
-         Tail(screen_) + "\n" + Tail(program_->Errors().Output(), 2000));
+    Fail("SL2 ended with status " + (status ? std::to_string(*status) : std::string("(none)")) + "\n" + Tail(screen_) +
+         "\n" + Tail(program_->Errors().Output(), 2000));
   } else if (!visitEnds) {
     Fail("the visit ended unexpectedly:\n" + Tail(screen_));
   }
@@ -167,9 +166,8 @@ void Caller::Finish(std::size_t end) {
       hits.push_back({static_cast<std::size_t>(it->position(0)), i, tallies[i], *it});
     }
   }
-  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-    return a.at != b.at ? a.at < b.at : a.order < b.order;
-  });
+  std::sort(hits.begin(), hits.end(),
+            [](const Hit& a, const Hit& b) { return a.at != b.at ? a.at < b.at : a.order < b.order; });
   for (const Hit& h : hits) h.tally->count(*this, h.match);
   action_ = nullptr;
 }
@@ -263,12 +261,11 @@ void Caller::React(Clock::time_point now, bool ending) {
     reply_ = std::move(text);
     replying_ = true;
     const int think = options_.think;
-    replyAt_ = now + std::chrono::milliseconds(slow ? Draw(think * 8 / 5, think * 10) : Draw(std::min(20, think), think));
+    replyAt_ =
+        now + std::chrono::milliseconds(slow ? Draw(think * 8 / 5, think * 10) : Draw(std::min(20, think), think));
   };
   switch (kind) {
-    case 0:
-      program_->Line().Send("\r");
-      return;
+    case 0: program_->Line().Send("\r"); return;
     case 1:
     case 2: {
       Finish(best);
@@ -278,9 +275,7 @@ void Caller::React(Clock::time_point now, bool ending) {
       reply(next.key, false);
       return;
     }
-    default:
-      reply(step->answer(*this, stepMatch), step->slow);
-      return;
+    default: reply(step->answer(*this, stepMatch), step->slow); return;
   }
 }
 

@@ -82,7 +82,8 @@ void CheckSectors(Report& r, const Snapshot& start, const Snapshot& end) {
             where + ": " + std::to_string(b.Fighters) + " fighters of owner " + std::to_string(b.FighterOwner));
     const int owner = b.FighterOwner;
     if (owner > 1) {
-      const bool alive = owner < static_cast<int>(end.players.size()) && end.players[static_cast<std::size_t>(owner)].InUse() &&
+      const bool alive = owner < static_cast<int>(end.players.size()) &&
+                         end.players[static_cast<std::size_t>(owner)].InUse() &&
                          end.players[static_cast<std::size_t>(owner)].KilledBy == 0;
       r.Check(alive, where + ": guarded by player record " + std::to_string(owner) + ", which holds no ship");
     }
@@ -168,8 +169,8 @@ void CheckTeams(Report& r, const Snapshot& end) {
 void CheckRadio(Report& r, const Snapshot& end) {
   for (std::size_t i = 0; i < end.radio.size(); ++i) {
     const RadioMessage& m = end.radio[i];
-    const std::string what = "radio message " + std::to_string(i + 2) + ": state " + std::to_string(m.Active) +
-                             " to " + std::to_string(m.To);
+    const std::string what = "radio message " + std::to_string(i + 2) + ": state " + std::to_string(m.Active) + " to " +
+                             std::to_string(m.To);
     if (m.Active == 0) continue;
     const bool toPlayer = m.To >= 2 && m.To <= end.general.LastPlayerRecord;
     r.Check(m.Active == 1 ? toPlayer : m.Active <= 20 && m.Active % 2 == 0 && m.To == kRadioToAll, what);
@@ -233,8 +234,8 @@ std::vector<std::string> CheckGame(const Snapshot& start, const Snapshot& end, c
                                    const std::vector<std::string>& names) {
   std::vector<std::string> out;
   Report r(out);
-  r.Check(end.records == start.records, "SLDATA.DAT holds " + std::to_string(end.records) + " records, not " +
-                                            std::to_string(start.records));
+  r.Check(end.records == start.records,
+          "SLDATA.DAT holds " + std::to_string(end.records) + " records, not " + std::to_string(start.records));
   r.Check(end.general.LastPlayerRecord == start.general.LastPlayerRecord &&
               end.general.LastSectorRecord == start.general.LastSectorRecord &&
               end.general.LastPortRecord == start.general.LastPortRecord &&

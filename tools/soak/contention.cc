@@ -24,8 +24,7 @@ std::vector<int> ArenaRecords(const Galaxy& g) {
   return {records.begin(), records.end()};
 }
 
-[[noreturn]] void Contend(const FileOptions& files, const std::vector<int>& records, Clock::time_point end,
-                          int out) {
+[[noreturn]] void Contend(const FileOptions& files, const std::vector<int>& records, Clock::time_point end, int out) {
   long long updates = 0;
   int status = 0;
   try {

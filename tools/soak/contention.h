@@ -11,9 +11,9 @@
 // port units or fighters that the callers were told of missing.
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "gamedb/record_file.h"

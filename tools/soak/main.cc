@@ -2,7 +2,8 @@
 // made by the real SLRI, then checks the game file against what the callers
 // were told.
 //
-//   soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--maintenance R | --no-maintenance] [--think MS] [--contenders C | --no-contenders] [--keep] [--verbose]
+//   soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--maintenance R | --no-maintenance] [--think MS]
+//   [--contenders C | --no-contenders] [--keep] [--verbose]
 //
 // While the callers play, the daily run SLMAINT runs R times (2 unless
 // given), as a BBS event would, each time with the last maintenance day set
@@ -54,7 +55,8 @@ struct Settings {
 
 [[noreturn]] void Usage(const std::string& why) {
   std::cerr << "soak: " << why
-            << "\nusage: soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--maintenance R | --no-maintenance] [--think MS] [--contenders C | --no-contenders] [--keep] [--verbose]\n";
+            << "\nusage: soak [--nodes N] [--seconds S | --minutes M] [--seed K] [--maintenance R | --no-maintenance] "
+               "[--think MS] [--contenders C | --no-contenders] [--keep] [--verbose]\n";
   std::exit(2);
 }
 
@@ -115,8 +117,7 @@ std::string MakeGame(int players) {
     fs::copy_file(entry.path(), fs::path(directory) / entry.path().filename());
   }
   const std::vector<std::string> answers = {
-      "y", kEditorPassword, std::to_string(players), "SL2RANK.DAT", "5", "N", "60", "3", "DORINFO1.DEF",
-      "Y", "Y"};
+      "y", kEditorPassword, std::to_string(players), "SL2RANK.DAT", "5", "N", "60", "3", "DORINFO1.DEF", "Y", "Y"};
   harness::SpawnOptions o;
   o.program = std::string(STARLANE_BIN_DIR) + "/SLRI";
   o.directory = directory;
@@ -193,7 +194,8 @@ std::vector<int> ChooseArena(const Galaxy& g, const Snapshot& s) {
   for (int sector = 8; sector <= g.map.SectorCount(); ++sector) {
     const int port = g.portOf[static_cast<std::size_t>(sector)];
     const std::size_t length = g.Way(dock, sector).size();
-    if (port > 0 && g.portClass[static_cast<std::size_t>(port)] != 0 && length > 0 && length <= 6) near.push_back(sector);
+    if (port > 0 && g.portClass[static_cast<std::size_t>(port)] != 0 && length > 0 && length <= 6)
+      near.push_back(sector);
   }
   std::vector<int> round;
   best = SIZE_MAX;
@@ -316,8 +318,7 @@ class MaintenanceRuns {
 };
 
 // Plays every node until the time is up, then until each has quit.
-void Play(std::vector<Caller>& callers, MaintenanceRuns& maintenance, SysopEditor& sysop,
-          std::chrono::seconds length) {
+void Play(std::vector<Caller>& callers, MaintenanceRuns& maintenance, SysopEditor& sysop, std::chrono::seconds length) {
   const Clock::time_point end = Clock::now() + length;
   std::vector<bool> running(callers.size(), true);
   for (;;) {
@@ -360,8 +361,7 @@ int Run(const Settings& settings) {
   const Galaxy galaxy = ReadGalaxy(data, start);
 
   std::cout << "soak: " << settings.nodes << " nodes for " << settings.length.count() << " s, "
-            << settings.maintenanceRuns << " daily runs, in "
-            << options.directory << "; arena";
+            << settings.maintenanceRuns << " daily runs, in " << options.directory << "; arena";
   for (int s : galaxy.arena) std::cout << ' ' << s;
   std::cout << std::endl;
 
@@ -421,7 +421,8 @@ int Run(const Settings& settings) {
   for (const auto& [key, n] : books.dealt) dealt += n;
   for (const auto& [key, n] : books.failed) failed += n;
   std::cout << "\nport units: " << dealt << " traded, " << failed << " in failed haggles\n";
-  std::cout << "contenders: " << settings.contenders << ", " << contenders.Updates() << " updates of the arena's records\n";
+  std::cout << "contenders: " << settings.contenders << ", " << contenders.Updates()
+            << " updates of the arena's records\n";
   for (const std::string& f : failures) std::cout << "FAILED VISIT " << f << "\n";
   for (const std::string& b : broken) std::cout << "BROKEN " << b << "\n";
   const bool ok = failures.empty() && broken.empty();

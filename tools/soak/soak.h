@@ -142,12 +142,12 @@ class Caller {
   bool visitEnds = false;  // a text said the visit ends (quit, death, refusal)
   bool newName = false;    // the next visit plays under a new name
   bool nodeDone = false;   // no more visits on this node (the game is full)
-  int sector = 0;        // where the ship is, as last shown
-  int shipFighters = 0;  // on board, as the attack prompt showed
-  int target = 0;        // the arena sector the caller heads for
+  int sector = 0;          // where the ship is, as last shown
+  int shipFighters = 0;    // on board, as the attack prompt showed
+  int target = 0;          // the arena sector the caller heads for
   bool tradedHere = false;
-  int commodity = -1;    // the commodity being haggled over
-  long long agreed = 0;  // the units agreed on in the haggle
+  int commodity = -1;             // the commodity being haggled over
+  long long agreed = 0;           // the units agreed on in the haggle
   long long pendingFighters = 0;  // fighters asked for at the dock
 
  private:

@@ -26,10 +26,16 @@ std::string Screen(harness::Program& program) {
   const std::string& raw = program.Line().Output();
   std::string text;
   for (std::size_t at = 0; at < raw.size();) {
-    const std::size_t save = raw.find("\x1b" "7", at);
+    const std::size_t save = raw.find(
+        "\x1b"
+        "7",
+        at);
     text.append(raw, at, save == std::string::npos ? std::string::npos : save - at);
     if (save == std::string::npos) break;
-    const std::size_t restore = raw.find("\x1b" "8", save);
+    const std::size_t restore = raw.find(
+        "\x1b"
+        "8",
+        save);
     if (restore == std::string::npos) break;
     at = restore + 2;
   }
@@ -42,8 +48,7 @@ bool EndsWith(const std::string& text, std::string_view tail) {
 
 }  // namespace
 
-SysopEditor::SysopEditor(const std::string& directory, const std::string& password, int lastPlayerRecord,
-                         unsigned seed)
+SysopEditor::SysopEditor(const std::string& directory, const std::string& password, int lastPlayerRecord, unsigned seed)
     : directory_(directory), password_(password), lastPlayerRecord_(lastPlayerRecord), random_(seed) {}
 
 void SysopEditor::StartVisit() {
@@ -117,8 +122,8 @@ bool SysopEditor::Poll(Clock::time_point now, bool ending) {
     const auto status = program_->WaitExit();
     const std::string screen = Screen(*program_);
     if (status != 0 || screen.find("[Exit to DOS]") == std::string::npos) {
-      failures_.push_back("SLEDIT ended with status " + (status ? std::to_string(*status) : std::string("?")) +
-                          ":\n" + screen.substr(screen.size() > 600 ? screen.size() - 600 : 0));
+      failures_.push_back("SLEDIT ended with status " + (status ? std::to_string(*status) : std::string("?")) + ":\n" +
+                          screen.substr(screen.size() > 600 ? screen.size() - 600 : 0));
       done_ = true;
       program_.reset();
       return false;
