@@ -138,7 +138,10 @@ void SysopChat(DoorSession& session) {
   BlankLines(session, 2);
   ShowLocal(session, "SysOp - Hit ESC to exit chat mode\r\n");
   const CallerFacts& c = session.caller;
-  SendLine(session, "Hi " + c.userFirst + "!  This is " + c.sysopFirst + " " + c.sysopLast + ",");
+  // A drop file that names no sysop (DOOR32.SYS) leaves both names empty.
+  std::string sysop = TrimRight(TrimLeft(c.sysopFirst + " " + c.sysopLast));
+  if (sysop.empty()) sysop = "the sysop";
+  SendLine(session, "Hi " + c.userFirst + "!  This is " + sysop + ",");
   session.clock.chatting = true;
   // Every chat line wraps at 75 and keeps its spaces and semicolons.
   const InputOptions chatLine{.longest = 75, .wrap = true, .noStacking = true};

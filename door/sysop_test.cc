@@ -130,6 +130,24 @@ TEST(ChatTest, TheChatDoesNotCountAgainstTheCallersTime) {
   EXPECT_FALSE(next.escape);
 }
 
+TEST(ChatTest, TheGreetingNamesTheSysopOrSaysTheSysop) {
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* greeting;
+  };
+  for (const Case& c :
+       {Case{"Sam", "Sysop", "Hi Joe!  This is Sam Sysop,\r\n"}, Case{"Sam", "", "Hi Joe!  This is Sam,\r\n"},
+        Case{"", "", "Hi Joe!  This is the sysop,\r\n"}}) {
+    FakeSession f;
+    f.session.caller.sysopFirst = c.first;
+    f.session.caller.sysopLast = c.last;
+    f.console->Type("\x1b", 100);
+    SysopChat(f.session);
+    EXPECT_NE(f.line->sent.find(c.greeting), std::string::npos) << c.first << "/" << c.last << ": " << f.line->sent;
+  }
+}
+
 TEST(ChatTest, RefusedInLocalMode) {
   FakeSession f;
   f.MakeLocal();
