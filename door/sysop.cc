@@ -224,17 +224,16 @@ void ReturnToBBS(DoorSession& session) {
   if (session.caller.bbsType == 6) session.caller.directExit = true;
   if (!session.caller.directExit && !session.caller.localOption) WritePointsFile(session);
 
+  // A drop file that names no board (DOOR.SYS) leaves it empty.
+  const std::string board = TrimRight(TrimLeft(session.caller.boardName));
+  const std::string toBoard = (board.empty() ? std::string("the BBS") : board) + "...";
   std::string where;
   if (session.caller.localOption) {
     where = "DOS...";
   } else if (game) {
-    where = session.caller.gmonMode     ? "Gmon..."
-            : session.caller.directExit ? session.caller.boardName + "..."
-                                        : "monitor...";
+    where = session.caller.gmonMode ? "Gmon..." : session.caller.directExit ? toBoard : "monitor...";
   } else {
-    where = session.caller.directExit ? session.caller.boardName + "..."
-            : session.caller.gmonMode ? "Gmon..."
-                                      : "monitor...";
+    where = session.caller.directExit ? toBoard : session.caller.gmonMode ? "Gmon..." : "monitor...";
   }
   SendLine(session, "Returning to " + where);
   if (game && !session.caller.localOption && session.run.hooks.writeTopTen) session.run.hooks.writeTopTen();

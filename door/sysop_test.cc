@@ -245,6 +245,20 @@ struct ExitCase {
   const char* next;  // program started in place, "" = none
 };
 
+// DOOR.SYS names no board: the direct exit's farewell says
+// where it goes all the same.
+TEST(ReturnToBbsTest, TheDirectFarewellWithoutABoardNameSaysTheBbs) {
+  for (const DoorProgram program : {DoorProgram::kGame, DoorProgram::kEditor}) {
+    testing::TempDir dir;
+    FakeSession f(program);
+    f.session.run.gameDirectory = dir.path();
+    f.session.caller.directExit = true;
+    f.session.caller.boardName = "";
+    f.ExitOf([&] { ReturnToBBS(f.session); });
+    EXPECT_NE(f.line->sent.find("Returning to the BBS...\r\n"), std::string::npos) << f.line->sent;
+  }
+}
+
 TEST(ReturnToBbsTest, FarewellAndWhatComesNext) {
   const ExitCase cases[] = {
       {"local", DoorProgram::kGame, true, false, true, 0, "Returning to DOS...", ""},
