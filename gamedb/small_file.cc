@@ -141,7 +141,10 @@ std::vector<std::string> RemoveLeftReplacements(const std::string& directory, in
   timeval now{};
   ::gettimeofday(&now, nullptr);  // the clock ReadClock reads
   const std::time_t before = now.tv_sec - static_cast<std::time_t>(minutes) * 60;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+  // A directory that cannot be read, or stops being readable, ends the look
+  // quietly: the files are removed another day.
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    const std::filesystem::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     const std::size_t at = name.rfind(kMark);
     if (at == std::string::npos || at == 0 || name.size() != at + kMark.size() + kSuffix) continue;
