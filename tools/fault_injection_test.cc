@@ -199,6 +199,16 @@ bool Varying(const FileWrite& write) {
          (write.target == kGameDataFile || write.target == kChangeJournalFile || write.target == "SLMAINT.JNL");
 }
 
+// A call counted after a varying write of its kind (a small file's pwrite64
+// after SLDATA.DAT's): its number varies with them.
+bool CountedAfterVarying(const FileWrite& write, const std::vector<FileWrite>& writes) {
+  for (const FileWrite& earlier : writes) {
+    if (&earlier == &write) return false;
+    if (earlier.call == write.call && Varying(earlier)) return true;
+  }
+  return false;
+}
+
 // strace counting every call of kWriteCalls into `log`.
 std::vector<std::string> Counter(const std::string& log) {
   return {kStrace, "-f", "-qq", "-y", "-s", "64", "-o", log, "-e", std::string("trace=") + kWriteCalls};
@@ -319,6 +329,10 @@ std::vector<FileWrite> KillAtEachWrite(const GameDirectory& game, int day, const
       // another of them, or past the run's end.
       EXPECT_TRUE(!killed || (killed->call == write.call && Varying(*killed)))
           << when << ": the kill fell at " << killed->line;
+    } else if (CountedAfterVarying(write, writes)) {
+      // Its number moves with the varying writes before it: the kill falls
+      // at another call of its kind, or past the run's end.
+      EXPECT_TRUE(!killed || killed->call == write.call) << when << ": the kill fell at " << killed->line;
     } else {
       EXPECT_TRUE(killed && killed->call == write.call && killed->ordinal == write.ordinal &&
                   killed->target == write.target)
