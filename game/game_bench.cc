@@ -45,6 +45,7 @@
 #include "gamedb/route.h"
 #include "gamedb/teams.h"
 #include "gamedb/testing.h"
+#include "testing/bench_figures.h"
 
 namespace {
 
@@ -117,6 +118,9 @@ int __wrap_nanosleep(const timespec* t, timespec* left) {
 
 namespace starlane {
 namespace {
+
+using starlane::testing::Median;
+using starlane::testing::ReportAtBothSizes;
 
 constexpr int kPilot = 2;
 constexpr int kHome = 500;
@@ -405,11 +409,6 @@ void RankedByTheDailyRun(Bench& b) {
   });
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 Figures Measure(int players) {
   constexpr int kRounds = 201;
   Bench b(players, true);
@@ -462,12 +461,6 @@ Figures Measure(int players) {
   return f;
 }
 
-void Report(benchmark::State& state, const std::string& name, double few, double many) {
-  state.counters[name + "_250"] = few;
-  state.counters[name + "_31346"] = many;
-  state.counters[name + "_ratio"] = few > 0 ? many / few : 0;
-}
-
 // Goals: bytes read per D, M and log-on at most 1.5 times those at 250
 // players; D's median time at most 1.3 times; at most 2 looks at the line
 // per screen; the first exit of the day (every link written again) at most
@@ -476,12 +469,12 @@ void BM_PlayerCountRatios(benchmark::State& state) {
   for (auto _ : state) {
     const Figures few = Measure(250);
     const Figures many = Measure(31346);
-    Report(state, "d_bytes", few.displayBytes, many.displayBytes);
-    Report(state, "m_bytes", few.moveBytes, many.moveBytes);
-    Report(state, "logon_bytes", few.logOnBytes, many.logOnBytes);
-    Report(state, "d_polls", few.displayPolls, many.displayPolls);
-    Report(state, "d_median_ms", few.displayMedianMs, many.displayMedianMs);
-    Report(state, "first_quit_calls", few.firstQuitCalls, many.firstQuitCalls);
+    ReportAtBothSizes(state, "d_bytes", few.displayBytes, many.displayBytes);
+    ReportAtBothSizes(state, "m_bytes", few.moveBytes, many.moveBytes);
+    ReportAtBothSizes(state, "logon_bytes", few.logOnBytes, many.logOnBytes);
+    ReportAtBothSizes(state, "d_polls", few.displayPolls, many.displayPolls);
+    ReportAtBothSizes(state, "d_median_ms", few.displayMedianMs, many.displayMedianMs);
+    ReportAtBothSizes(state, "first_quit_calls", few.firstQuitCalls, many.firstQuitCalls);
   }
 }
 BENCHMARK(BM_PlayerCountRatios)->Iterations(1)->Unit(benchmark::kSecond);
@@ -680,9 +673,9 @@ void BM_MoverBesideFortyDisplays(benchmark::State& state) {
       state.SkipWithError("a display node did not start");
       return;
     }
-    Report(state, "move_median_ms", few.medianMs, many.medianMs);
-    Report(state, "move_worst_ms", few.worstMs, many.worstMs);
-    Report(state, "round_worst_median_ms", few.medianOfRoundWorstMs, many.medianOfRoundWorstMs);
+    ReportAtBothSizes(state, "move_median_ms", few.medianMs, many.medianMs);
+    ReportAtBothSizes(state, "move_worst_ms", few.worstMs, many.worstMs);
+    ReportAtBothSizes(state, "round_worst_median_ms", few.medianOfRoundWorstMs, many.medianOfRoundWorstMs);
     state.counters["worst_over_median_31346"] = many.worstMs / std::max(kFloorMs, many.medianMs);
     state.counters["round_worst_over_median_31346"] = many.medianOfRoundWorstMs / std::max(kFloorMs, many.medianMs);
     state.counters["slow_31346"] = many.slow;

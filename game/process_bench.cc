@@ -21,10 +21,14 @@
 
 #include "gamedb/name_index.h"
 #include "gamedb/players.h"
+#include "testing/bench_figures.h"
 #include "testing/play_testing.h"
 
 namespace starlane {
 namespace {
+
+using starlane::testing::Median;
+using starlane::testing::ReportAtBothSizes;
 
 using testing::GameDirectory;
 using testing::Visit;
@@ -52,11 +56,6 @@ std::unique_ptr<GameDirectory> FullGalaxy(int players) {
   // The names went in behind the name index: made again, as SLRI leaves it.
   RebuildNameIndex(game->Files(), data);
   return game;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // Milliseconds from the start of `program` to its first prompt.
@@ -162,21 +161,15 @@ Figures Measure(int players) {
   return f;
 }
 
-void Report(benchmark::State& state, const std::string& name, double few, double many) {
-  state.counters[name + "_250"] = few;
-  state.counters[name + "_31346"] = many;
-  state.counters[name + "_ratio"] = few > 0 ? many / few : 0;
-}
-
 void BM_ProgramAtPlayerCounts(benchmark::State& state) {
   for (auto _ : state) {
     const Figures few = Measure(250);
     const Figures many = Measure(31346);
-    Report(state, "start_ms", few.startMs, many.startMs);
+    ReportAtBothSizes(state, "start_ms", few.startMs, many.startMs);
     state.counters["start_over_bare_250"] = few.startMs / few.bareMs;
     state.counters["start_over_bare_31346"] = many.startMs / many.bareMs;
-    Report(state, "pss_kb_per_caller", few.pssKb, many.pssKb);
-    Report(state, "visit_peak_kb", few.peakKb, many.peakKb);
+    ReportAtBothSizes(state, "pss_kb_per_caller", few.pssKb, many.pssKb);
+    ReportAtBothSizes(state, "visit_peak_kb", few.peakKb, many.peakKb);
   }
 }
 BENCHMARK(BM_ProgramAtPlayerCounts)->Iterations(1)->Unit(benchmark::kSecond);
